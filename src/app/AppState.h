@@ -1,0 +1,26 @@
+// The shell's process-wide flags, switches and play-time totals.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/CheckedCounter.h"
+
+struct AppState {
+    bool musicOn = true;
+    bool effectsOn = true;
+    bool infoRequested = false;
+    std::optional<std::string> infoTitle;
+    std::optional<std::string> infoBody;
+    bool registrationRequested = false;
+    bool scoreQueryPending = false;
+    CheckedCounter bestOffered;  // storage bound to the score report at start-up
+    uint32_t bestGamePlayTime = 0;
+    uint32_t storedPlayTime = 0;
+    uint32_t runPlayTime = 0;
+    uint32_t gamePlayTime = 0;
+};
+
+// The one instance. Tests reset it with resetAppState().
+AppState& appState();
+void resetAppState();

@@ -1,0 +1,23 @@
+// Command ids of menu 128 and the button column.
+#pragma once
+#include <cstdint>
+
+namespace Command {
+constexpr uint16_t NewGame = 40001;
+constexpr uint16_t GameRules = 40002;
+constexpr uint16_t AboutPublisher = 40006;
+constexpr uint16_t RegisterScore = 40007;
+constexpr uint16_t ClientSite = 40009;
+constexpr uint16_t PublisherSite = 40010;
+constexpr uint16_t Quit = 40024;
+constexpr uint16_t English = 40025;
+constexpr uint16_t German = 40026;
+constexpr uint16_t StartGame = 40028;
+constexpr uint16_t CompetitionInfo = 40030;
+constexpr uint16_t SendGame = 40031;
+constexpr uint16_t MusicOn = 40032;
+constexpr uint16_t MusicOff = 40033;
+constexpr uint16_t EffectsOn = 40034;
+constexpr uint16_t EffectsOff = 40035;
+constexpr uint16_t Spacer = 65535;
+}  // namespace Command

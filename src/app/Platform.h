@@ -1,0 +1,27 @@
+// The platform services the entry point chose (real backends, or null and fake ones).
+#pragma once
+
+class Clock;
+class KeySource;
+class WindowSystem;
+class DialogHost;
+class AudioOut;
+class MidiStream;
+class HttpClient;
+class UrlLauncher;
+class KeyValueStore;
+class SystemInfo;
+
+struct PlatformServices {
+    Clock* clock = nullptr;
+    KeySource* keys = nullptr;
+    WindowSystem* window = nullptr;     // null: no window (headless)
+    DialogHost* dialogs = nullptr;      // null: dialogs answer at once with their defaults
+    AudioOut* audio = nullptr;          // null: silent
+    MidiStream* midi = nullptr;         // null: no music
+    HttpClient* http = nullptr;         // null: offline
+    UrlLauncher* browser = nullptr;
+    KeyValueStore* settings = nullptr;  // "language", "time", "lastLogin"
+    KeyValueStore* identity = nullptr;  // the computer identity
+    SystemInfo* system = nullptr;
+};

@@ -1,0 +1,26 @@
+// The process-wide services object: the frame buffer, the sound device, the string table and the
+// two input devices, over the chosen platform backends.
+#pragma once
+#include "app/Platform.h"
+#include "audio/SoundDevice.h"
+#include "engine/InputDevice.h"
+#include "gfx/ScreenImage.h"
+#include "ui/StringTable.h"
+
+class MainWindow;
+
+class SystemServices {
+public:
+    explicit SystemServices(const PlatformServices& platform);
+    virtual ~SystemServices();
+    SystemServices(const SystemServices&) = delete;
+    SystemServices& operator=(const SystemServices&) = delete;
+
+    PlatformServices platform;
+    ScreenImage screen;
+    SoundDevice soundDevice;
+    StringTable strings;
+    KeyboardInput keyboard;
+    PointerInput pointer;
+    MainWindow* window = nullptr;  // set once the entry point has created it; may stay null
+};

@@ -1,0 +1,72 @@
+// Modal dialogs from templates and message boxes. Dialog procedures stay plain C++ and are driven
+// by the host; texts are Latin-1 byte strings.
+#pragma once
+#include <string>
+#include <vector>
+
+// Windows-compatible answer and command ids.
+namespace DialogId {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;  // also what Escape and the close box send
+constexpr int Yes = 6;
+constexpr int No = 7;
+}  // namespace DialogId
+
+struct DialogControl {
+    enum class Kind { Button, DefaultButton, Edit, GroupBox, Static };
+    enum Style : unsigned {
+        MultiLine = 1,
+        ReadOnly = 2,
+        VScroll = 4,
+        Password = 8,
+        AutoHScroll = 16,
+        Border = 32,
+        TabStop = 64,
+    };
+    int id = 0;
+    Kind kind = Kind::Static;
+    int x = 0, y = 0, width = 0, height = 0;  // dialog units
+    unsigned style = 0;
+    std::string text;
+};
+
+struct DialogTemplate {
+    int id = 0;
+    std::string title;
+    int width = 0, height = 0;  // dialog units
+    bool systemMenu = false;
+    std::string fontName = "MS Sans Serif";
+    int fontSize = 8;
+    std::vector<DialogControl> controls;
+};
+
+// The live dialog, as the procedure sees it.
+class DialogContext {
+public:
+    virtual ~DialogContext() = default;
+    virtual void setTitle(const std::string& text) = 0;
+    virtual void setText(int controlId, const std::string& text) = 0;
+    virtual std::string getText(int controlId, int maxChars) = 0;
+    virtual void setFocus(int controlId) = 0;
+    virtual void end(int result) = 0;
+};
+
+class DialogProc {
+public:
+    virtual ~DialogProc() = default;
+    virtual void onInit(DialogContext& dialog) = 0;
+    // Button clicks (their control id), Return (the default button), Escape and the close box (Cancel).
+    virtual void onCommand(DialogContext& dialog, int id) = 0;
+    // The dialog window was moved; the owner's picture should be repainted.
+    virtual void onMoved(DialogContext& dialog) {}
+};
+
+class DialogHost {
+public:
+    enum class Buttons { Ok, OkCancel, YesNo };
+    virtual ~DialogHost() = default;
+    // Runs the dialog modally over the main window; returns the value passed to end().
+    virtual int runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure) = 0;
+    // Returns DialogId::Ok, Cancel, Yes or No.
+    virtual int messageBox(const std::string& text, const std::string& caption, Buttons buttons) = 0;
+};

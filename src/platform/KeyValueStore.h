@@ -1,0 +1,34 @@
+// Named 32-bit numbers, strings and byte strings under one key: the settings and the computer identity.
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KeyValueStore {
+public:
+    enum class Type { Dword, String, Binary };
+    struct Value {
+        Type type = Type::Binary;
+        std::string bytes;  // Dword: 4 bytes little-endian; String: the text without a terminator
+    };
+
+    virtual ~KeyValueStore() = default;
+    // Creates or opens the key; false when the store cannot be used (reads then fail, writes too).
+    virtual bool open() = 0;
+    virtual std::optional<Value> read(const std::string& name) = 0;
+    // Atomic per write: a failed write leaves every value stored before intact.
+    virtual bool write(const std::string& name, const Value& value) = 0;
+};
+
+// In-memory store for tests.
+class MemoryKeyValueStore : public KeyValueStore {
+public:
+    bool open() override { return usable; }
+    std::optional<Value> read(const std::string& name) override;
+    bool write(const std::string& name, const Value& value) override;
+
+    bool usable = true;
+    bool writable = true;
+    std::vector<std::pair<std::string, Value>> values;
+};

@@ -1,0 +1,77 @@
+// The top-level window: menu bar, push buttons, an 8-bit picture shown through a colour table,
+// full screen, and the events that go back to MainWindow. Texts are Latin-1 byte strings.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Menu resource data: top-level items with their submenus. A top-level item without a submenu
+// (the " " spacer) is a plain inactive item.
+struct MenuItemTemplate {
+    uint16_t id = 0;
+    std::string caption;
+    std::vector<MenuItemTemplate> items;  // submenu; empty for leaf items
+};
+using MenuTemplate = std::vector<MenuItemTemplate>;
+
+// What the window reports back. The backend calls these from pumpEvents() (and from inside
+// modal loops); MainWindow implements them.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    virtual void onMenuCommand(uint16_t id) = 0;
+    virtual void onButtonClicked(int buttonHandle) = 0;
+    // Pointer in client coordinates; `keyFlags` as the Windows MK_ flags (1 left, 2 right).
+    virtual void onMouseMove(int clientX, int clientY, unsigned keyFlags) = 0;
+    virtual void onMouseButton(int button /*1 left, 2 right*/, bool down) = 0;
+    // Deactivation; `toOtherWindow` is false when focus moves inside the program (a dialog).
+    virtual void onDeactivate(bool toOtherWindow) = 0;
+    virtual void onMinimize() = 0;
+    virtual void onRestore() = 0;
+    // The maximize box (or an equivalent request); double clicks on the caption never arrive here.
+    virtual void onMaximizeRequest() = 0;
+    // The close box, Alt+F4 or the window manager closing the window.
+    virtual void onCloseRequest() = 0;
+    // The client area needs painting (expose); MainWindow answers by painting its last frame.
+    virtual void onPaint() = 0;
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+
+    // Creates and shows the window with a client area of the given size. False when no window
+    // could be made (the program then runs without one).
+    virtual bool createWindow(const std::string& title, int clientWidth, int clientHeight,
+                              const MenuTemplate& menu, WindowEvents* events) = 0;
+    virtual bool hasWindow() const = 0;
+    // Dispatches every pending event without blocking.
+    virtual void pumpEvents() = 0;
+
+    // Paints `width` x `height` palette indices (row stride `width`) through `rgb` (256 x R,G,B)
+    // at (x, y) of the client area, unscaled; the rest of the client area stays black.
+    virtual void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y) = 0;
+    // Current client size (changes when full screen is entered or left).
+    virtual void clientSize(int& width, int& height) const = 0;
+
+    // Menu bar: top-level items by position, and the items of a top-level item's submenu.
+    virtual int menuCount() const = 0;
+    virtual int submenuCount(int top) const = 0;
+    // `sub` = -1 addresses the top-level item itself.
+    virtual std::string menuText(int top, int sub) const = 0;
+    // Also enables the item and removes a check mark.
+    virtual void setMenuText(int top, int sub, const std::string& text) = 0;
+    virtual void redrawMenu() = 0;
+
+    // Push buttons in the client area; they never take the keyboard focus. Returns a handle > 0.
+    virtual int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) = 0;
+    virtual void setButtonText(int handle, const std::string& text) = 0;
+    virtual void moveButton(int handle, int x, int y, int width, int height) = 0;
+
+    // Borderless full-screen window at the desktop's resolution (true) or the normal window.
+    virtual void setFullScreen(bool on) = 0;
+    virtual void desktopSize(int& width, int& height) const = 0;
+    // True while the game window is the foreground window.
+    virtual bool isForeground() const = 0;
+    virtual void destroyWindow() = 0;
+};
