@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <span>
 
-enum class ResourceType { RcData, Wave, Bitmap, Menu, Dialog, Icon };
+// StringTable: id 0 the German table, id 1 the English table (Latin-1 text).
+enum class ResourceType { RcData, Wave, Bitmap, Menu, Dialog, Icon, StringTable };
 
 struct ResourceEntry {
     ResourceType type;
@@ -18,3 +19,6 @@ struct ResourceEntry {
 void installResources(std::span<const ResourceEntry> entries);
 // The bytes of a resource, or an empty span when the table has none of that type and id.
 std::span<const uint8_t> findResource(ResourceType type, int id);
+
+// Installs the table generated at build time (library kruglauf_resources).
+void installBuiltinResources();
