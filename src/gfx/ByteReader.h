@@ -17,12 +17,16 @@ public:
     bool open(const std::string& name);
     // Wraps caller bytes (borrowed; they must outlive the reader). For tests and parsers.
     void openBytes(const uint8_t* data, int32_t size);
+    // Only the file `path` (no resource lookup): it must exist and be non-empty; read whole.
+    bool openFile(const std::string& path);
 
     void reset();
     bool matchString(const char* text);
     // Past the end the missing bytes read as 0 and the end flag is set.
     uint16_t readU16BE();
     uint8_t readByte();
+    // Moves past up to n bytes (never beyond the end), as n readByte calls would.
+    void skip(int32_t n);
     const uint8_t* current() const;
     int32_t size() const { return size_; }
     int32_t position() const { return position_; }

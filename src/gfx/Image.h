@@ -31,6 +31,8 @@ public:
     void borrowPixels(uint8_t* pixels);
     void buildMasks();
     void buildRunTable();
+    // Sets hasTransparency from the pixels (after drawing into an image by hand).
+    void updateTransparency();
 
     // Draws `source` with its top-left corner at (x, y), clipped, 253 transparent.
     void blit(const Image& source, int x, int y);

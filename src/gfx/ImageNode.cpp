@@ -1,0 +1,15 @@
+// The scene node that shows one Image.
+#include "gfx/ImageNode.h"
+
+#include "gfx/Image.h"
+
+ImageNode::ImageNode(Image* shown) : image(shown)
+{
+    kind = KindImage;
+    SetPosition(0.0f, 0.0f, 200.0f);
+}
+
+void ImageNode::Draw()
+{
+    if (target != nullptr && image != nullptr) target->blit(*image, ix, iy);
+}
