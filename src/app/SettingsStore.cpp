@@ -1,0 +1,45 @@
+// Settings reads and writes with silent defaults.
+#include "app/SettingsStore.h"
+
+#include "platform/KeyValueStore.h"
+
+bool SettingsStore::Open()
+{
+    open_ = store_ != nullptr && store_->open();
+    return open_;
+}
+
+uint32_t SettingsStore::ReadDword(const std::string& name)
+{
+    if (!open_) return 0;
+    const auto value = store_->read(name);
+    if (!value || value->bytes.size() > 4) return 0;
+    uint32_t v = 0;
+    for (size_t i = value->bytes.size(); i-- > 0;)
+        v = (v << 8) | static_cast<unsigned char>(value->bytes[i]);
+    return v;
+}
+
+std::optional<std::string> SettingsStore::ReadString(const std::string& name)
+{
+    if (!open_) return std::nullopt;
+    const auto value = store_->read(name);
+    if (!value || value->bytes.size() > kMaxStringBytes) return std::nullopt;
+    const size_t zero = value->bytes.find('\0');
+    return value->bytes.substr(0, zero);
+}
+
+bool SettingsStore::WriteDword(const std::string& name, uint32_t value)
+{
+    if (!open_) return false;
+    KeyValueStore::Value v;
+    v.type = KeyValueStore::Type::Dword;
+    for (int i = 0; i < 4; ++i) v.bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return store_->write(name, v);
+}
+
+bool SettingsStore::WriteString(const std::string& name, const std::string& text)
+{
+    if (!open_) return false;
+    return store_->write(name, KeyValueStore::Value{KeyValueStore::Type::String, text});
+}

@@ -1,0 +1,41 @@
+// The program's persistent settings ("language", "time", "lastLogin") over a key-value store;
+// every failure reads as the default and is never reported.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class KeyValueStore;
+
+class SettingsStore {
+public:
+    static constexpr size_t kMaxStringBytes = 1024;
+
+    explicit SettingsStore(KeyValueStore* store = nullptr) : store_(store) {}
+    virtual ~SettingsStore() = default;
+
+    // Chooses the backing store (before Open); null leaves the settings unusable.
+    void setStore(KeyValueStore* store)
+    {
+        store_ = store;
+        open_ = false;
+    }
+    // True when the store could be opened; otherwise reads give defaults and writes fail.
+    bool Open();
+    bool isOpen() const { return open_; }
+
+    // The value as a little-endian 32-bit number, whatever its stored type; 0 when the store is
+    // not open, the value is absent or its data is longer than 4 bytes (shorter data is
+    // zero-extended).
+    uint32_t ReadDword(const std::string& name);
+    // The value's bytes up to the first zero byte, whatever its stored type; none when the store
+    // is not open, the value is absent or its data is longer than 1024 bytes.
+    std::optional<std::string> ReadString(const std::string& name);
+    bool WriteDword(const std::string& name, uint32_t value);
+    // Stores the text without a terminating zero.
+    bool WriteString(const std::string& name, const std::string& text);
+
+private:
+    KeyValueStore* store_;
+    bool open_ = false;
+};

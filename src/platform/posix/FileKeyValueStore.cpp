@@ -1,0 +1,347 @@
+// Text-file key-value store with atomic replacement, and the XDG locations of the two stores.
+#include "platform/posix/FileKeyValueStore.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// Far above anything the program writes; a bigger file is not ours and reads as empty.
+constexpr size_t kMaxFileSize = 1 << 20;
+
+const char* typeName(KeyValueStore::Type type)
+{
+    switch (type) {
+    case KeyValueStore::Type::Dword: return "dword";
+    case KeyValueStore::Type::String: return "string";
+    case KeyValueStore::Type::Binary: return "binary";
+    }
+    return "binary";
+}
+
+void appendQuoted(std::string& out, std::string_view bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out += '"';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the tokens of one line; every access is checked against the line's end.
+class LineReader {
+public:
+    explicit LineReader(std::string_view line) : s_(line) {}
+
+    void skipBlanks()
+    {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
+    }
+    bool atEnd()
+    {
+        skipBlanks();
+        return p_ >= s_.size();
+    }
+    bool peekQuote()
+    {
+        skipBlanks();
+        return p_ < s_.size() && s_[p_] == '"';
+    }
+    std::optional<std::string_view> word()
+    {
+        skipBlanks();
+        const size_t start = p_;
+        while (p_ < s_.size() && s_[p_] != ' ' && s_[p_] != '\t' && s_[p_] != '"') ++p_;
+        if (p_ == start) return std::nullopt;
+        return s_.substr(start, p_ - start);
+    }
+    std::optional<std::string> quoted()
+    {
+        skipBlanks();
+        if (p_ >= s_.size() || s_[p_] != '"') return std::nullopt;
+        ++p_;
+        std::string out;
+        while (p_ < s_.size()) {
+            const char c = s_[p_++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (p_ >= s_.size()) return std::nullopt;
+            const char e = s_[p_++];
+            if (e == '\\' || e == '"') {
+                out += e;
+            } else if (e == 'x' && p_ + 2 <= s_.size() && hexValue(s_[p_]) >= 0 && hexValue(s_[p_ + 1]) >= 0) {
+                out += static_cast<char>(hexValue(s_[p_]) * 16 + hexValue(s_[p_ + 1]));
+                p_ += 2;
+            } else {
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;  // no closing quote
+    }
+
+private:
+    std::string_view s_;
+    size_t p_ = 0;
+};
+
+std::optional<uint32_t> parseDecimal(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    uint64_t v = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<uint32_t>(v);
+}
+
+std::optional<std::pair<std::string, KeyValueStore::Value>> parseLine(std::string_view line)
+{
+    LineReader r(line);
+    const auto type = r.word();
+    if (!type) return std::nullopt;
+    KeyValueStore::Value value;
+    if (*type == "dword") value.type = KeyValueStore::Type::Dword;
+    else if (*type == "string") value.type = KeyValueStore::Type::String;
+    else if (*type == "binary") value.type = KeyValueStore::Type::Binary;
+    else return std::nullopt;
+    auto name = r.quoted();
+    if (!name) return std::nullopt;
+    if (value.type == KeyValueStore::Type::Dword && !r.peekQuote()) {
+        const auto word = r.word();
+        if (!word) return std::nullopt;
+        const auto v = parseDecimal(*word);
+        if (!v) return std::nullopt;
+        for (int i = 0; i < 4; ++i) value.bytes += static_cast<char>((*v >> (8 * i)) & 0xFF);
+    } else {
+        auto bytes = r.quoted();
+        if (!bytes) return std::nullopt;
+        value.bytes = std::move(*bytes);
+    }
+    if (!r.atEnd()) return std::nullopt;
+    return std::make_pair(std::move(*name), std::move(value));
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string parentDirectory(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// mkdir -p with mode 0700 for the components that do not exist yet.
+bool makeDirectories(const std::string& dir)
+{
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (dir.empty() || dir == "/" || dir == ".") return false;
+    if (!makeDirectories(parentDirectory(dir))) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char* lookupEnv(const EnvLookup& env, const char* name)
+{
+    return env ? env(name) : std::getenv(name);
+}
+
+std::string homeDirectory(const EnvLookup& env)
+{
+    if (const char* home = lookupEnv(env, "HOME"); home && home[0] == '/') return home;
+    if (env) return {};  // a test's environment says everything
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+    return {};
+}
+
+// An XDG base directory: the variable when it is an absolute path, else home + fallback.
+std::string baseDirectory(const EnvLookup& env, const char* variable, const char* fallback)
+{
+    if (const char* v = lookupEnv(env, variable); v && v[0] == '/') return v;
+    const std::string home = homeDirectory(env);
+    if (home.empty()) return {};
+    return home + fallback;
+}
+
+}  // namespace
+
+FileKeyValueStore::FileKeyValueStore(std::string path) : path_(std::move(path)) {}
+
+std::string FileKeyValueStore::serialize(const std::map<std::string, Value>& values)
+{
+    std::string out = "# Kruglauf key-value store; written by the program, one value a line.\n";
+    for (const auto& [name, value] : values) {
+        out += typeName(value.type);
+        out += ' ';
+        appendQuoted(out, name);
+        out += ' ';
+        if (value.type == Type::Dword && value.bytes.size() == 4) {
+            uint32_t v = 0;
+            for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(value.bytes[static_cast<size_t>(i)]);
+            out += std::to_string(v);
+        } else {
+            appendQuoted(out, value.bytes);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::map<std::string, KeyValueStore::Value> FileKeyValueStore::parse(std::string_view text)
+{
+    std::map<std::string, Value> values;
+    size_t p = 0;
+    while (p < text.size()) {
+        size_t end = text.find('\n', p);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(p, end - p);
+        p = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        size_t first = 0;
+        while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+        if (first == line.size() || line[first] == '#') continue;
+        if (auto entry = parseLine(line)) values[std::move(entry->first)] = std::move(entry->second);
+    }
+    return values;
+}
+
+FileKeyValueStore::Load FileKeyValueStore::load(std::map<std::string, Value>& into) const
+{
+    into.clear();
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Load::Missing : Load::Unreadable;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Load::Unreadable;
+    }
+    std::string text;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return Load::Unreadable;
+        }
+        if (n == 0) break;
+        text.append(buffer.data(), static_cast<size_t>(n));
+        if (text.size() > kMaxFileSize) {
+            // Not a file this program wrote: it counts as damaged, so defaults, and the next
+            // write replaces it.
+            ::close(fd);
+            return Load::Ok;
+        }
+    }
+    ::close(fd);
+    into = parse(text);
+    return Load::Ok;
+}
+
+bool FileKeyValueStore::open()
+{
+    open_ = false;
+    readOnly_ = false;
+    values_.clear();
+    if (path_.empty() || path_.back() == '/') return false;
+    if (!makeDirectories(parentDirectory(path_))) return false;
+    // An unreadable file may hold values we cannot see; keep it and never write over it.
+    if (load(values_) == Load::Unreadable) readOnly_ = true;
+    open_ = true;
+    return true;
+}
+
+std::optional<KeyValueStore::Value> FileKeyValueStore::read(const std::string& name)
+{
+    if (!open_) return std::nullopt;
+    const auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool FileKeyValueStore::write(const std::string& name, const Value& value)
+{
+    if (!open_ || readOnly_) return false;
+    // Start from what is on disk now, so that another running copy's writes are kept.
+    std::map<std::string, Value> next;
+    if (load(next) == Load::Unreadable) return false;
+    next[name] = value;
+    const std::string text = serialize(next);
+
+    std::string temp = path_ + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; a failure here no longer endangers the old values.
+    const int dir = ::open(parentDirectory(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    values_ = std::move(next);
+    return true;
+}
+
+std::string settingsFilePath(const std::string& title, const EnvLookup& env)
+{
+    const std::string base = baseDirectory(env, "XDG_CONFIG_HOME", "/.config");
+    if (base.empty()) return {};
+    std::string name = title;
+    for (char& c : name)
+        if (c == ' ') c = '_';
+    return base + "/brewco/" + name;
+}
+
+std::string identityFilePath(const EnvLookup& env)
+{
+    const std::string base = baseDirectory(env, "XDG_DATA_HOME", "/.local/share");
+    if (base.empty()) return {};
+    return base + "/brew-co/ComputerID";
+}

@@ -1,0 +1,53 @@
+// Key-value store in a small text file, replaced atomically on every write; and the two file paths.
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/KeyValueStore.h"
+
+// File format, one value a line (blank lines and lines starting with '#' are ignored):
+//     dword  "<name>" <decimal>        4-byte value
+//     string "<name>" "<bytes>"
+//     binary "<name>" "<bytes>"
+//     dword  "<name>" "<bytes>"        a dword value that is not 4 bytes long
+// Inside quotes, printable ASCII stands for itself except '"' and '\', which are written \" and \\;
+// every other byte is \xHH. A line that does not parse is skipped (its value reads as absent).
+class FileKeyValueStore : public KeyValueStore {
+public:
+    explicit FileKeyValueStore(std::string path);
+
+    // Creates the missing directories (mode 0700) and loads the file. A missing or damaged file
+    // reads as empty. False when the directory cannot be made; the store is then unusable.
+    bool open() override;
+    std::optional<Value> read(const std::string& name) override;
+    // Writes every value to a temporary file in the same directory, syncs it and renames it over
+    // the file. On failure the file and the values in memory stay as they were.
+    bool write(const std::string& name, const Value& value) override;
+
+    const std::string& path() const { return path_; }
+
+    // The text form of a set of values, and its reading; exposed for tests and the fuzzer.
+    static std::string serialize(const std::map<std::string, Value>& values);
+    static std::map<std::string, Value> parse(std::string_view text);
+
+private:
+    enum class Load { Ok, Missing, Unreadable };
+    Load load(std::map<std::string, Value>& into) const;
+
+    std::string path_;
+    bool open_ = false;
+    bool readOnly_ = false;  // the file exists but could not be read: never overwrite it
+    std::map<std::string, Value> values_;
+};
+
+// Environment lookup used by the path helpers (::getenv by default; tests pass their own).
+using EnvLookup = std::function<const char*(const char*)>;
+
+// $XDG_CONFIG_HOME/brewco/<title> (default ~/.config), spaces in the title turned into '_'.
+// Empty when neither the variable nor a home directory is known.
+std::string settingsFilePath(const std::string& title = "Kruglauf", const EnvLookup& env = {});
+// $XDG_DATA_HOME/brew-co/ComputerID (default ~/.local/share).
+std::string identityFilePath(const EnvLookup& env = {});
