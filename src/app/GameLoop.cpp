@@ -1,0 +1,94 @@
+// The frame loop: absolute 40 ms deadlines, input polling, stage update and switch, the game's
+// Update, drawing only on schedule, and the play stopwatch.
+#include "app/GameLoop.h"
+
+#include "app/AppState.h"
+#include "app/SystemServices.h"
+#include "engine/CheckedCounter.h"
+#include "engine/Stage.h"
+#include "gfx/MainWindow.h"
+#include "platform/Clock.h"
+
+namespace {
+uint32_t nowOf(SystemServices* services)
+{
+    Clock* clock = services ? services->platform.clock : nullptr;
+    return clock ? clock->now() : 0;
+}
+}  // namespace
+
+GameLoop::GameLoop(SystemServices* s) : services(s) { clockOrigin = nowOf(services); }
+
+uint32_t GameLoop::Tick()
+{
+    // 1. The stopwatch follows the flag the previous Update left; only whole stretches count.
+    const uint32_t start = nowOf(services);
+    if (playClockRunning && playClockStart == 0) {
+        playClockStart = start;
+    } else if (!playClockRunning && playClockStart != 0) {
+        const uint32_t stretch = start - playClockStart;
+        appState().gamePlayTime += stretch;
+        appState().runPlayTime += stretch;
+        playClockStart = 0;
+    }
+
+    // 2. The timer-resolution request has no counterpart here: the sleep below is to an absolute
+    //    deadline on a monotonic clock and is accurate without it.
+
+    // 3. Sleep until this frame is due; a late frame does not sleep.
+    tickTime = nowOf(services);
+    const uint32_t elapsed = tickTime - clockOrigin;
+    const uint32_t due = frameCount * framePeriod;
+    const bool onSchedule = due > elapsed;
+    Clock* clock = services ? services->platform.clock : nullptr;
+    if (onSchedule && clock) clock->sleepUntil(tickTime + (due - elapsed));
+
+    // 4. Keyboard first, then the pointer.
+    if (services) {
+        services->keyboard.Poll();
+        services->pointer.Poll();
+    }
+
+    // 5. Update the current stage; switch when it is not frozen.
+    if (nextStage) {
+        if (currentStage) currentStage->Update();
+        if ((!currentStage || !currentStage->frozen) && nextStage != currentStage) {
+            currentStage = nextStage;
+            currentStage->ActivatePending();
+            // The key or click that caused the switch is not seen by the new stage.
+            if (services) {
+                services->keyboard.Reset();
+                services->pointer.Reset();
+            }
+        }
+    }
+
+    // 6. The game's own frame.
+    Update();
+
+    // 7. Draw only when on schedule; late frames update without drawing.
+    if (nextStage && onSchedule && currentStage) {
+        if (services && services->window) services->window->requestPalette(&currentStage->palette);
+        currentStage->Draw();
+    }
+
+    // 8.
+    return ++frameCount;
+}
+
+void GameLoop::RestartClock()
+{
+    const uint32_t period = framePeriod ? framePeriod : 1;
+    frameCount = (nowOf(services) - clockOrigin) / period;
+}
+
+void GameLoop::ResetForNewGame()
+{
+    tamperFlag = 0;
+    appState().gamePlayTime = 0;
+    playClockStart = 0;
+    playClockRunning = false;
+    startRequested = false;
+    startAllowed = true;
+    idle = true;
+}

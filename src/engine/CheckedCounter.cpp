@@ -1,0 +1,69 @@
+// Checked counters: the value word is the value XOR a fixed key, the check word a mix of the
+// value word, so a value word changed from outside no longer matches its check word.
+#include "engine/CheckedCounter.h"
+
+uint8_t tamperFlag = 0;
+
+namespace {
+constexpr uint32_t kValueKey = 0x6D2B79F5u;
+constexpr uint32_t kCheckKey = 0x9E3779B9u;
+}  // namespace
+
+uint32_t CheckedCounter::Encode(int32_t v) { return static_cast<uint32_t>(v) ^ kValueKey; }
+
+int32_t CheckedCounter::Decode(uint32_t word) { return static_cast<int32_t>(word ^ kValueKey); }
+
+uint32_t CheckedCounter::CheckOf(uint32_t word)
+{
+    // A bijective avalanche mix: every bit of the value word changes about half the check bits.
+    uint32_t h = word ^ kCheckKey;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+CheckedCounter::CheckedCounter() : valueStorage_(&value_), checkStorage_(&check_) { Store(0); }
+
+void CheckedCounter::Verify()
+{
+    if (CheckOf(*valueStorage_) != *checkStorage_) tamperFlag = 1;
+}
+
+void CheckedCounter::Store(int32_t v)
+{
+    const uint32_t word = Encode(v);
+    *valueStorage_ = word;
+    *checkStorage_ = CheckOf(word);
+}
+
+void CheckedCounter::Set(int32_t v)
+{
+    Verify();
+    Store(v);
+}
+
+int32_t CheckedCounter::Get()
+{
+    Verify();
+    return Decode(*valueStorage_);
+}
+
+void CheckedCounter::Add(int32_t d)
+{
+    Verify();
+    // Wraps like the 32-bit arithmetic it stands for, without signed overflow.
+    Store(static_cast<int32_t>(static_cast<uint32_t>(Decode(*valueStorage_)) + static_cast<uint32_t>(d)));
+}
+
+void CheckedCounter::BindStorage(uint32_t* valueWord, uint32_t* checkWord)
+{
+    Verify();
+    if (!valueWord || !checkWord) return;
+    *valueWord = *valueStorage_;
+    *checkWord = *checkStorage_;
+    valueStorage_ = valueWord;
+    checkStorage_ = checkWord;
+}
