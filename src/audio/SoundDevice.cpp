@@ -1,11 +1,47 @@
 // Sound device: the probe, the attach state and the effects.
 #include "audio/SoundDevice.h"
 
+#include "audio/WaveFile.h"
+#include "gfx/ResourceTable.h"
+#include "platform/DialogHost.h"
+
 SoundDevice::SoundDevice(AudioOut* out, DialogHost* dialogs) : out_(out), dialogs_(dialogs) {}
 
-SoundDevice::~SoundDevice() { ReleaseDirectSound(); }
+SoundDevice::~SoundDevice()
+{
+    ReleaseDirectSound();
+    if (mixing_) out_->removeSource(&mixer_);
+}
 
-void SoundDevice::Probe() { probed_ = true; }
+const char* SoundDevice::ProbeMessage(AudioOpenResult result)
+{
+    switch (result) {
+    case AudioOpenResult::BadDeviceId: return "Specified device identifier is out of range.";
+    case AudioOpenResult::Allocated: return "Specified resource is already allocated.";
+    case AudioOpenResult::NoDriver: return "No device driver is present.";
+    case AudioOpenResult::NoMemory: return "Unable to allocate or lock memory.";
+    case AudioOpenResult::BadFormat: return "Attempted to open with an unsupported waveform-audio format.";
+    case AudioOpenResult::Sync:
+        return "The device is synchronous but waveOutOpen was called without using the WAVE_ALLOWSYNC flag.";
+    default: return nullptr;
+    }
+}
+
+void SoundDevice::Probe()
+{
+    const bool first = !probed_;
+    probed_ = true;
+    if (!out_) return;
+    const AudioOpenResult result = out_->open();
+    if (first && dialogs_) {
+        if (const char* message = ProbeMessage(result))
+            dialogs_->messageBox(message, "wave_device err", DialogHost::Buttons::Ok);
+    }
+    if (out_->isOpen() && !mixing_) {
+        out_->addSource(&mixer_);
+        mixing_ = true;
+    }
+}
 
 void SoundDevice::AttachWindow(WindowSystem*)
 {
@@ -15,4 +51,11 @@ void SoundDevice::AttachWindow(WindowSystem*)
 
 void SoundDevice::ReleaseDirectSound() { attached_ = false; }
 
-void SoundDevice::PlayEffect(int) {}
+void SoundDevice::PlayEffect(int waveId)
+{
+    // Unlike the switch's origin, the effects honour it: a switch that changes nothing is a fault.
+    if (muted || !mixing_) return;
+    WaveSound sound;
+    if (!parseWave(findResource(ResourceType::Wave, waveId), sound)) return;
+    mixer_.play(sound.samples, sound.count, sound.sampleRate);
+}
