@@ -1,0 +1,257 @@
+// Collision masks, run tables and the three paths of the blitter with every clipped edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gfx/Image.h"
+#include "gfx/ScreenImage.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t T = kTransparentIndex;
+
+// An image of the given size whose pixels come from f(x, y).
+template <typename F>
+std::unique_ptr<Image> makeImage(int w, int h, F f)
+{
+    auto img = std::make_unique<Image>();
+    img->resize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img->pixels[size_t(y) * w + x] = uint8_t(f(x, y));
+    img->updateTransparency();
+    return img;
+}
+
+bool maskBit(const Image& img, int s, int y, int m, int k)
+{
+    return (img.masks[s][size_t(y) * img.maskRowBytes + m] >> k) & 1;
+}
+
+TEST(Masks, TenWideImage)
+{
+    auto img = makeImage(10, 2, [](int x, int y) { return y == 0 && (x == 1 || x == 9) ? 5 : T; });
+    img->buildMasks();
+    ASSERT_EQ(img->maskRowBytes, 3);
+    for (int s = 0; s < 8; ++s) ASSERT_EQ(img->masks[s].size(), 6u);
+    EXPECT_EQ(img->masks[1][0], 0x01);  // pixel 1 in bit 0 of byte 0
+    EXPECT_EQ(img->masks[1][1], 0x01);  // pixel 9 in bit 0 of byte 1
+    EXPECT_EQ(img->masks[1][2], 0x00);
+    EXPECT_EQ(img->masks[0][0], 0x02);
+    EXPECT_EQ(img->masks[0][1], 0x02);
+    for (int s = 0; s < 8; ++s)
+        for (int m = 0; m < 3; ++m) EXPECT_EQ(img->masks[s][3 + m], 0) << "row 1 is transparent";
+}
+
+TEST(Masks, EveryShiftHoldsTheOpaquePixelsMovedLeft)
+{
+    for (int w : {1, 7, 8, 9, 16, 17, 64}) {
+        SCOPED_TRACE(w);
+        auto img = makeImage(w, 3, [](int x, int y) { return (x * 7 + y * 3) % 4 == 0 ? T : 1; });
+        img->buildMasks();
+        const int rowBytes = (w + 7) / 8 + 1;
+        ASSERT_EQ(img->maskRowBytes, rowBytes);
+        for (int s = 0; s < 8; ++s)
+            for (int y = 0; y < 3; ++y)
+                for (int m = 0; m < rowBytes; ++m)
+                    for (int k = 0; k < 8; ++k) {
+                        const int x = s + 8 * m + k;
+                        const bool opaque = x < w && img->pixelAt(x, y) != T;
+                        ASSERT_EQ(maskBit(*img, s, y, m, k), opaque) << "s=" << s << " y=" << y << " x=" << x;
+                    }
+    }
+}
+
+TEST(RunTable, RowsAlternateStartingTransparent)
+{
+    // One image, one row per case, so that the rows' tables follow each other.
+    constexpr int W = 45;
+    auto row = [](std::initializer_list<std::pair<uint8_t, int>> spans) {
+        Bytes r;
+        for (auto [v, n] : spans) r.insert(r.end(), size_t(n), v);
+        return r;
+    };
+    const std::pair<Bytes, std::vector<int32_t>> rows[] = {
+        {row({{T, 2}, {7, 2}, {T, 41}}), {2, 2, 41}},
+        {row({{7, 3}, {T, 42}}), {0, 3, 42}},
+        {row({{T, W}}), {W}},
+        {row({{7, W}}), {0, W}},
+        {row({{T, 44}, {7, 1}}), {44, 1}},
+        {row({{7, 1}, {T, 1}, {8, 43}}), {0, 1, 1, 43}},
+    };
+    auto img = makeImage(W, int(std::size(rows)), [&](int x, int y) { return rows[y].first[size_t(x)]; });
+    img->buildRunTable();
+    std::vector<int32_t> expected;
+    for (const auto& r : rows) expected.insert(expected.end(), r.second.begin(), r.second.end());
+    EXPECT_EQ(img->runTable, expected);
+}
+
+TEST(RunTable, BuiltOnlyWithinAQuarterOfThePixelCount)
+{
+    // 8 pixels: at most 2 runs.
+    auto two = makeImage(8, 1, [](int x, int) { return x < 4 ? T : 7; });
+    two->buildRunTable();
+    EXPECT_EQ(two->runTable, (std::vector<int32_t>{4, 4}));
+    auto three = makeImage(8, 1, [](int x, int) { return x == 7 ? T : 7; });
+    three->buildRunTable();
+    EXPECT_FALSE(three->hasRunTable());
+    // Rebuilding after the pixels changed replaces the old table.
+    two->pixels[7] = T;
+    two->buildRunTable();
+    EXPECT_FALSE(two->hasRunTable());
+}
+
+// The expected destination: every source pixel that lands inside and is not 253 is copied.
+Bytes reference(const Image& dst, const Image& src, int x, int y)
+{
+    Bytes out(dst.pixels, dst.pixels + dst.pixelCount);
+    for (int sy = 0; sy < src.height; ++sy)
+        for (int sx = 0; sx < src.width; ++sx) {
+            const int dx = x + sx, dy = y + sy;
+            const uint8_t p = src.pixelAt(sx, sy);
+            if (dx >= 0 && dy >= 0 && dx < dst.width && dy < dst.height && (p != T || !src.hasTransparency))
+                out[size_t(dy) * dst.width + dx] = p;
+        }
+    return out;
+}
+
+enum class Kind { Opaque, RunTable, PerPixel };
+
+std::unique_ptr<Image> sprite(Kind kind, int w, int h)
+{
+    auto img = makeImage(w, h, [&](int x, int y) {
+        const bool hole = x < 2 || x >= w - 2 || y == 1 || (x == 5 && y > h - 4);
+        if (kind != Kind::Opaque && hole) return int(T);
+        return 10 + (x * 3 + y * 11) % 200;
+    });
+    if (kind == Kind::RunTable) {
+        img->buildRunTable();
+        EXPECT_TRUE(img->hasRunTable());
+    }
+    return img;
+}
+
+TEST(Blit, EveryPathAtEveryEdgeMatchesTheDefinition)
+{
+    constexpr int W = 40, H = 30, SW = 16, SH = 12;
+    const std::pair<const char*, std::pair<int, int>> places[] = {
+        {"inside", {5, 6}},
+        {"left edge", {-5, 3}},
+        {"right overhang", {W - SW + 4, 3}},
+        {"top edge", {6, -4}},
+        {"bottom edge", {6, H - 3}},
+        {"corner top-left", {-3, -2}},
+        {"corner bottom-right", {W - 2, H - 2}},
+        {"flush right and bottom", {W - SW, H - SH}},
+        {"above by one", {3, -SH - 1}},
+        {"touching above", {3, -SH}},
+        {"left of", {-SW - 1, 3}},
+        {"touching left", {-SW, 3}},
+        {"right of", {W, 3}},
+        {"below", {3, H}},
+    };
+    for (Kind kind : {Kind::Opaque, Kind::RunTable, Kind::PerPixel}) {
+        auto src = sprite(kind, SW, SH);
+        for (const auto& [name, pos] : places) {
+            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(int(kind)));
+            auto dst = makeImage(W, H, [](int x, int y) { return 200 + (x + y) % 3; });
+            const Bytes expected = reference(*dst, *src, pos.first, pos.second);
+            dst->blit(*src, pos.first, pos.second);
+            EXPECT_EQ(Bytes(dst->pixels, dst->pixels + dst->pixelCount), expected);
+        }
+    }
+}
+
+TEST(Blit, NothingDrawnOutside)
+{
+    auto src = sprite(Kind::Opaque, 6, 5);
+    for (auto [x, y] : {std::pair{0, -6}, std::pair{0, -5}, std::pair{-6, 0}, std::pair{20, 0}, std::pair{0, 10}}) {
+        auto dst = makeImage(20, 10, [](int, int) { return 1; });
+        dst->blit(*src, x, y);
+        EXPECT_EQ(Bytes(dst->pixels, dst->pixels + 200), Bytes(200, 1)) << x << "," << y;
+    }
+}
+
+TEST(Blit, WideBackgroundIntoFrameBuffer)
+{
+    auto background = makeImage(424, 300, [](int x, int y) { return (x * 5 + y) % 253; });
+    ASSERT_FALSE(background->hasTransparency);
+    auto screen = makeImage(420, 300, [](int, int) { return T; });
+    screen->blit(*background, 0, 0);
+    for (int y = 0; y < 300; ++y)
+        ASSERT_EQ(std::memcmp(screen->pixels + y * 420, background->pixels + y * 424, 420), 0) << y;
+}
+
+// A run table that claims every row is opaque tells which path drew: the run-table path copies the
+// 253 pixels, the per-pixel path skips them.
+TEST(Blit, RunTablePathOnlyWithoutClippingAtLeftRightOrTop)
+{
+    constexpr int W = 30, H = 20, SW = 8, SH = 6;
+    const std::pair<std::pair<int, int>, bool> cases[] = {
+        {{4, 4}, true},          {{W - SW, H - SH}, true}, {{4, H - 2}, true},  // bottom clip keeps it
+        {{-1, 4}, false},        {{W - SW + 1, 4}, false}, {{4, -1}, false},
+    };
+    for (const auto& [pos, runPath] : cases) {
+        SCOPED_TRACE(std::to_string(pos.first) + "," + std::to_string(pos.second));
+        auto src = makeImage(SW, SH, [](int x, int) { return x % 2 ? T : 9; });
+        src->runTable.clear();
+        for (int r = 0; r < SH; ++r) src->runTable.insert(src->runTable.end(), {0, SW});
+        auto dst = makeImage(W, H, [](int, int) { return 1; });
+        dst->blit(*src, pos.first, pos.second);
+        // Source column 3 is transparent; look at it in the first visible row.
+        const int dx = pos.first + 3, dy = std::max(pos.second, 0);
+        ASSERT_TRUE(dx >= 0 && dx < W && dy >= 0 && dy < H);
+        EXPECT_EQ(dst->pixelAt(dx, dy), runPath ? T : 1);
+        // Bottom-clipped rows are never visited.
+        if (pos.second + SH > H) {
+            EXPECT_EQ(dst->pixels[size_t(H - 1) * W + pos.first], 9);
+        }
+    }
+}
+
+TEST(Blit, CaptionOverhangingTheRightEdgeSkipsTransparentPixels)
+{
+    auto caption = makeImage(424, 300, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 40 : T; });
+    caption->buildRunTable();
+    ASSERT_TRUE(caption->hasRunTable());
+    auto screen = makeImage(420, 300, [](int, int) { return 7; });
+    const Bytes expected = reference(*screen, *caption, 0, 0);
+    screen->blit(*caption, 0, 0);
+    EXPECT_EQ(Bytes(screen->pixels, screen->pixels + screen->pixelCount), expected);
+}
+
+TEST(Blit, IntoAndFromEmptyImages)
+{
+    Image empty(12345);  // no such resource: 0 x 0, no pixels
+    auto dst = makeImage(4, 4, [](int, int) { return 1; });
+    dst->blit(empty, 0, 0);
+    empty.blit(*dst, 0, 0);
+    EXPECT_EQ(Bytes(dst->pixels, dst->pixels + 16), Bytes(16, 1));
+}
+
+TEST(ScreenImageTest, ActiveIsTheNewestLiveOneAndDrawOnScreenUsesIt)
+{
+    ScreenImage* before = ScreenImage::active();
+    {
+        ScreenImage a;
+        EXPECT_EQ(ScreenImage::active(), &a);
+        EXPECT_EQ(a.width, 16);
+        auto* b = new ScreenImage;
+        ScreenImage c;
+        EXPECT_EQ(ScreenImage::active(), &c);
+        delete b;  // out of order
+        EXPECT_EQ(ScreenImage::active(), &c);
+        c.resize(8, 8);
+        std::memset(c.pixels, 0, 64);
+        auto dot = makeImage(1, 1, [](int, int) { return 5; });
+        dot->drawOnScreen(2, 3);
+        EXPECT_EQ(c.pixelAt(2, 3), 5);
+        EXPECT_EQ(a.pixelAt(2, 3), T);  // a's default pixels are untouched
+    }
+    EXPECT_EQ(ScreenImage::active(), before);
+}
+
+}  // namespace
