@@ -1,0 +1,269 @@
+// The bar game's construction, level set-up and the per-frame flow of its three screens.
+#include "game/BarGame.h"
+
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "app/SystemServices.h"
+#include "engine/NumberDisplay.h"
+#include "game/Bartender.h"
+#include "game/Guest.h"
+#include "gfx/ByteReader.h"
+#include "gfx/Image.h"
+#include "gfx/ImageNode.h"
+#include "gfx/MainWindow.h"
+#include "platform/Clock.h"
+
+namespace {
+constexpr int kPaletteBitmap = 139;
+constexpr int kOverlayImages = 246;
+constexpr int kBarPicture = 256;
+constexpr int kLifeIcon = 257;
+constexpr int kDigitImages = 280;
+constexpr int kBartenderImages = 282;
+constexpr int kGuestImages = 283;
+constexpr int kSong = 239;
+
+constexpr int kOverlayGameOver = 0;
+constexpr int kOverlayPressSpace = 1;
+constexpr int32_t kMaxLifeIcons = 6;
+
+// The game's linear congruential generator: 32-bit state, results are bits 16 to 30.
+class LevelRandom {
+public:
+    explicit LevelRandom(uint32_t seed) : state_(seed) {}
+    int32_t Next()
+    {
+        state_ = state_ * 214013u + 2531011u;
+        return static_cast<int32_t>((state_ >> 16) & 0x7FFFu);
+    }
+
+private:
+    uint32_t state_;
+};
+}  // namespace
+
+BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
+{
+    titleStage.palette.loadFromBitmap(kPaletteBitmap);
+    playStage.palette.loadFromBitmap(kPaletteBitmap);
+    gameOverStage.palette.loadFromBitmap(kPaletteBitmap);
+
+    bar::ClearBar();
+
+    barPicture = std::make_unique<Image>(kBarPicture);
+    overlayFrames.load(kOverlayImages);
+    lifeIcon = std::make_unique<Image>(kLifeIcon);
+    bartenderFrames.load(kBartenderImages);
+    digitFrames.load(kDigitImages);
+    guestFrames.load(kGuestImages);
+
+    {
+        ByteReader song;
+        if (song.open(kSong)) music.Load(song.current(), static_cast<size_t>(song.size()));
+    }
+
+    bartender_ = std::make_unique<Bartender>(&bartenderFrames);
+    bartender_->device = &s.keyboard;
+
+    scoreDisplay_ = std::make_unique<NumberDisplay>(&digitFrames);
+    scoreDisplay_->spacing = 1;
+    scoreDisplay_->align = NumberDisplay::AlignLeft;
+    scoreDisplay_->SetXY(350, 284);
+    levelCounter = std::make_unique<NumberDisplay>(&digitFrames);
+    levelCounter->Set(1);
+    livesDisplay = std::make_unique<NumberDisplay>(lifeIcon.get(), kMaxLifeIcons);
+    livesDisplay->spacing = 3;
+    livesDisplay->align = NumberDisplay::AlignLeft;
+    livesDisplay->SetXY(350, 264);
+    livesDisplay->Set(kStartLives);
+    extraLifeCount.Set(0);
+
+    bar::bartender = bartender_.get();
+    bar::scoreDisplay = scoreDisplay_.get();
+    bar::clock = s.platform.clock;
+    bar::playEffect = [&s](int waveId) { s.soundDevice.PlayEffect(waveId); };
+
+    // Equal depth: the node added later lies behind, so the caption is over the bar.
+    titleStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayPressSpace)));
+    titleStage.AddNode(new ImageNode(barPicture.get()));
+    gameOverStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayGameOver)));
+    gameOverStage.AddNode(new ImageNode(barPicture.get()));
+
+    NewGame();
+}
+
+BarGame::~BarGame()
+{
+    // The actors point at this game's frame sets; let none outlive them.
+    bar::ClearBar();
+    if (bar::bartender == bartender_.get()) bar::bartender = nullptr;
+    if (bar::scoreDisplay == scoreDisplay_.get()) bar::scoreDisplay = nullptr;
+    bar::playEffect = nullptr;
+    bartender_.reset();
+    barPicture.reset();
+    lifeIcon.reset();
+    scoreDisplay_.reset();
+    levelCounter.reset();
+    livesDisplay.reset();
+}
+
+void BarGame::NewGame()
+{
+    ResetForNewGame();
+    SetNextStage(&titleStage);
+    livesDisplay->Set(kStartLives);
+    scoreDisplay_->Set(0);
+    levelCounter->Set(1);
+}
+
+void BarGame::DealLooks(int32_t level, int32_t* looks)
+{
+    LevelRandom random(static_cast<uint32_t>(level) + 23763u);
+    const bool specialLevel = level == 9 || level == 15;
+    for (int32_t i = 0; i < level; ++i) {
+        if (specialLevel)
+            looks[i] = (i % 3 == 0) ? i % 4 : 4;
+        else
+            looks[i] = random.Next() % 4;
+    }
+}
+
+void BarGame::SetUpLevel()
+{
+    if (livesDisplay->Get() <= 0) return;
+    playStage.Reset();
+    Clock* clock = services->platform.clock;
+    bar::levelStartTime.Set(static_cast<int32_t>(clock != nullptr ? clock->now() : 0));
+    bar::ClearBar();
+
+    const int32_t n = levelCounter->Get();
+    if (n > 0) {
+        std::unique_ptr<int32_t[]> looks(new int32_t[size_t(n)]);
+        DealLooks(n, looks.get());
+        for (int32_t i = 0; i < n; ++i) {
+            auto* guest = new Guest(&guestFrames, i, looks[i]);
+            bar::AddToBar(bar::ActorKind::Guest, guest, i % bar::kLanes);
+        }
+    }
+    bartender_->ResetForLevel();
+}
+
+void BarGame::Update()
+{
+    playClockRunning = GetCurrentStage() == &playStage;
+
+    if (appState().musicOn)
+        music.Play();
+    else
+        music.Stop();
+    services->soundDevice.muted = appState().effectsOn ? 0 : 1;
+
+    Stage* current = GetCurrentStage();
+    if (current == nullptr || current->frozen) return;
+
+    startAllowed = false;
+
+    if (current == &titleStage) {
+        startAllowed = true;
+        const InputDevice& keys = services->keyboard;
+        if (keys.button1Pressed || keys.button2Pressed) {
+            // The start goes through the shell's command dispatch, as the menu's start does.
+            if (services->window != nullptr) services->window->setPendingCommand(Command::StartGame);
+            return;
+        }
+        if (startRequested) {
+            startRequested = false;
+            idle = false;
+            SetUpLevel();
+            SetNextStage(&playStage);
+        }
+    } else if (current == &playStage) {
+        PlayFrame();
+    } else if (current == &gameOverStage) {
+        GameOverFrame();
+    }
+}
+
+void BarGame::PlayFrame()
+{
+    Bartender& b = *bartender_;
+    bar::warningThisFrame = false;
+    b.Move();
+    bar::allActors.MoveAll();
+    bar::allActors.CheckAll();
+    bar::allActors.RemoveDead();
+    b.Check();
+
+    // Warning freeze. The freeze blocks every later rule of this frame.
+    if (b.warningPending) {
+        b.warningPending = false;
+        playStage.Freeze(kWarningFreeze);
+        bar::warningThisFrame = true;
+    }
+    // Lives: the first frame after the freeze takes a life and replays the level; a warning
+    // that finds no life left ends the game.
+    if (!playStage.frozen && b.warned) {
+        if (livesDisplay->Get() == 0) {
+            playStage.Freeze(kGameOverFreeze);
+            gameOverStage.setFrameCount(0);
+            SetNextStage(&gameOverStage);
+            idle = true;
+        } else {
+            livesDisplay->Add(-1);
+            bar::ClearBar();
+            if (livesDisplay->Get() > 0) {
+                SetUpLevel();
+                b.ResetForLevel();
+            }
+        }
+    }
+
+    bar::allActors.RemoveDead();
+    for (int lane = 0; lane < bar::kLanes; ++lane) {
+        bar::waitingGuests[lane].RemoveDead();
+        bar::drinkingGuests[lane].RemoveDead();
+        bar::laneGlasses[lane].RemoveDead();
+    }
+
+    // Level advance after the cheering freeze.
+    if (!playStage.frozen && b.levelDone) {
+        levelCounter->Add(1);
+        SetUpLevel();
+    }
+    // Bar cleared: every guest gone and every glass caught. Not a win with no life left.
+    if (!playStage.frozen && bar::allActors.Count() == 0 && livesDisplay->Get() != 0) {
+        bar::PlayEffect(bar::kSoundLevelCleared);
+        bar::ClearBar();
+        scoreDisplay_->Add(kLevelBonus);
+        b.levelDone = true;
+        b.Check();
+        playStage.Freeze(kLevelDoneFreeze);
+    }
+    // Extra life, at most one per frame.
+    if ((extraLifeCount.Get() + 1) * kExtraLifeStep < scoreDisplay_->Get()) {
+        extraLifeCount.Add(1);
+        livesDisplay->Add(1);
+    }
+
+    DrawBar();
+}
+
+void BarGame::DrawBar()
+{
+    barPicture->drawOnScreen(0, 0);
+    for (int lane = 0; lane < bar::kLanes; ++lane) {
+        bar::drinkingGuests[lane].DrawAll();
+        bar::waitingGuests[lane].DrawAll();
+        bar::laneGlasses[lane].DrawAll();
+    }
+    bartender_->Draw();
+    scoreDisplay_->Draw();
+    livesDisplay->Draw();
+}
+
+void BarGame::GameOverFrame()
+{
+    if (gameOverStage.getFrameCount() > kGameOverFrames || services->keyboard.button1Pressed) NewGame();
+    barPicture->drawOnScreen(0, 0);
+    overlayFrames.drawFrame(100, 100, kOverlayGameOver);
+}

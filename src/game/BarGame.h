@@ -1,0 +1,69 @@
+// The bar game: its three screens (title, play, game over), the pictures and the song, the
+// bartender and the counters, the seating of each level and the per-frame rules of play.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "app/GameLoop.h"
+#include "audio/MidiPlayer.h"
+#include "engine/CheckedCounter.h"
+#include "engine/Stage.h"
+#include "game/BarWorld.h"
+#include "gfx/FrameSet.h"
+
+class Bartender;
+class Image;
+class NumberDisplay;
+class SystemServices;
+
+class BarGame : public GameLoop {
+public:
+    static constexpr int32_t kStartLives = 3;
+    static constexpr int32_t kWarningFreeze = 40;
+    static constexpr int32_t kLevelDoneFreeze = 40;
+    static constexpr int32_t kGameOverFreeze = 20;
+    static constexpr uint32_t kGameOverFrames = 80;
+    static constexpr int32_t kExtraLifeStep = 10000;
+    static constexpr int32_t kLevelBonus = 100;
+
+    // Loads pictures and song from the resources, builds the stages and starts a new game.
+    explicit BarGame(SystemServices& services);
+    ~BarGame() override;
+
+    // Back to the title screen with 3 lives, score 0, level 1. The extra lives granted so far
+    // are kept, so later games continue from the earlier thresholds.
+    void NewGame();
+    // Seats the guests of the current level and resets the bartender; nothing at 0 lives.
+    void SetUpLevel();
+    static void ClearBar() { bar::ClearBar(); }
+    static void AddToBar(bar::ActorKind kind, SceneNode* actor, int32_t lane) { bar::AddToBar(kind, actor, lane); }
+    void Update() override;
+
+    // The look (0 to 4) of each guest of `level`, in seating order; `looks` has room for `level`.
+    static void DealLooks(int32_t level, int32_t* looks);
+
+    Stage titleStage;
+    Stage playStage;
+    Stage gameOverStage;
+    std::unique_ptr<NumberDisplay> levelCounter;  // integrity-checked level number, never drawn
+    std::unique_ptr<NumberDisplay> livesDisplay;  // one mug per life, at most 6
+    FrameSet bartenderFrames;                     // 282: poses 0-4, glasses 5-8
+    FrameSet digitFrames;                         // 280
+    FrameSet guestFrames;                         // 283: five looks of three frames
+    std::unique_ptr<Image> lifeIcon;              // 257
+    FrameSet overlayFrames;                       // 246: 0 game over, 1 press space
+    std::unique_ptr<Image> barPicture;            // 256
+    MidiPlayer music;
+    CheckedCounter extraLifeCount;
+
+    Bartender* bartender() const { return bartender_.get(); }
+    NumberDisplay* scoreDisplay() const { return scoreDisplay_.get(); }
+
+private:
+    void PlayFrame();
+    void GameOverFrame();
+    void DrawBar();
+
+    std::unique_ptr<Bartender> bartender_;
+    std::unique_ptr<NumberDisplay> scoreDisplay_;
+};

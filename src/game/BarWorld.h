@@ -1,0 +1,65 @@
+// The bar's process-wide state that every actor reaches: the thirteen actor lists, the bartender,
+// the score display, the level start time, the warning flag of the frame, and the lane tables.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "engine/CheckedCounter.h"
+#include "engine/SceneNode.h"
+
+class Bartender;
+class Clock;
+class NumberDisplay;
+
+namespace bar {
+
+constexpr int kLanes = 4;
+
+// Lane geometry (frame-buffer pixels, hot-spot positions).
+struct Point {
+    float x, y;
+};
+constexpr int32_t kDoorX[kLanes] = {80, 65, 55, 42};          // guests start here and leave below it
+constexpr int32_t kWalkY[kLanes] = {52, 91, 135, 187};        // guests' walking line
+constexpr int32_t kCounterEndX[kLanes] = {300, 305, 310, 315};  // a guest beyond it raises a warning
+constexpr Point kPourAt[kLanes] = {{300, 68}, {305, 109}, {310, 155}, {315, 209}};
+constexpr int32_t kGlassLeftEnd[kLanes] = {65, 53, 41, 30};    // a full glass breaks below it
+constexpr int32_t kGlassRightEnd[kLanes] = {305, 310, 315, 320};
+constexpr Point kStandAt[kLanes] = {{320, 75}, {326, 114}, {332, 162}, {338, 210}};
+constexpr Point kTapPoseA[kLanes] = {{327, 77}, {335, 115}, {348, 164}, {360, 214}};
+constexpr Point kTapPoseB[kLanes] = {{315, 75}, {321, 114}, {327, 162}, {333, 210}};
+
+// Effect sounds (WAVE resources).
+constexpr int kSoundLevelCleared = 228;
+constexpr int kSoundWarning = 229;
+constexpr int kSoundPour = 230;
+
+// Every guest and glass; glasses are pushed at the front, guests at the back.
+extern SceneList allActors;
+extern SceneList waitingGuests[kLanes];   // per lane, guests walking towards the bar
+extern SceneList drinkingGuests[kLanes];  // per lane, guests holding a glass
+extern SceneList laneGlasses[kLanes];     // per lane, every glass: full, empty, falling, broken
+
+extern Bartender* bartender;        // owned by the game
+extern NumberDisplay* scoreDisplay;  // owned by the game
+extern CheckedCounter levelStartTime;  // clock time of the last level set-up
+extern bool warningThisFrame;          // a warning happened in the current play frame
+extern Clock* clock;                   // the game's millisecond clock
+// Plays an effect asynchronously (the game routes it to the sound device; tests record it).
+extern std::function<void(int waveId)> playEffect;
+
+enum class ActorKind { Guest, Glass };
+
+// Files a guest (back of allActors, front of waitingGuests[lane]) or a glass (front of allActors
+// and of laneGlasses[lane]). Other lanes do nothing.
+void AddToBar(ActorKind kind, SceneNode* actor, int32_t lane);
+// Empties all thirteen lists, which deletes every guest and glass.
+void ClearBar();
+// Back to the start-up state: empty lists, no bartender, display, clock or effect sink.
+void ResetWorld();
+// Plays an effect through playEffect when one is set.
+void PlayEffect(int waveId);
+// Raises a warning: the bartender's warning pose and freeze request, and the warning sound.
+void RaiseWarning();
+
+}  // namespace bar

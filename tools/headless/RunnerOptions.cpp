@@ -1,0 +1,82 @@
+// Parsing the headless runner's command line.
+#include "headless/RunnerOptions.h"
+
+namespace {
+bool ParseCount(const std::string& text, uint32_t& value)
+{
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > 0xFFFFFFFFull) return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+}  // namespace
+
+const char* RunnerUsage()
+{
+    return "usage: kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo] SCRIPT\n"
+           "  SCRIPT  key script, one '<frame> <down|up> <key>' a line; '-' or absent: no keys\n";
+}
+
+bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error)
+{
+    options = RunnerOptions{};
+    bool haveScript = false;
+    bool haveEvery = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name, std::string& out) {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--frames") {
+            if (!value("--frames", v)) return false;
+            if (!ParseCount(v, options.frames)) {
+                error = "--frames needs a whole number, got '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--png") {
+            if (!value("--png", v)) return false;
+            if (v.empty()) {
+                error = "--png needs a directory";
+                return false;
+            }
+            options.pngDir = v;
+        } else if (arg == "--every") {
+            if (!value("--every", v)) return false;
+            if (!ParseCount(v, options.every) || options.every == 0) {
+                error = "--every needs a whole number above 0, got '" + v + "'";
+                return false;
+            }
+            haveEvery = true;
+        } else if (arg == "--timedemo") {
+            options.timedemo = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option '" + arg + "'";
+            return false;
+        } else {
+            if (haveScript) {
+                error = "only one key script may be given (got '" + options.script + "' and '" + arg + "')";
+                return false;
+            }
+            options.script = arg;
+            haveScript = true;
+        }
+    }
+    if (haveEvery && options.pngDir.empty()) {
+        error = "--every needs --png DIR";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+// kruglauf-headless: plays the game without a window from a key script, with an optional trace,
+// frame pictures and a simulation-speed figure.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/ResourceTable.h"
+#include "headless/HeadlessSession.h"
+#include "headless/KeyScript.h"
+#include "headless/PngWriter.h"
+#include "headless/RunnerOptions.h"
+
+int main(int argc, char** argv)
+{
+    RunnerOptions options;
+    std::string error;
+    if (!ParseRunnerOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "kruglauf-headless: %s\n%s", error.c_str(), RunnerUsage());
+        return 2;
+    }
+    KeyScript script;
+    if (!LoadKeyScript(options.script, script, error)) {
+        std::fprintf(stderr, "kruglauf-headless: %s\n", error.c_str());
+        return 2;
+    }
+    if (!options.pngDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.pngDir, ec);
+        if (ec || !std::filesystem::is_directory(options.pngDir)) {
+            std::fprintf(stderr, "kruglauf-headless: cannot create directory '%s'\n", options.pngDir.c_str());
+            return 2;
+        }
+    }
+
+    installBuiltinResources();
+    HeadlessSession session;
+    std::vector<uint8_t> rgb;
+    bool failed = false;
+    session.afterTick = [&](uint32_t frame) {
+        if (options.trace) std::printf("%s\n", session.Trace(frame).c_str());
+        const uint32_t pass = session.pass();
+        if (!options.pngDir.empty() && pass % options.every == 0 && session.FrameRgb(rgb)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06u.png", pass);
+            const std::string path = (std::filesystem::path(options.pngDir) / name).string();
+            if (!WritePng(path, rgb.data(), 420, 300, error)) {
+                std::fprintf(stderr, "kruglauf-headless: %s\n", error.c_str());
+                failed = true;
+            }
+        }
+    };
+
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < options.frames && !failed; ++i) session.RunPass(script);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    if (options.timedemo) {
+        const double rate = seconds > 0 ? double(session.pass()) / seconds : 0.0;
+        std::printf("timedemo: %u frames in %.3f s, %.0f frames/s\n", session.pass(), seconds, rate);
+    }
+    std::fflush(stdout);
+    return failed ? 1 : 0;
+}
