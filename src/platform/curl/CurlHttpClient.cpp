@@ -1,0 +1,130 @@
+// libcurl backend of HttpClient: one request at a time on a reused easy handle.
+#include "platform/curl/CurlHttpClient.h"
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+struct Sink {
+    std::string* body;
+    size_t limit;
+    bool cut = false;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* user)
+{
+    Sink& sink = *static_cast<Sink*>(user);
+    const size_t n = size * count;
+    const size_t room = sink.limit - sink.body->size();
+    if (n > room) {
+        // Enough read: keep what fits and end the transfer here.
+        sink.body->append(data, room);
+        sink.cut = true;
+        return 0;
+    }
+    sink.body->append(data, n);
+    return n;
+}
+
+bool globalInit()
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+}  // namespace
+
+CurlHttpClient::CurlHttpClient() : CurlHttpClient(Timeouts{}) {}
+
+CurlHttpClient::CurlHttpClient(Timeouts timeouts) : timeouts_(timeouts)
+{
+    if (globalInit()) handle_ = curl_easy_init();
+}
+
+CurlHttpClient::~CurlHttpClient()
+{
+    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+int CurlHttpClient::failureNumber(int curlCode)
+{
+    switch (curlCode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpError::NameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return HttpError::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpError::Timeout;
+    default:
+        return HttpError::OtherBase + curlCode;
+    }
+}
+
+HttpClient::Response CurlHttpClient::send(const Request& request)
+{
+    Response response;
+    CURL* curl = static_cast<CURL*>(handle_);
+    if (!curl) {
+        response.error = HttpError::OtherBase + CURLE_FAILED_INIT;
+        response.errorText = "the HTTP library could not be started";
+        return response;
+    }
+    curl_easy_reset(curl);
+
+    const std::string url = "http://" + request.host + request.path;
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    Sink sink{&response.body, request.maxReplyBytes};
+
+    curl_slist* headers = nullptr;
+    for (const std::string& h : request.headers) headers = curl_slist_append(headers, h.c_str());
+    // No "Expect: 100-continue" round trip and no accept types: the request carries only what we give it.
+    headers = curl_slist_append(headers, "Expect:");
+    headers = curl_slist_append(headers, "Accept:");
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.totalMs);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "VaveDava");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    } else if (request.method != "GET") {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.cut)) {
+        response.error = failureNumber(rc);
+        response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+        response.body.clear();
+        return response;
+    }
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    if (code <= 0) {
+        response.error = HttpError::InvalidResponse;
+        response.errorText = "no HTTP status in the reply";
+        response.body.clear();
+        return response;
+    }
+    response.httpStatus = static_cast<int>(code);
+    return response;
+}
+
+std::unique_ptr<HttpClient> createCurlHttpClient()
+{
+    auto client = std::make_unique<CurlHttpClient>();
+    if (!client->usable()) return nullptr;
+    return client;
+}

@@ -1,0 +1,12 @@
+// Canned HTTP replies for tests.
+#include "platform/HttpClient.h"
+
+HttpClient::Response FakeHttpClient::send(const Request& request)
+{
+    requests.push_back(request);
+    if (replies.empty()) return fallback;
+    Response reply = replies.front();
+    replies.erase(replies.begin());
+    if (reply.body.size() > request.maxReplyBytes) reply.body.resize(request.maxReplyBytes);
+    return reply;
+}

@@ -1,0 +1,75 @@
+// Machine facts from uname and /proc/self/exe, and the calendar clock.
+#include "platform/SystemInfo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <ctime>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace {
+// Reads a run of decimal digits at `pos`; 0 when there is none. Saturates instead of overflowing.
+uint32_t readNumber(const std::string& text, size_t& pos)
+{
+    uint64_t n = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+        n = std::min<uint64_t>(n * 10 + static_cast<unsigned>(text[pos] - '0'), UINT32_MAX);
+        ++pos;
+    }
+    return static_cast<uint32_t>(n);
+}
+}  // namespace
+
+uint32_t PosixSystemInfo::versionWordFromRelease(const std::string& release)
+{
+    size_t pos = 0;
+    uint32_t part[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        part[i] = readNumber(release, pos);
+        if (pos >= release.size() || release[pos] != '.') break;
+        ++pos;
+    }
+    // Each number is clamped into its field, so that a large one cannot spill into the next
+    // field or set the top bit (which would mean an older platform family to the decoder).
+    const uint32_t major = std::min<uint32_t>(part[0], 0xFF);
+    const uint32_t minor = std::min<uint32_t>(part[1], 0xFF);
+    const uint32_t build = std::min<uint32_t>(part[2], 0x7FFF);
+    return major | (minor << 8) | (build << 16);
+}
+
+uint32_t PosixSystemInfo::processorTypeFromMachine(const std::string& machine)
+{
+    if (machine == "i386") return 386;
+    if (machine == "i486") return 486;
+    if (machine == "x86_64" || machine == "amd64" || machine == "i586" || machine == "i686" || machine == "x86")
+        return 586;
+    if (machine.rfind("mips", 0) == 0) return 4000;
+    if (machine.rfind("alpha", 0) == 0) return 21064;
+    return 0;
+}
+
+uint32_t PosixSystemInfo::versionWord()
+{
+    utsname names{};
+    if (uname(&names) != 0) return 0;
+    return versionWordFromRelease(names.release);
+}
+
+uint32_t PosixSystemInfo::processorType()
+{
+    utsname names{};
+    if (uname(&names) != 0) return 0;
+    return processorTypeFromMachine(names.machine);
+}
+
+std::string PosixSystemInfo::executablePath()
+{
+    // One byte more than the longest path the checksum accepts, to tell a cut path from a full one.
+    char buffer[1025];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return {};
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
+int64_t PosixSystemInfo::calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
