@@ -1,0 +1,90 @@
+// Command buttons over the window system's push buttons, and their column.
+#include "ui/CommandButton.h"
+
+#include "platform/WindowSystem.h"
+#include "ui/ButtonBar.h"
+
+namespace {
+const std::string kTooLong = "caption to long";  // the wording the player sees; kept as it is
+}
+
+CommandButton::CommandButton(const std::string& caption, int32_t commandId) : commandId_(commandId)
+{
+    setCaption(caption);
+    SetXY(0, 0);
+    setSize(100, 30);
+}
+
+// The window system owns the push button and removes it with the window.
+CommandButton::~CommandButton() = default;
+
+void CommandButton::setCaption(const std::string& text)
+{
+    caption_ = text.size() > kMaxCaption ? kTooLong : text;
+    if (window_ != 0 && parent_) parent_->setButtonText(window_, caption_);
+}
+
+void CommandButton::setSize(int32_t width, int32_t height)
+{
+    width_ = width;
+    height_ = height;
+    multiLine_ = height > 45;
+}
+
+void CommandButton::createWindow(WindowSystem* parent)
+{
+    if (!parent || window_ != 0) return;
+    parent_ = parent;
+    const bool lines = multiLine_ || caption_.find('\n') != std::string::npos;
+    window_ = parent->createButton(caption_, ix, iy, width_, height_, lines);
+}
+
+void CommandButton::moveByOffset(int32_t dx, int32_t dy)
+{
+    if (window_ != 0 && parent_) parent_->moveButton(window_, ix + dx, iy + dy, width_, height_);
+}
+
+void ButtonBar::layoutFrom(int32_t x, int32_t y, int32_t barWidth)
+{
+    cursorX_ = x;
+    cursorY_ = y;
+    laidOut_ = true;
+    barWidth_ = barWidth;
+}
+
+bool ButtonBar::addButton(CommandButton* button, int32_t height)
+{
+    if (!laidOut_ || !button) return false;
+    button->setSize(barWidth_, height);
+    button->SetXY(static_cast<float>(cursorX_), static_cast<float>(cursorY_));
+    cursorY_ += height;
+    PushBack(button);
+    return true;
+}
+
+std::vector<CommandButton*> ButtonBar::buttons()
+{
+    std::vector<CommandButton*> all;
+    for (SceneNode* node = First(); node; node = Next())
+        if (auto* button = dynamic_cast<CommandButton*>(node)) all.push_back(button);
+    return all;
+}
+
+void ButtonBar::createAll(WindowSystem* parent)
+{
+    for (CommandButton* button : buttons()) button->createWindow(parent);
+}
+
+void ButtonBar::moveAll(int32_t dx, int32_t dy)
+{
+    for (CommandButton* button : buttons()) button->moveByOffset(dx, dy);
+}
+
+int32_t ButtonBar::findCommand(int buttonWindow)
+{
+    int32_t command = 0;
+    if (buttonWindow == 0) return 0;  // no button window has handle 0
+    for (CommandButton* button : buttons())
+        if (button->buttonWindow() == buttonWindow) command = button->commandId();
+    return command;
+}
