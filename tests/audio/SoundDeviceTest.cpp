@@ -1,0 +1,219 @@
+// The sound device: the probe's messages, and effects through the mixer (replace rule, fade, mute).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "AudioFixtures.h"
+#include "audio/SoundDevice.h"
+#include "gfx/ResourceTable.h"
+#include "platform/DialogHost.h"
+#include "platform/null/ManualAudioOut.h"
+
+namespace {
+
+class RecordingDialogs : public DialogHost {
+public:
+    struct Box {
+        std::string text, caption;
+        Buttons buttons;
+    };
+    int runModal(const DialogTemplate&, DialogProc&) override { return DialogId::Cancel; }
+    int messageBox(const std::string& text, const std::string& caption, Buttons buttons) override
+    {
+        boxes.push_back({text, caption, buttons});
+        return DialogId::Ok;
+    }
+    std::vector<Box> boxes;
+};
+
+struct ProbeCase {
+    AudioOpenResult result;
+    const char* message;  // null: no box
+};
+
+class ProbeMessages : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeMessages, ShowsTheConditionOnce)
+{
+    const ProbeCase& c = GetParam();
+    ManualAudioOut out(c.result, c.result == AudioOpenResult::Ok);
+    RecordingDialogs dialogs;
+    SoundDevice device(&out, &dialogs);
+    device.Probe();
+    device.Probe();
+    if (!c.message) {
+        EXPECT_TRUE(dialogs.boxes.empty());
+        return;
+    }
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, c.message);
+    EXPECT_EQ(dialogs.boxes[0].caption, "wave_device err");
+    EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ProbeMessages,
+    ::testing::Values(ProbeCase{AudioOpenResult::Ok, nullptr}, ProbeCase{AudioOpenResult::Other, nullptr},
+                      ProbeCase{AudioOpenResult::BadDeviceId, "Specified device identifier is out of range."},
+                      ProbeCase{AudioOpenResult::Allocated, "Specified resource is already allocated."},
+                      ProbeCase{AudioOpenResult::NoDriver, "No device driver is present."},
+                      ProbeCase{AudioOpenResult::NoMemory, "Unable to allocate or lock memory."},
+                      ProbeCase{AudioOpenResult::BadFormat, "Attempted to open with an unsupported waveform-audio format."},
+                      ProbeCase{AudioOpenResult::Sync,
+                                "The device is synchronous but waveOutOpen was called without using the "
+                                "WAVE_ALLOWSYNC flag."}));
+
+TEST(SoundDeviceProbe, WithoutOutputOrDialogsIsQuiet)
+{
+    SoundDevice device(nullptr, nullptr);
+    device.Probe();
+    device.PlayEffect(230);
+    ManualAudioOut out(AudioOpenResult::NoDriver, false);
+    SoundDevice noDialogs(&out, nullptr);
+    noDialogs.Probe();
+    EXPECT_EQ(out.openCalls, 1);
+}
+
+TEST(SoundDeviceAttach, KeepsTheAttachedState)
+{
+    SoundDevice device(nullptr, nullptr);
+    device.Probe();
+    device.AttachWindow(nullptr);
+    EXPECT_TRUE(device.attached());
+    device.AttachWindow(nullptr);
+    EXPECT_TRUE(device.attached());
+    device.ReleaseDirectSound();
+    EXPECT_FALSE(device.attached());
+}
+
+// Effects rendered offline through the manual output.
+class Effects : public ::testing::Test {
+protected:
+    static constexpr int Rate = 44100;
+
+    void SetUp() override
+    {
+        loud = simpleWave(Bytes(4072, 224), 8000);     // +0.75 for 0.51 s
+        quiet = simpleWave(Bytes(956, 96), 8000);      // -0.25 for 0.12 s
+        silent = simpleWave(Bytes(2304, 128), 8000);
+        broken = simpleWave(Bytes(10, 0), 8000);
+        broken[22] = 2;  // stereo
+        entries = {{ResourceType::Wave, 228, loud.data(), loud.size()},
+                   {ResourceType::Wave, 230, quiet.data(), quiet.size()},
+                   {ResourceType::Wave, 229, silent.data(), silent.size()},
+                   {ResourceType::Wave, 231, broken.data(), broken.size()}};
+        installResources(entries);
+        device.Probe();
+    }
+    void TearDown() override { installResources({}); }
+
+    // Left channel of `frames` rendered frames (both channels carry the same effect).
+    std::vector<float> render(int frames)
+    {
+        std::vector<float> buf(2 * size_t(frames));
+        out.render(buf.data(), frames);
+        std::vector<float> left(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_EQ(buf[2 * i], buf[2 * i + 1]);
+            left[i] = buf[2 * i];
+        }
+        return left;
+    }
+    static float peak(const std::vector<float>& v)
+    {
+        float p = 0;
+        for (float x : v) p = std::max(p, std::fabs(x));
+        return p;
+    }
+
+    Bytes loud, quiet, silent, broken;
+    std::vector<ResourceEntry> entries;
+    ManualAudioOut out;
+    SoundDevice device{&out, nullptr};
+};
+
+TEST_F(Effects, PlaysResampledToTheDeviceRate)
+{
+    device.PlayEffect(228);
+    // 4,072 samples at 8 kHz last 22,447 frames at 44.1 kHz.
+    std::vector<float> v = render(23000);
+    const float level = (224 - 128) / 128.0f * EffectMixer::Gain;
+    EXPECT_NEAR(v[100], level, 1e-5);
+    EXPECT_NEAR(v[22400], level, 1e-5);
+    EXPECT_EQ(v[22460], 0.0f);
+    EXPECT_EQ(peak(render(100)), 0.0f);
+}
+
+TEST_F(Effects, NewEffectReplacesOldWithShortFade)
+{
+    device.PlayEffect(228);
+    render(1000);
+    device.PlayEffect(229);  // silence: what remains is the old sound fading
+    std::vector<float> v = render(1000);
+    const float level = (224 - 128) / 128.0f * EffectMixer::Gain;
+    const int fadeFrames = EffectMixer::FadeMs * Rate / 1000;
+    EXPECT_GT(v[0], 0.9f * level);
+    // No step larger than the fade's slope: no click.
+    float maxStep = 0;
+    for (size_t i = 1; i < v.size(); ++i) maxStep = std::max(maxStep, std::fabs(v[i] - v[i - 1]));
+    EXPECT_LE(maxStep, 1.01f * level / float(fadeFrames));
+    EXPECT_EQ(peak(std::vector<float>(v.begin() + fadeFrames + 1, v.end())), 0.0f);
+}
+
+TEST_F(Effects, OnlyTheNewestIsHeard)
+{
+    device.PlayEffect(228);
+    render(500);
+    device.PlayEffect(230);
+    render(EffectMixer::FadeMs * Rate / 1000 + 2);
+    const float quietLevel = (96 - 128) / 128.0f * EffectMixer::Gain;
+    std::vector<float> v = render(1000);
+    for (float x : v) ASSERT_NEAR(x, quietLevel, 1e-5);
+}
+
+TEST_F(Effects, RapidReplacementsStayBounded)
+{
+    for (int i = 0; i < 20; ++i) {
+        device.PlayEffect(i % 2 ? 228 : 230);
+        render(7);
+    }
+    EXPECT_LE(peak(render(2000)), 1.0f);
+}
+
+TEST_F(Effects, MutedPlaysNothing)
+{
+    device.muted = 1;
+    device.PlayEffect(228);
+    EXPECT_EQ(peak(render(2000)), 0.0f);
+    device.muted = 0;
+    device.PlayEffect(228);
+    EXPECT_GT(peak(render(2000)), 0.4f);
+}
+
+TEST_F(Effects, MissingOrBrokenWaveLeavesCurrentSound)
+{
+    device.PlayEffect(228);
+    render(100);
+    device.PlayEffect(999);
+    device.PlayEffect(231);
+    std::vector<float> v = render(1000);
+    EXPECT_NEAR(v.back(), (224 - 128) / 128.0f * EffectMixer::Gain, 1e-5);
+}
+
+TEST(EffectsWithoutDevice, FailedOutputMixesNothing)
+{
+    Bytes w = simpleWave(Bytes(100, 255));
+    ResourceEntry e{ResourceType::Wave, 230, w.data(), w.size()};
+    installResources({&e, 1});
+    ManualAudioOut out(AudioOpenResult::NoDriver, false);
+    SoundDevice device(&out, nullptr);
+    device.Probe();
+    device.PlayEffect(230);
+    std::vector<float> buf(2048);
+    out.render(buf.data(), 1024);
+    EXPECT_EQ(*std::max_element(buf.begin(), buf.end()), 0.0f);
+    installResources({});
+}
+
+}  // namespace
