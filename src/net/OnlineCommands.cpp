@@ -1,0 +1,52 @@
+// The shell's entry points into the online functions, over the running program's services.
+#include "net/OnlineCommands.h"
+
+#include "app/AppState.h"
+#include "app/SystemServices.h"
+#include "net/Dialogs.h"
+#include "net/Pages.h"
+#include "net/ScoreReport.h"
+
+OnlineServices onlineServices(SystemServices& services)
+{
+    OnlineServices online;
+    const PlatformServices& p = services.platform;
+    online.http = p.http;
+    online.browser = p.browser;
+    online.dialogs = p.dialogs;
+    online.identity = p.identity;
+    online.settings = p.settings;
+    online.system = p.system;
+    online.clock = p.clock;
+    online.strings = &services.strings;
+    online.window = services.window;
+    online.config = config();
+    return online;
+}
+
+void prepareScoreReport(SystemServices& services)
+{
+    prepareScoreReport(scoreReport(), onlineServices(services), appState().bestOffered);
+}
+
+void runRegistrationDialog(SystemServices& services, CheckedCounter* gameScore)
+{
+    const OnlineServices online = onlineServices(services);
+    if (!online.dialogs) return;
+    RegistrationDialog dialog(online, scoreReport(), gameScore);
+    online.dialogs->runModal(registrationDialogTemplate(), dialog);
+}
+
+void runSendGameDialog(SystemServices& services)
+{
+    const OnlineServices online = onlineServices(services);
+    if (!online.dialogs) return;
+    SendGameDialog dialog(online, scoreReport());
+    online.dialogs->runModal(sendGameDialogTemplate(), dialog);
+}
+
+void openPublisherPage(SystemServices& services, bool client)
+{
+    const OnlineServices online = onlineServices(services);
+    openPage(online, publisherPageUrl(online.config, client));
+}

@@ -1,0 +1,34 @@
+// What the online functions use, taken from the services object (tests fill it with fakes).
+#pragma once
+#include <string>
+
+#include "app/Config.h"
+
+class HttpClient;
+class UrlLauncher;
+class DialogHost;
+class KeyValueStore;
+class SystemInfo;
+class Clock;
+class StringTable;
+class MainWindow;
+class SystemServices;
+
+struct OnlineServices {
+    HttpClient* http = nullptr;         // null: no web library (offline)
+    UrlLauncher* browser = nullptr;     // null: the browser cannot be opened
+    DialogHost* dialogs = nullptr;
+    KeyValueStore* identity = nullptr;  // the computer identity
+    KeyValueStore* settings = nullptr;  // "lastLogin"
+    SystemInfo* system = nullptr;       // null: machine facts read as unknown
+    Clock* clock = nullptr;             // the dialog's short pause
+    const StringTable* strings = nullptr;
+    MainWindow* window = nullptr;       // repainted while a dialog is moved
+    Config config;
+
+    // The translation of a string-table key; the key itself when there is no table.
+    std::string text(const std::string& key) const;
+};
+
+// The online services of the running program.
+OnlineServices onlineServices(SystemServices& services);

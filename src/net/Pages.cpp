@@ -1,0 +1,71 @@
+// URLs of the publisher's pages and opening them.
+#include "net/Pages.h"
+
+#include "net/ComputerId.h"
+#include "net/WebAccess.h"
+
+namespace {
+std::string http(const std::string& host, const std::string& pathAndQuery) { return "http://" + host + pathAndQuery; }
+}  // namespace
+
+std::string publisherPageUrl(const Config& config, bool client)
+{
+    return http(config.redirectHost, std::string("/redirect.asp?gameid=28&button=") + (client ? "client" : "brewco"));
+}
+
+std::string newMemberPageUrl(const Config& config)
+{
+    return http(config.redirectHost, "/redirect.asp?gameid=28&button=new_user");
+}
+
+std::string passwordPageUrl(const Config& config, const std::string& loginName)
+{
+    return http(config.webHost, "/getpass.asp?mail=" + ProtectQueryValue(loginName));
+}
+
+std::string libraryPageUrl(const Config& config) { return http(config.webHost, "/dll/"); }
+
+std::string versionPageUrl(const Config& config, int32_t versionCode)
+{
+    return http(config.webHost, "/version.asp?gameid=" + std::to_string(versionCode));
+}
+
+std::string sendGameUrl(const Config& config, const std::string& computerIdText, int32_t gameNumber,
+                        const std::string& sender, const std::string& recipient)
+{
+    return http(config.webHost, "/sendgamefromgame.asp?computerid=" + computerIdText +
+                                    "&gameid=" + std::to_string(gameNumber) + "&from=" + ProtectQueryValue(sender) +
+                                    "&to=" + ProtectQueryValue(recipient));
+}
+
+std::string memberPageUrl(const Config& config, const std::string& computerIdText, int32_t gameNumber,
+                          const std::string& loginName, const std::string& password)
+{
+    return http(config.webHost, "/user/default.asp?computerid=" + computerIdText +
+                                    "&gameid=" + std::to_string(gameNumber) +
+                                    "&loginname=" + ProtectQueryValue(loginName) +
+                                    "&loginpassword=" + ProtectQueryValue(password) + "&showable=1");
+}
+
+void openPage(const OnlineServices& online, const std::string& url)
+{
+    std::string escaped;
+    // The escaping is our own and needs no network library; it can only fail for a URL too long
+    // for its buffer, and then the browser gets the URL as built.
+    if (!CanonicalizeUrl(url, escaped)) escaped = url;
+    WebAccess(online).OpenInBrowser(escaped);
+}
+
+void SendGameToFriend(const OnlineServices& online, int32_t gameNumber, const std::string& sender,
+                      const std::string& recipient)
+{
+    EnsureComputerId(online.identity);
+    openPage(online, sendGameUrl(online.config, FormatComputerId(), gameNumber, sender, recipient));
+}
+
+void OpenMemberPage(const OnlineServices& online, int32_t gameNumber, const std::string& loginName,
+                    const std::string& password)
+{
+    EnsureComputerId(online.identity);
+    openPage(online, memberPageUrl(online.config, FormatComputerId(), gameNumber, loginName, password));
+}

@@ -1,0 +1,30 @@
+// The publisher's pages opened in the browser: their URLs, sending the game to a friend, and the
+// member page.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "net/OnlineServices.h"
+
+// Unescaped URLs. Typed values are placed with ProtectQueryValue, so that a '&', '#', '+' or '%'
+// in them stays part of the value; the whole URL is escaped by openPage.
+std::string publisherPageUrl(const Config& config, bool client);
+std::string newMemberPageUrl(const Config& config);
+std::string passwordPageUrl(const Config& config, const std::string& loginName);
+std::string libraryPageUrl(const Config& config);
+std::string versionPageUrl(const Config& config, int32_t versionCode);
+std::string sendGameUrl(const Config& config, const std::string& computerIdText, int32_t gameNumber,
+                        const std::string& sender, const std::string& recipient);
+std::string memberPageUrl(const Config& config, const std::string& computerIdText, int32_t gameNumber,
+                          const std::string& loginName, const std::string& password);
+
+// Escapes the URL (CanonicalizeUrl) and opens it in the browser; should the escaped form not fit
+// the URL buffer, the URL is opened as it is.
+void openPage(const OnlineServices& online, const std::string& url);
+
+// Identity first, then the send-game URL on webHost in the browser. The answer is never read.
+void SendGameToFriend(const OnlineServices& online, int32_t gameNumber, const std::string& sender,
+                      const std::string& recipient);
+// Identity first, then the member page on webHost in the browser.
+void OpenMemberPage(const OnlineServices& online, int32_t gameNumber, const std::string& loginName,
+                    const std::string& password);

@@ -1,0 +1,112 @@
+// Dialog 131: member login and the score submission, and what the reply leads to.
+#include <string>
+
+#include "app/AppState.h"
+#include "app/SettingsStore.h"
+#include "engine/CheckedCounter.h"
+#include "gfx/MainWindow.h"
+#include "net/Dialogs.h"
+#include "net/Pages.h"
+#include "net/ScoreReport.h"
+#include "platform/Clock.h"
+
+using namespace RegistrationControl;
+
+void RegistrationDialog::onInit(DialogContext& dialog)
+{
+    closed_ = false;
+    const std::string best = std::to_string(appState().bestOffered.Get());
+    dialog.setTitle(online_.text("[reg_head_begin]") + best + online_.text("[reg_head_end]"));
+    dialog.setText(Body, online_.text("[reg_body]"));
+    dialog.setText(LoginName, report_.loginName);
+    dialog.setText(Password, report_.password);
+    dialog.setText(Ok, online_.text("[ok]"));
+    dialog.setText(Cancel, online_.text("[cancel]"));
+    dialog.setText(NewUser, online_.text("[reg_newuser_btn]"));
+    dialog.setText(NameGroup, online_.text("[reg_user_grp]"));
+    dialog.setText(PasswordGroup, online_.text("[reg_passwd_grp]"));
+    if (report_.loginName.empty())
+        dialog.setFocus(LoginName);
+    else if (report_.password.empty())
+        dialog.setFocus(Password);
+    else
+        dialog.setFocus(Ok);
+}
+
+void RegistrationDialog::onMoved(DialogContext&)
+{
+    if (online_.window) online_.window->present();
+}
+
+void RegistrationDialog::onCommand(DialogContext& dialog, int id)
+{
+    switch (id) {
+    case Ok: submit(dialog); break;
+    case Cancel: close(dialog); break;
+    case NewUser: openPage(online_, newMemberPageUrl(online_.config)); break;
+    default: break;
+    }
+}
+
+void RegistrationDialog::close(DialogContext& dialog)
+{
+    // The version page and a registration may both close the dialog in one pass.
+    if (closed_) return;
+    closed_ = true;
+    dialog.end(0);
+}
+
+void RegistrationDialog::submit(DialogContext& dialog)
+{
+    report_.loginName = dialog.getText(LoginName, 64);
+    report_.password = dialog.getText(Password, static_cast<int>(ScoreReport::kMaxPassword));
+    if (online_.clock) online_.clock->sleepUntil(online_.clock->now() + 10);
+    if (report_.loginName.empty() || report_.password.empty()) return;
+
+    AppState& app = appState();
+    report_.score = app.bestOffered.Get();
+    report_.bestGamePlayTime = static_cast<int32_t>(app.bestGamePlayTime);
+    report_.totalPlayTime = static_cast<int32_t>(app.storedPlayTime + app.runPlayTime);
+    report_.tampered = tamperFlag;
+    dialog.setText(Ok, online_.text("[reg_sending_btn]"));
+
+    SubmitScore(report_, online_);
+    report_.score = 0;
+
+    // Each of these may apply after one reply; they run in this order.
+    if (report_.versionCode > 1) {
+        openPage(online_, versionPageUrl(online_.config, report_.versionCode));
+        close(dialog);
+    }
+    switch (report_.status) {
+    case -1:
+        dialog.setText(Ok, online_.text("[reg_again_btn]"));
+        openPage(online_, libraryPageUrl(online_.config));
+        break;
+    case 2:
+        dialog.setText(Ok, online_.text("[reg_again_btn]"));
+        openPage(online_, newMemberPageUrl(online_.config));
+        break;
+    case 3:
+        dialog.setText(Ok, online_.text("[reg_again_btn]"));
+        openPage(online_, passwordPageUrl(online_.config, report_.loginName));
+        break;
+    case 0:
+    case 1: {
+        if (gameScore_) gameScore_->Set(0);
+        app.bestOffered.Set(0);
+        int answer = DialogId::Ok;
+        if (online_.dialogs)
+            answer = online_.dialogs->messageBox(online_.text("[regok_body]"), online_.text("[regok_head]"),
+                                                 DialogHost::Buttons::OkCancel);
+        SettingsStore settings(online_.settings);
+        if (settings.Open()) settings.WriteString("lastLogin", report_.loginName);
+        if (answer == DialogId::Ok) OpenMemberPage(online_, kGameId, report_.loginName, report_.password);
+        close(dialog);
+        break;
+    }
+    default:
+        // Nothing to do: the OK button keeps its sending caption and may be pressed again.
+        break;
+    }
+}

@@ -1,0 +1,84 @@
+// The registration record and the score submission: the scrambled form post to the score server
+// and the reading of its status reply.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/OnlineServices.h"
+
+class CheckedCounter;
+class SystemInfo;
+class WebAccess;
+
+struct ScoreReport {
+    static constexpr size_t kMaxLoginName = 128;
+    static constexpr size_t kMaxPassword = 16;
+    static constexpr size_t kMaxMessage = 255;
+
+    std::string loginName;  // member name, an e-mail address
+    std::string password;   // this run's memory only; never stored
+    int32_t score = 0;      // set just before a submission, 0 again right after it
+    int32_t bestGamePlayTime = 0;
+    int32_t totalPlayTime = 0;
+    uint8_t tampered = 0;
+    int32_t status = 0;     // the reply's first number, or a failure number
+    std::string message;    // the reply or a failure text; stored, never shown
+    int32_t versionCode = 0;
+    int32_t gameId = 0;
+    int32_t reservedNumber = 0;
+    uint32_t counterWord = 0;   // storage of the shell's bestOffered counter
+    uint32_t counterCheck = 0;
+    std::string reservedText1, reservedText2, reservedText3;
+};
+
+constexpr int32_t kGameId = 28;
+
+// The one record of the run.
+ScoreReport& scoreReport();
+
+// Start-up: the computer identity, a cleared record with bestOffered bound to its counter words,
+// game 28, version code 1, and the member name from the "lastLogin" setting.
+void prepareScoreReport(ScoreReport& report, const OnlineServices& online, CheckedCounter& bestOffered);
+
+// What the report says about the machine.
+struct MachineFacts {
+    int32_t speed = 0;
+    std::string description;
+    uint32_t checksum = 0;
+    uint32_t fileSize = 0;
+};
+
+// Two upper-case hex digits per byte of `text`, each byte XOR key[i mod 8].
+std::string ScrambleHex(std::string_view text, const std::array<uint8_t, 8>& key);
+
+// The form body, byte for byte, for a report whose score is already the one to send.
+std::string BuildReportForm(const ScoreReport& report, const MachineFacts& machine, const std::string& computerIdText,
+                            const std::array<uint8_t, 8>& key);
+
+// Clock reads in just under two seconds of the calendar clock, after waiting for a second
+// boundary; 0 without a clock. Blocks for three to four seconds on a real clock.
+int32_t MeasureSpeed(SystemInfo* system);
+
+// "CPU <type> Ver <major>.<minor> Build <build>".
+std::string DescribeSystem(uint32_t versionWord, uint32_t processorType);
+std::string DescribeSystem(SystemInfo* system);
+
+// CRC-32 (register starts at all ones, result inverted) of a file; 0 and size 0 when it cannot be
+// opened or its path is longer than 1023 characters.
+uint32_t ChecksumFile(const std::string& path, uint32_t& size);
+uint32_t ChecksumOwnFile(SystemInfo* system, uint32_t& size);
+
+// Removes blanks, tabs, CRs and LFs from both ends.
+void TrimReply(std::string& text);
+// The decimal number at the start (leading white space and a sign allowed); 0 without digits.
+// Saturates at the 32-bit limits.
+int32_t LeadingNumber(std::string_view text);
+// Step of reading a reply body: status, version code and message into the record.
+void ApplyReply(ScoreReport& report, std::string text);
+
+// Posts the report on the open connection and reads the reply. True when status is 0 after it.
+bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online);
+// 0 when the server answered status 0; -1 when no connection could be made; -2 otherwise.
+int SubmitScore(ScoreReport& report, const OnlineServices& online);

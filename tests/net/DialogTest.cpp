@@ -1,0 +1,315 @@
+// The registration and send-the-game dialogs against a scripted dialog host and canned replies.
+#include "NetFixture.h"
+#include "net/Dialogs.h"
+
+using F = FakeDialogHost;
+using namespace RegistrationControl;
+
+class RegistrationTest : public NetFixture {
+protected:
+    void SetUp() override
+    {
+        NetFixture::SetUp();
+        offer(1200);
+        gameScore.Set(1200);
+    }
+    const FakeDialogHost::Run& run(std::vector<FakeDialogHost::Step> script)
+    {
+        dialogs.script = std::move(script);
+        RegistrationDialog dialog(online, scoreReport(), &gameScore);
+        dialogs.runModal(registrationDialogTemplate(), dialog);
+        return dialogs.runs.back();
+    }
+    std::vector<FakeDialogHost::Step> login(const char* name = "ann@x.example", const char* password = "pw")
+    {
+        return {F::type(LoginName, name), F::type(Password, password), F::press(Ok)};
+    }
+    // The OK button's captions in the order they were set.
+    static std::vector<std::string> okCaptions(const FakeDialogHost::Run& r)
+    {
+        std::vector<std::string> out;
+        for (const auto& [id, text] : r.writes)
+            if (id == Ok) out.push_back(text);
+        return out;
+    }
+    CheckedCounter gameScore;
+};
+
+TEST_F(RegistrationTest, OpensWithTitleTextsAndFocusOnTheName)
+{
+    const auto& r = run({});
+    EXPECT_EQ(r.templateId, 131);
+    EXPECT_EQ(r.title, "Register your score (1200)");
+    EXPECT_EQ(r.texts.at(Body), "Enter your member name and password.");
+    EXPECT_EQ(r.texts.at(Ok), "OK");
+    EXPECT_EQ(r.texts.at(Cancel), "Cancel");
+    EXPECT_EQ(r.texts.at(NewUser), "New User");
+    EXPECT_EQ(r.texts.at(NameGroup), "Member name");
+    EXPECT_EQ(r.texts.at(PasswordGroup), "Password");
+    EXPECT_EQ(r.texts.at(LoginName), "");
+    EXPECT_EQ(r.focus, std::vector<int>{LoginName});
+}
+
+TEST_F(RegistrationTest, FocusGoesToThePasswordOrToOk)
+{
+    scoreReport().loginName = "ann@x.example";
+    EXPECT_EQ(run({}).focus, std::vector<int>{Password});
+    scoreReport().password = "pw";
+    const auto& r = run({});
+    EXPECT_EQ(r.focus, std::vector<int>{Ok});
+    EXPECT_EQ(r.texts.at(LoginName), "ann@x.example");
+    EXPECT_EQ(r.texts.at(Password), "pw");
+}
+
+TEST_F(RegistrationTest, IncompleteEntryDoesNothing)
+{
+    for (auto entry : {std::pair{"", "pw"}, std::pair{"ann@x.example", ""}}) {
+        const auto& r = run(login(entry.first, entry.second));
+        EXPECT_FALSE(r.ended);
+        EXPECT_EQ(okCaptions(r), std::vector<std::string>{"OK"});
+    }
+    EXPECT_TRUE(http.requests.empty());
+    EXPECT_TRUE(browser.attempts.empty());
+}
+
+TEST_F(RegistrationTest, EntryIsCutToTheFieldLimits)
+{
+    http.replies = {FakeHttpClient::ok("9")};
+    const auto& r = run({F::press(Ok)});
+    EXPECT_EQ(r.limits.at(LoginName), 64);
+    EXPECT_EQ(r.limits.at(Password), 16);
+}
+
+TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage)
+{
+    appState().storedPlayTime = 5000;
+    appState().runPlayTime = 7000;
+    tamperFlag = 0;
+    http.replies = {FakeHttpClient::ok("0")};
+    const auto& r = run(login());
+
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
+    auto form = decodeForm(http.requests.at(0).body, kTestKey);
+    EXPECT_EQ(form["f4"], "1200");
+    EXPECT_EQ(form["f5"], "61000");
+    EXPECT_EQ(form["f5b"], "12000");
+    EXPECT_EQ(scoreReport().score, 0);
+
+    EXPECT_EQ(gameScore.Get(), 0);
+    EXPECT_EQ(appState().bestOffered.Get(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Registered");
+    EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::OkCancel);
+
+    auto last = settings.read("lastLogin");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->type, KeyValueStore::Type::String);
+    EXPECT_EQ(last->bytes, "ann@x.example");
+    // The password goes into the request only.
+    for (const auto& [name, value] : settings.values) EXPECT_EQ(value.bytes.find("pw"), std::string::npos) << name;
+    for (const auto& [name, value] : identity.values) EXPECT_EQ(value.bytes.find("pw"), std::string::npos) << name;
+
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId() +
+                                     "&gameid=28&loginname=ann@x.example&loginpassword=pw&showable=1");
+}
+
+TEST_F(RegistrationTest, RegisteredAndCancelledOpensNoPage)
+{
+    http.replies = {FakeHttpClient::ok("1")};
+    dialogs.answers = {DialogId::Cancel};
+    const auto& r = run(login());
+    EXPECT_TRUE(r.ended);
+    EXPECT_TRUE(browser.attempts.empty());
+    EXPECT_EQ(settings.read("lastLogin")->bytes, "ann@x.example");
+    EXPECT_EQ(appState().bestOffered.Get(), 0);
+}
+
+TEST_F(RegistrationTest, TamperFlagTravelsWithTheReport)
+{
+    tamperFlag = 1;
+    http.replies = {FakeHttpClient::ok("9")};
+    run(login());
+    auto form = decodeForm(http.requests.at(0).body, kTestKey);
+    EXPECT_EQ(form["f4"], "-1200");
+    EXPECT_EQ(scoreReport().score, 0);
+}
+
+// Replies that send the user to a page; the dialog stays open with "Try again".
+struct PageCase {
+    const char* name;
+    const char* reply;     // null: no HTTP client (status -1)
+    const char* page;
+};
+
+class RegistrationPages : public RegistrationTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(RegistrationPages, OpenThePageAndOfferAnotherTry)
+{
+    const PageCase& c = GetParam();
+    if (c.reply)
+        http.replies = {FakeHttpClient::ok(c.reply)};
+    else
+        online.http = nullptr;
+    const auto& r = run(login());
+    EXPECT_FALSE(r.ended);
+    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Try again"}));
+    EXPECT_EQ(browser.opened, std::vector<std::string>{c.page});
+    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+    EXPECT_EQ(gameScore.Get(), 1200);
+    EXPECT_FALSE(settings.read("lastLogin").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegistrationPages,
+    ::testing::Values(PageCase{"NewMember", "2", "http://go.test/redirect.asp?gameid=28&button=new_user"},
+                      PageCase{"Password", "3", "http://www.test/getpass.asp?mail=ann@x.example"},
+                      PageCase{"Library", nullptr, "http://www.test/dll/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegistrationTest, VersionPageThenNewMemberPageAndClose)
+{
+    http.replies = {FakeHttpClient::ok("2\r\n5\r\n")};
+    const auto& r = run(login());
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"http://www.test/version.asp?gameid=5",
+                                                        "http://go.test/redirect.asp?gameid=28&button=new_user"}));
+}
+
+TEST_F(RegistrationTest, VersionPageWithRegistrationClosesOnce)
+{
+    http.replies = {FakeHttpClient::ok("0\n3")};
+    dialogs.answers = {DialogId::Cancel};
+    const auto& r = run(login());
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(browser.opened, std::vector<std::string>{"http://www.test/version.asp?gameid=3"});
+    EXPECT_EQ(appState().bestOffered.Get(), 0);
+}
+
+TEST_F(RegistrationTest, OtherStatusKeepsSendingCaption)
+{
+    http.replies = {HttpClient::Response{HttpError::CannotConnect, "refused", 0, {}}};
+    const auto& r = run(login());
+    EXPECT_FALSE(r.ended);
+    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
+    EXPECT_EQ(scoreReport().status, 12029);
+    EXPECT_TRUE(browser.attempts.empty());
+    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+}
+
+TEST_F(RegistrationTest, OkStillWorksAfterAFailedAttempt)
+{
+    http.replies = {HttpClient::Response{HttpError::Timeout, "timed out", 0, {}}, FakeHttpClient::ok("0")};
+    auto script = login();
+    script.push_back(F::press(Ok));
+    const auto& r = run(script);
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Sending..."}));
+    EXPECT_EQ(appState().bestOffered.Get(), 0);
+}
+
+TEST_F(RegistrationTest, ServerErrorPageIsNotARegistration)
+{
+    http.replies = {HttpClient::Response{0, {}, 500, ""}};
+    const auto& r = run(login());
+    EXPECT_FALSE(r.ended);
+    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(RegistrationTest, ReopeningShowsTheEntryAndStartsFromOk)
+{
+    http.replies = {FakeHttpClient::ok("3")};
+    run(login());
+    const auto& again = run({});
+    EXPECT_EQ(again.texts.at(LoginName), "ann@x.example");
+    EXPECT_EQ(again.texts.at(Password), "pw");
+    EXPECT_EQ(again.focus, std::vector<int>{Ok});
+    EXPECT_EQ(okCaptions(again), std::vector<std::string>{"OK"});
+}
+
+TEST_F(RegistrationTest, NewUserButtonOpensThePageAndCancelCloses)
+{
+    const auto& r = run({F::press(NewUser), F::press(Cancel)});
+    EXPECT_EQ(browser.opened, std::vector<std::string>{"http://go.test/redirect.asp?gameid=28&button=new_user"});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.stepsUsed, 2);
+    EXPECT_TRUE(http.requests.empty());
+}
+
+using namespace SendGameControl;
+
+class SendGameTest : public NetFixture {
+protected:
+    const FakeDialogHost::Run& run(std::vector<FakeDialogHost::Step> script)
+    {
+        dialogs.script = std::move(script);
+        SendGameDialog dialog(online, scoreReport());
+        dialogs.runModal(sendGameDialogTemplate(), dialog);
+        return dialogs.runs.back();
+    }
+    std::string urlFor(const std::string& from, const std::string& to)
+    {
+        return "http://www.test/sendgamefromgame.asp?computerid=" + FormatComputerId() + "&gameid=28&from=" + from +
+               "&to=" + to;
+    }
+};
+
+TEST_F(SendGameTest, OpensWithTitleTextsAndTheKnownMemberName)
+{
+    scoreReport().loginName = "ann@x.example";
+    const auto& r = run({});
+    EXPECT_EQ(r.templateId, 380);
+    EXPECT_EQ(r.title, "Send the game");
+    EXPECT_EQ(r.texts.at(Send), "Send");
+    EXPECT_EQ(r.texts.at(SendGameControl::Cancel), "Cancel");
+    EXPECT_EQ(r.texts.at(SenderGroup), "Your e-mail address");
+    EXPECT_EQ(r.texts.at(RecipientGroup), "Your friend's e-mail address");
+    EXPECT_EQ(r.texts.at(SendGameControl::Body), "Send the game to a friend.");
+    EXPECT_EQ(r.texts.at(Sender), "ann@x.example");
+    EXPECT_TRUE(r.focus.empty());
+}
+
+TEST_F(SendGameTest, YesKeepsTheSenderAndEmptiesTheFriendNoCloses)
+{
+    dialogs.answers = {DialogId::Yes, DialogId::No};
+    const auto& r = run({F::type(Sender, "me@a.example"), F::type(Recipient, "one@b.example"), F::press(Send),
+                         F::type(Recipient, "two@b.example"), F::press(Send)});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.limits.at(Sender), 99);
+    EXPECT_EQ(r.limits.at(Recipient), 99);
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{urlFor("me@a.example", "one@b.example"),
+                                                        urlFor("me@a.example", "two@b.example")}));
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to send the game to more friends now?");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Sent");
+    EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::YesNo);
+    EXPECT_EQ(r.texts.at(Sender), "me@a.example");
+    EXPECT_EQ(r.texts.at(Recipient), "");
+}
+
+TEST_F(SendGameTest, BrowserFailureStillAsksForMoreFriends)
+{
+    browser.answers = {false, false, false};
+    dialogs.answers = {DialogId::Ok, DialogId::No};
+    const auto& r = run({F::press(Send)});
+    EXPECT_TRUE(r.ended);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Unable to open web browser window");
+    EXPECT_EQ(dialogs.boxes[1].caption, "Sent");
+    EXPECT_EQ(browser.attempts.size(), 3u);
+}
+
+TEST_F(SendGameTest, CancelClosesWithoutSending)
+{
+    const auto& r = run({F::type(Recipient, "x@y.example"), F::press(SendGameControl::Cancel)});
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(browser.attempts.empty());
+}

@@ -1,0 +1,114 @@
+// Shared fixture of the online tests: fakes for every service, a clean record and a known table.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "FakeDialogHost.h"
+#include "app/AppState.h"
+#include "engine/CheckedCounter.h"
+#include "net/ComputerId.h"
+#include "net/OnlineServices.h"
+#include "net/ScoreReport.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/KeyValueStore.h"
+#include "platform/SystemInfo.h"
+#include "platform/UrlLauncher.h"
+#include "ui/StringTable.h"
+
+// The English texts the dialogs use, as a string table.
+inline const char* kTestTable =
+    "|key|[ok]|str|OK"
+    "|key|[cancel]|str|Cancel"
+    "|key|[reg_head_begin]|str|Register your score ("
+    "|key|[reg_head_end]|str|)"
+    "|key|[reg_body]|str|Enter your member name and password."
+    "|key|[reg_user_grp]|str|Member name"
+    "|key|[reg_passwd_grp]|str|Password"
+    "|key|[reg_newuser_btn]|str|New User"
+    "|key|[reg_sending_btn]|str|Sending..."
+    "|key|[reg_again_btn]|str|Try again"
+    "|key|[regok_head]|str|Registered"
+    "|key|[regok_body]|str|Your score is registered. Open your member page?"
+    "|key|[sendgame_head]|str|Send the game"
+    "|key|[sendgame_send]|str|Send"
+    "|key|[sendgame_sender]|str|Your e-mail address"
+    "|key|[sendgame_recipient]|str|Your friend's e-mail address"
+    "|key|[sendgame_body]|str|Send the game to a friend."
+    "|key|[sent_head]|str|Sent"
+    "|key|[sent_body]|str|Do you want to send the game to more friends now?";
+
+inline const std::array<uint8_t, 8> kTestKey = {0x5B, 0x3A, 0x9C, 0x1D, 0x7E, 0x2F, 0x48, 0x60};
+
+// The form's values by key, unscrambled (f2, the game number, as it is).
+inline std::map<std::string, std::string> decodeForm(const std::string& body, const std::array<uint8_t, 8>& key)
+{
+    std::map<std::string, std::string> out;
+    size_t p = 0;
+    while (p <= body.size()) {
+        size_t amp = body.find('&', p);
+        if (amp == std::string::npos) amp = body.size();
+        const std::string pair = body.substr(p, amp - p);
+        const size_t eq = pair.find('=');
+        const std::string name = pair.substr(0, eq);
+        const std::string hex = eq == std::string::npos ? "" : pair.substr(eq + 1);
+        std::string text;
+        if (name == "f2") {
+            text = hex;
+        } else {
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16) ^ key[(i / 2) % 8]);
+        }
+        out[name] = text;
+        p = amp + 1;
+    }
+    return out;
+}
+
+class NetFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        scoreReport() = ScoreReport{};
+        computerId() = ComputerId{};
+        tamperFlag = 0;
+        strings.setLanguage(kTestTable);
+        system.version = 6 | (1 << 8);
+        system.processor = 586;
+        online.http = &http;
+        online.browser = &browser;
+        online.dialogs = &dialogs;
+        online.identity = &identity;
+        online.settings = &settings;
+        online.system = &system;
+        online.clock = &clock;
+        online.strings = &strings;
+        online.config.scoreHost = "scores.test:8080";
+        online.config.webHost = "www.test";
+        online.config.redirectHost = "go.test";
+        online.config.scrambleKey = kTestKey;
+        prepareScoreReport(scoreReport(), online, appState().bestOffered);
+        appState().bestOffered.Set(0);
+    }
+
+    // A game just offered `score` for registration.
+    void offer(int32_t score, uint32_t playTime = 61000)
+    {
+        appState().bestOffered.Set(score);
+        appState().bestGamePlayTime = playTime;
+    }
+
+    FakeHttpClient http;
+    RecordingUrlLauncher browser;
+    FakeDialogHost dialogs;
+    MemoryKeyValueStore identity;
+    MemoryKeyValueStore settings;
+    FakeSystemInfo system;
+    ManualClock clock;
+    StringTable strings;
+    OnlineServices online;
+};

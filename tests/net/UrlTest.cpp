@@ -1,0 +1,145 @@
+// URL escaping, the publisher's page URLs, and the three browser attempts.
+#include "NetFixture.h"
+#include "net/Pages.h"
+#include "net/WebAccess.h"
+
+struct EscapeCase {
+    const char* in;
+    const char* out;
+};
+
+class Canonicalize : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Canonicalize, EscapesUnsafeBytesKeepsReservedOnes)
+{
+    std::string out = "untouched";
+    ASSERT_TRUE(CanonicalizeUrl(GetParam().in, out));
+    EXPECT_EQ(out, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Canonicalize,
+    ::testing::Values(EscapeCase{"http://h/p?a=1&b=2", "http://h/p?a=1&b=2"},
+                      EscapeCase{"http://h/a b", "http://h/a%20b"},
+                      EscapeCase{"http://h/?to=J\xF6rg M\xFCller", "http://h/?to=J%F6rg%20M%FCller"},
+                      EscapeCase{"http://h:8080/~x-y_z.w!$'()*+,;=:@[]#f", "http://h:8080/~x-y_z.w!$'()*+,;=:@[]#f"},
+                      EscapeCase{"<>\"{}|\\^`", "%3C%3E%22%7B%7D%7C%5C%5E%60"},
+                      EscapeCase{"\t\n\x7F", "%09%0A%7F"},
+                      EscapeCase{"100%", "100%25"},
+                      EscapeCase{"%zz%4", "%25zz%254"},
+                      EscapeCase{"a%2Bb%e4", "a%2Bb%e4"},  // existing escapes stay
+                      EscapeCase{"", ""}));
+
+TEST(CanonicalizeCapacity, TooLongForTheBufferFailsAndLeavesTheOutput)
+{
+    std::string out = "untouched";
+    EXPECT_FALSE(CanonicalizeUrl(std::string(6, ' '), out, 17));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_TRUE(CanonicalizeUrl(std::string(6, ' '), out, 18));
+    EXPECT_EQ(out.size(), 18u);
+}
+
+TEST(ProtectQueryValue, OnlyTheCharactersThatWouldBreakTheQuery)
+{
+    EXPECT_EQ(ProtectQueryValue("ann@x.example"), "ann@x.example");
+    EXPECT_EQ(ProtectQueryValue("a+b&c#d%e f"), "a%2Bb%26c%23d%25e f");
+}
+
+TEST_F(NetFixture, EveryPageUrl)
+{
+    const Config& c = online.config;
+    EXPECT_EQ(publisherPageUrl(c, false), "http://go.test/redirect.asp?gameid=28&button=brewco");
+    EXPECT_EQ(publisherPageUrl(c, true), "http://go.test/redirect.asp?gameid=28&button=client");
+    EXPECT_EQ(newMemberPageUrl(c), "http://go.test/redirect.asp?gameid=28&button=new_user");
+    EXPECT_EQ(passwordPageUrl(c, "ann@x.example"), "http://www.test/getpass.asp?mail=ann@x.example");
+    EXPECT_EQ(libraryPageUrl(c), "http://www.test/dll/");
+    EXPECT_EQ(versionPageUrl(c, 5), "http://www.test/version.asp?gameid=5");
+    EXPECT_EQ(sendGameUrl(c, "ID", 28, "me@a.example", "you@b.example"),
+              "http://www.test/sendgamefromgame.asp?computerid=ID&gameid=28&from=me@a.example&to=you@b.example");
+    EXPECT_EQ(memberPageUrl(c, "ID", 28, "ann@x.example", "pw"),
+              "http://www.test/user/default.asp?computerid=ID&gameid=28&loginname=ann@x.example&loginpassword=pw"
+              "&showable=1");
+}
+
+TEST_F(NetFixture, SendGameOpensTheEscapedUrlWithTheIdentity)
+{
+    SendGameToFriend(online, 28, "J\xF6rg Bauer@a.example", "you+tag@b.example");
+    ASSERT_EQ(browser.opened.size(), 1u);
+    const std::string id = FormatComputerId();
+    EXPECT_NE(id, "00000000-0000-0000-0000-000000000000");  // created on the way
+    EXPECT_EQ(browser.opened[0], "http://www.test/sendgamefromgame.asp?computerid=" + id +
+                                     "&gameid=28&from=J%F6rg%20Bauer@a.example&to=you%2Btag@b.example");
+    ASSERT_EQ(browser.attempts.size(), 1u);
+    EXPECT_EQ(browser.attempts[0].program, "");  // the desktop's handler
+}
+
+TEST_F(NetFixture, SendGameWithEmptyFieldsStillOpensThePage)
+{
+    SendGameToFriend(online, 28, "", "");
+    ASSERT_EQ(browser.opened.size(), 1u);
+    const std::string& url = browser.opened[0];
+    EXPECT_EQ(url.substr(url.size() - 10), "&from=&to=");
+}
+
+TEST_F(NetFixture, MemberPageIsEscapedAndEndsWithShowable)
+{
+    OpenMemberPage(online, 28, "ann x@y.example", "p&ss w");
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId() +
+                                     "&gameid=28&loginname=ann%20x@y.example&loginpassword=p%26ss%20w&showable=1");
+}
+
+TEST_F(NetFixture, EscapingNeedsNoHttpClient)
+{
+    online.http = nullptr;
+    OpenMemberPage(online, 28, "a b", "c");
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_NE(browser.opened[0].find("loginname=a%20b&"), std::string::npos);
+}
+
+// Which attempts a browser launch makes, by which of them succeed.
+struct LaunchCase {
+    const char* name;
+    std::vector<bool> answers;
+    std::vector<std::string> programs;  // "" is the desktop handler
+    bool messageBox;
+};
+
+class BrowserAttempts : public NetFixture, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(BrowserAttempts, StopAtTheFirstSuccess)
+{
+    const LaunchCase& c = GetParam();
+    browser.answers = c.answers;
+    WebAccess(online).OpenInBrowser("http://h/a b");
+    std::vector<std::string> programs;
+    for (const auto& a : browser.attempts) {
+        programs.push_back(a.program);
+        EXPECT_EQ(a.url, "http://h/a b");  // handed over unchanged
+    }
+    EXPECT_EQ(programs, c.programs);
+    if (c.messageBox) {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, "Unable to open web browser window");
+        EXPECT_EQ(dialogs.boxes[0].caption, "error");
+        EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::Ok);
+    } else {
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrowserAttempts,
+    ::testing::Values(LaunchCase{"Handler", {true}, {""}, false},
+                      LaunchCase{"FirstFallback", {false, true}, {"", "x-www-browser"}, false},
+                      LaunchCase{"SecondFallback", {false, false, true}, {"", "x-www-browser", "firefox"}, false},
+                      LaunchCase{"None", {false, false, false}, {"", "x-www-browser", "firefox"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NetFixture, NoLauncherShowsTheMessageBox)
+{
+    online.browser = nullptr;
+    WebAccess(online).OpenInBrowser("http://h/");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Unable to open web browser window");
+}
