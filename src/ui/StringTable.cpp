@@ -60,7 +60,8 @@ void StringTable::parse(std::string_view table)
     while (p != std::string_view::npos) {
         const size_t keyStart = p + kKeyMarker.size();
         const size_t str = table.find(kStrMarker, keyStart);
-        if (str == std::string_view::npos) break;  // a key without text ends the table
+        // A key whose text marker is missing (none, or another key comes first) ends the table.
+        if (str == std::string_view::npos || table.find(kKeyMarker, keyStart) < str) break;
         const size_t textStart = str + kStrMarker.size();
         const size_t next = table.find(kKeyMarker, textStart);
         keys_.emplace_back(table.substr(keyStart, str - keyStart));

@@ -25,8 +25,9 @@ public:
     void attachButtons(ButtonBar* buttons);
 
     // Puts the keys back on menu and buttons, loads the table and translates both again.
-    // Parsing starts at the first "|key|" and stops at a NUL byte; a key that no "|str|" follows
-    // ends the table there (the entries before it are kept).
+    // Parsing starts at the first "|key|" and stops at a NUL byte; a key without its "|str|"
+    // (none follows, or the next "|key|" comes first) ends the table there, keeping the entries
+    // before it.
     void setLanguage(const std::string& tableText);
     // The text of the first entry with exactly this key, else "[translation missing]". Valid
     // until the next setLanguage.
