@@ -14,6 +14,12 @@ struct MenuItemTemplate {
 };
 using MenuTemplate = std::vector<MenuItemTemplate>;
 
+// A display mode of the primary display. In a change request, `fields` says which members count.
+struct DisplayMode {
+    enum Field : unsigned { Width = 1, Height = 2, BitsPerPixel = 4, Frequency = 8 };
+    int width = 0, height = 0, bitsPerPixel = 0, frequency = 0;
+};
+
 // What the window reports back. The backend calls these from pumpEvents() (and from inside
 // modal loops); MainWindow implements them.
 class WindowEvents {
@@ -74,4 +80,11 @@ public:
     // True while the game window is the foreground window.
     virtual bool isForeground() const = 0;
     virtual void destroyWindow() = 0;
+
+    // The primary display's modes, in the order the platform reports them (empty: none known).
+    virtual std::vector<DisplayMode> displayModes() const { return {}; }
+    // Switches the display for full-screen use; false when the mode cannot be set.
+    virtual bool changeDisplayMode(const DisplayMode& mode, unsigned fields) { return false; }
+    // Back to the desktop's own mode after a successful change.
+    virtual void restoreDisplayMode() {}
 };

@@ -1,0 +1,140 @@
+// Internal declarations shared by the wx backend's source files (includes wx; not for the core).
+#pragma once
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/DialogHost.h"
+#include "platform/KeySource.h"
+#include "platform/WindowSystem.h"
+
+namespace wxbackend {
+
+// Texts of the program are Latin-1 bytes; wx works in Unicode.
+wxString fromLatin1(const std::string& bytes);
+// Characters outside Latin-1 become '?'.
+std::string toLatin1(const wxString& text);
+// Menu and button labels treat '&' as a mnemonic marker; ours are plain text.
+wxString plainLabel(const std::string& bytes);
+
+// Set while one of our modal dialogs (or message boxes) runs, so that the main window can tell a
+// deactivation in favour of our own dialog from one in favour of another program.
+extern int modalDepth;
+
+class WxWindowSystem;
+
+// Key state fed by the main frame's key events. Auto-repeat reports are unreliable, so held keys
+// are tracked from down/up pairs; a press is latched until the next query.
+class WxKeySource : public KeySource {
+public:
+    explicit WxKeySource(WxWindowSystem& windows) : windows_(windows) {}
+    bool keyState(int key) override;
+    bool windowInFront() override;
+
+    // Our key code for a wx key code, or 0 for keys the game does not read.
+    static int gameKey(int wxKeyCode);
+    void keyDown(int key) { state_.press(key); }
+    void keyUp(int key) { state_.release(key); }
+    void releaseAll() { state_.releaseAll(); }
+
+private:
+    WxWindowSystem& windows_;
+    LatchedKeySource state_;
+};
+
+// App-wide filter: the game keys of the main frame go to the key state and never reach a widget.
+class GameKeyFilter : public wxEventFilter {
+public:
+    GameKeyFilter(WxWindowSystem& windows, WxKeySource& keys) : windows_(windows), keys_(keys) {}
+    int FilterEvent(wxEvent& event) override;
+
+private:
+    WxWindowSystem& windows_;
+    WxKeySource& keys_;
+};
+
+class Canvas;
+
+class WxWindowSystem : public WindowSystem {
+public:
+    WxWindowSystem();
+    ~WxWindowSystem() override;
+
+    bool createWindow(const std::string& title, int clientWidth, int clientHeight, const MenuTemplate& menu,
+                      WindowEvents* events) override;
+    bool hasWindow() const override { return frame_ != nullptr; }
+    void pumpEvents() override;
+    void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y) override;
+    void clientSize(int& width, int& height) const override;
+    int menuCount() const override { return int(menuTexts_.size()); }
+    int submenuCount(int top) const override;
+    std::string menuText(int top, int sub) const override;
+    void setMenuText(int top, int sub, const std::string& text) override;
+    void redrawMenu() override;
+    int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) override;
+    void setButtonText(int handle, const std::string& text) override;
+    void moveButton(int handle, int x, int y, int width, int height) override;
+    void setFullScreen(bool on) override;
+    void desktopSize(int& width, int& height) const override;
+    bool isForeground() const override;
+    void destroyWindow() override;
+    std::vector<DisplayMode> displayModes() const override;
+    bool changeDisplayMode(const DisplayMode& mode, unsigned fields) override;
+    void restoreDisplayMode() override;
+
+    wxFrame* frame() const { return frame_; }
+    WindowEvents* events() const { return events_; }
+    void setKeySource(WxKeySource* keys) { keys_ = keys; }
+    // The canvas paints the persistent bitmap; exposed for its paint handler.
+    const wxBitmap& picture() const { return picture_; }
+    void focusCanvas();
+    void setEventLoop(wxGUIEventLoop* loop) { loop_ = loop; }
+
+private:
+    void bindFrameEvents();
+    void frameGone();
+
+    wxGUIEventLoop* loop_ = nullptr;
+    wxFrame* frame_ = nullptr;
+    Canvas* canvas_ = nullptr;
+    WindowEvents* events_ = nullptr;
+    WxKeySource* keys_ = nullptr;
+    wxBitmap picture_;
+    int clientWidth_ = 0, clientHeight_ = 0;
+    bool fullScreen_ = false;
+    bool undoingMaximize_ = false;
+    struct MenuTexts {
+        std::string text;
+        std::vector<std::string> items;
+        std::vector<int> ids;
+        bool hasSubmenu = false;
+    };
+    std::vector<MenuTexts> menuTexts_;
+    struct ButtonInfo {
+        wxButton* button;
+        std::string caption;
+        bool multiLine;
+    };
+    void applyButtonText(const ButtonInfo& info);
+    static wxString wrapToWidth(wxWindow* w, const wxString& text, int width);
+    std::vector<ButtonInfo> buttons_;  // handle = index + 1
+    int buttonPadding_ = -1;           // horizontal room a button's frame takes, measured once
+};
+
+class WxDialogHost : public DialogHost {
+public:
+    explicit WxDialogHost(WxWindowSystem& windows) : windows_(windows) {}
+    int runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure) override;
+    int messageBox(const std::string& text, const std::string& caption, Buttons buttons) override;
+
+private:
+    WxWindowSystem& windows_;
+};
+
+}  // namespace wxbackend

@@ -1,0 +1,299 @@
+// Modal dialogs built from dialog templates, and the program's own message box (the native one
+// runs a loop of its own that cannot be ended from code).
+#include <wx/button.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/wx.h>
+
+#include "platform/wx/WxBackend.h"
+
+namespace wxbackend {
+
+namespace {
+
+// Multi-line edits show "\n" breaks; the program's texts carry "\r\n".
+wxString editText(const std::string& bytes)
+{
+    wxString s = fromLatin1(bytes);
+    s.Replace("\r\n", "\n");
+    s.Replace("\r", "\n");
+    return s;
+}
+
+// Where a template placed at (0, 0) goes: the owner's client-area origin.
+wxPoint ownerOrigin(wxWindow* owner)
+{
+    return owner ? owner->ClientToScreen(wxPoint(0, 0)) : wxDefaultPosition;
+}
+
+class TemplateDialog : public wxDialog, public DialogContext {
+public:
+    TemplateDialog(wxWindow* owner, const DialogTemplate& t, DialogProc& proc)
+        : wxDialog(owner, wxID_ANY, fromLatin1(t.title), wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | (t.systemMenu ? wxSYSTEM_MENU | wxCLOSE_BOX : 0)),
+          proc_(proc)
+    {
+        // The template's point size on the desktop's own sans face; dialog units follow this font.
+        wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+        if (t.fontSize > 0) font.SetPointSize(t.fontSize);
+        SetFont(font);
+        for (const DialogControl& c : t.controls) addControl(c);
+        SetClientSize(ConvertDialogToPixels(wxSize(t.width, t.height)));
+        Move(ownerOrigin(owner));
+
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { proc_.onCommand(*this, e.GetId()); });
+        Bind(wxEVT_CHAR_HOOK, &TemplateDialog::onKey, this);
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+            proc_.onCommand(*this, DialogId::Cancel);
+            if (e.CanVeto() && !ended_)
+                e.Veto();
+            else if (!ended_)
+                end(DialogId::Cancel);
+        });
+        Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+            e.Skip();
+            if (initialised_) proc_.onMoved(*this);
+        });
+    }
+
+    int run()
+    {
+        proc_.onInit(*this);
+        initialised_ = true;
+        if (ended_) return result_;
+        return ShowModal();
+    }
+
+    void setTitle(const std::string& text) override { SetTitle(fromLatin1(text)); }
+
+    void setText(int id, const std::string& text) override
+    {
+        wxWindow* w = control(id);
+        if (!w) return;
+        if (auto* edit = wxDynamicCast(w, wxTextCtrl)) {
+            edit->ChangeValue(edit->IsMultiLine() ? editText(text) : fromLatin1(text));
+        } else if (auto* label = wxDynamicCast(w, wxStaticText)) {
+            label->SetLabelText(editText(text));
+            label->Wrap(label->GetSize().GetWidth());
+        } else {
+            w->SetLabel(plainLabel(text));
+        }
+    }
+
+    std::string getText(int id, int maxChars) override
+    {
+        wxWindow* w = control(id);
+        if (!w || maxChars <= 0) return {};
+        wxString value;
+        if (auto* edit = wxDynamicCast(w, wxTextCtrl)) {
+            value = edit->GetValue();
+            if (edit->IsMultiLine()) value.Replace("\n", "\r\n");
+        } else {
+            value = wxControl::RemoveMnemonics(w->GetLabel());
+        }
+        std::string bytes = toLatin1(value);
+        if (int(bytes.size()) > maxChars) bytes.resize(maxChars);
+        return bytes;
+    }
+
+    void setFocus(int id) override
+    {
+        if (wxWindow* w = control(id)) w->SetFocus();
+    }
+
+    void end(int result) override
+    {
+        if (ended_) return;
+        ended_ = true;
+        result_ = result;
+        if (IsModal()) EndModal(result);
+    }
+
+private:
+    wxWindow* control(int id) { return id == 0 ? nullptr : FindWindow(id); }
+
+    void addControl(const DialogControl& c)
+    {
+        const wxPoint pos = ConvertDialogToPixels(wxPoint(c.x, c.y));
+        const wxSize size = ConvertDialogToPixels(wxSize(c.width, c.height));
+        using K = DialogControl::Kind;
+        switch (c.kind) {
+        case K::Button:
+        case K::DefaultButton: {
+            auto* b = new wxButton(this, c.id, wxEmptyString, pos, size);
+            b->SetLabelText(fromLatin1(c.text));
+            if (c.kind == K::DefaultButton) {
+                b->SetDefault();
+                if (defaultId_ == 0) defaultId_ = c.id;
+            }
+            break;
+        }
+        case K::Edit: {
+            long style = 0;
+            if (c.style & DialogControl::MultiLine) {
+                style |= wxTE_MULTILINE;
+                if (!(c.style & DialogControl::VScroll)) style |= wxTE_NO_VSCROLL;
+                if (!(c.style & DialogControl::AutoHScroll)) style |= wxTE_WORDWRAP;
+            }
+            if (c.style & DialogControl::ReadOnly) style |= wxTE_READONLY;
+            if (c.style & DialogControl::Password) style |= wxTE_PASSWORD;
+            auto* edit = new wxTextCtrl(this, c.id, wxEmptyString, pos, size, style);
+            edit->ChangeValue((c.style & DialogControl::MultiLine) ? editText(c.text) : fromLatin1(c.text));
+            if (c.style & DialogControl::ReadOnly) {
+                edit->SetBackgroundColour(*wxWHITE);
+                edit->SetForegroundColour(*wxBLACK);
+            }
+            break;
+        }
+        case K::GroupBox: new wxStaticBox(this, c.id, plainLabel(c.text), pos, size); break;
+        case K::Static: {
+            auto* label = new wxStaticText(this, c.id, wxEmptyString, pos, size, wxST_NO_AUTORESIZE);
+            label->SetLabelText(editText(c.text));
+            label->Wrap(size.GetWidth());
+            break;
+        }
+        }
+    }
+
+    void onKey(wxKeyEvent& e)
+    {
+        switch (e.GetKeyCode()) {
+        case WXK_ESCAPE: proc_.onCommand(*this, DialogId::Cancel); return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: {
+            // Return presses the focused push button, else the default one (IDOK when none).
+            auto* focused = wxDynamicCast(FindFocus(), wxButton);
+            if (focused && focused->GetParent() == this)
+                proc_.onCommand(*this, focused->GetId());
+            else
+                proc_.onCommand(*this, defaultId_ != 0 ? defaultId_ : DialogId::Ok);
+            return;
+        }
+        default: e.Skip();
+        }
+    }
+
+    DialogProc& proc_;
+    int defaultId_ = 0;
+    bool initialised_ = false;
+    bool ended_ = false;
+    int result_ = 0;
+};
+
+class MessageDialog : public wxDialog {
+public:
+    MessageDialog(wxWindow* owner, const std::string& text, const std::string& caption, DialogHost::Buttons buttons)
+        : wxDialog(owner, wxID_ANY, fromLatin1(caption), wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | (buttons == DialogHost::Buttons::YesNo ? 0 : wxSYSTEM_MENU | wxCLOSE_BOX)),
+          buttons_(buttons)
+    {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        auto* label = new wxStaticText(this, wxID_ANY, wxEmptyString);
+        label->SetLabelText(editText(text));
+        label->Wrap(FromDIP(380));
+        column->Add(label, 0, wxALL, FromDIP(14));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        auto add = [&](int id) {
+            auto* b = new wxButton(this, id);
+            row->Add(b, 0, wxLEFT | wxRIGHT, FromDIP(4));
+            return b;
+        };
+        switch (buttons) {
+        case DialogHost::Buttons::Ok: add(wxID_OK)->SetDefault(); break;
+        case DialogHost::Buttons::OkCancel:
+            add(wxID_OK)->SetDefault();
+            add(wxID_CANCEL);
+            break;
+        case DialogHost::Buttons::YesNo:
+            add(wxID_YES)->SetDefault();
+            add(wxID_NO);
+            break;
+        }
+        column->Add(row, 0, wxALIGN_CENTER | wxBOTTOM, FromDIP(12));
+        SetSizerAndFit(column);
+        CentreOnParent();
+
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { EndModal(e.GetId()); });
+        Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+            const int code = e.GetKeyCode();
+            if (code == WXK_ESCAPE) {
+                if (const int id = escapeId()) EndModal(id);
+                return;
+            }
+            if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
+                auto* focused = wxDynamicCast(FindFocus(), wxButton);
+                EndModal(focused && focused->GetParent() == this ? focused->GetId() : firstId());
+                return;
+            }
+            e.Skip();
+        });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+            const int id = escapeId();
+            if (id)
+                EndModal(id);
+            else if (e.CanVeto())
+                e.Veto();
+            else
+                EndModal(wxID_NO);
+        });
+    }
+
+private:
+    // Escape and the close box: Cancel where there is one, OK for a plain notice, nothing for a question.
+    int escapeId() const
+    {
+        switch (buttons_) {
+        case DialogHost::Buttons::Ok: return wxID_OK;
+        case DialogHost::Buttons::OkCancel: return wxID_CANCEL;
+        case DialogHost::Buttons::YesNo: return 0;
+        }
+        return 0;
+    }
+    int firstId() const { return buttons_ == DialogHost::Buttons::YesNo ? wxID_YES : wxID_OK; }
+
+    DialogHost::Buttons buttons_;
+};
+
+int toDialogId(int wxId)
+{
+    switch (wxId) {
+    case wxID_OK: return DialogId::Ok;
+    case wxID_CANCEL: return DialogId::Cancel;
+    case wxID_YES: return DialogId::Yes;
+    case wxID_NO: return DialogId::No;
+    default: return DialogId::Cancel;
+    }
+}
+
+}  // namespace
+
+int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure)
+{
+    ++modalDepth;
+    int result;
+    {
+        TemplateDialog dialog(windows_.frame(), dialogTemplate, procedure);
+        result = dialog.run();
+    }
+    --modalDepth;
+    windows_.focusCanvas();
+    return result;
+}
+
+int WxDialogHost::messageBox(const std::string& text, const std::string& caption, Buttons buttons)
+{
+    ++modalDepth;
+    int result;
+    {
+        MessageDialog dialog(windows_.frame(), text, caption, buttons);
+        result = toDialogId(dialog.ShowModal());
+    }
+    --modalDepth;
+    windows_.focusCanvas();
+    return result;
+}
+
+}  // namespace wxbackend

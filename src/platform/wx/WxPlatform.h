@@ -1,0 +1,29 @@
+// The wxWidgets (GTK 3) backends: the toolkit start-up, the window, the dialogs and the key state.
+// This header is free of wx includes so that the entry point stays toolkit-neutral.
+#pragma once
+#include <memory>
+#include <string>
+
+class WindowSystem;
+class DialogHost;
+class KeySource;
+
+class WxPlatform {
+public:
+    // Starts the toolkit. Returns null, with a one-line reason in `error`, when no display can be
+    // opened; the caller then has no window at all.
+    static std::unique_ptr<WxPlatform> start(int argc, char** argv, std::string& error);
+    ~WxPlatform();
+    WxPlatform(const WxPlatform&) = delete;
+    WxPlatform& operator=(const WxPlatform&) = delete;
+
+    WindowSystem& windows();
+    DialogHost& dialogs();
+    KeySource& keys();
+
+    struct Impl;
+
+private:
+    explicit WxPlatform(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
