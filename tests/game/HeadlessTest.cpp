@@ -1,0 +1,173 @@
+// The headless runner's pieces: key scripts, the command line, the trace line, and the shell's
+// score question answered No.
+#include <gtest/gtest.h>
+
+#include "GameFixture.h"
+#include "app/AppState.h"
+#include "headless/KeyScript.h"
+#include "headless/RunnerOptions.h"
+
+namespace {
+
+TEST(KeyScriptTest, ReadsEventsCommentsAndBlankLines)
+{
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("# start\n\n1 down space\n1 up space   # a tap\n  40 down   left\n12 up f1\n"
+                               "3 down return\n3 down up\n3 up down\n3 down right\n",
+                               "s", script, error))
+        << error;
+    ASSERT_EQ(script.events.size(), 8u);
+    // Ordered by frame; the order written is kept within a frame.
+    const std::vector<std::tuple<uint32_t, bool, int>> expected = {
+        {1, true, Key::Space}, {1, false, Key::Space}, {3, true, Key::Return}, {3, true, Key::Up},
+        {3, false, Key::Down}, {3, true, Key::Right},  {12, false, Key::F1},   {40, true, Key::Left}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(script.events[i].frame, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(script.events[i].down, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(script.events[i].key, std::get<2>(expected[i])) << i;
+    }
+}
+
+struct BadLine {
+    const char* text;
+    const char* mentions;
+};
+
+class KeyScriptErrors : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(KeyScriptErrors, NameTheLineAndTheFault)
+{
+    KeyScript script;
+    std::string error;
+    const std::string text = std::string("0 down space\n") + GetParam().text + "\n";
+    EXPECT_FALSE(ParseKeyScript(text, "game.keys", script, error));
+    EXPECT_NE(error.find("game.keys:2:"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().mentions), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, KeyScriptErrors,
+                         ::testing::Values(BadLine{"5 down", "expected"}, BadLine{"5 down space extra", "expected"},
+                                           BadLine{"-1 down space", "-1"}, BadLine{"5x down space", "5x"},
+                                           BadLine{"99999999999 down space", "99999999999"},
+                                           BadLine{"5 press space", "press"}, BadLine{"5 down escape", "escape"},
+                                           BadLine{"5 down SPACE", "SPACE"}));
+
+TEST(KeyScriptTest, MissingFileIsAnErrorAndDashIsNoKeys)
+{
+    KeyScript script;
+    std::string error;
+    EXPECT_FALSE(LoadKeyScript("/nonexistent/dir/x.keys", script, error));
+    EXPECT_NE(error.find("x.keys"), std::string::npos);
+    EXPECT_TRUE(LoadKeyScript("-", script, error));
+    EXPECT_TRUE(script.events.empty());
+}
+
+struct ArgsCase {
+    std::vector<const char*> args;
+    bool ok;
+};
+
+class RunnerArgs : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(RunnerArgs, AcceptsTheDocumentedFormOnly)
+{
+    std::vector<const char*> argv = {"kruglauf-headless"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    RunnerOptions options;
+    std::string error;
+    EXPECT_EQ(ParseRunnerOptions(int(argv.size()), argv.data(), options, error), GetParam().ok) << error;
+    EXPECT_EQ(error.empty(), GetParam().ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RunnerArgs,
+    ::testing::Values(ArgsCase{{}, true}, ArgsCase{{"-"}, true}, ArgsCase{{"--trace", "a.keys"}, true},
+                      ArgsCase{{"--frames", "10", "--png", "out", "--every", "5", "--timedemo", "a.keys"}, true},
+                      ArgsCase{{"--frames"}, false}, ArgsCase{{"--frames", "-3"}, false},
+                      ArgsCase{{"--frames", "1e3"}, false}, ArgsCase{{"--every", "2"}, false},
+                      ArgsCase{{"--png", "d", "--every", "0"}, false}, ArgsCase{{"--png"}, false},
+                      ArgsCase{{"--verbose"}, false}, ArgsCase{{"a.keys", "b.keys"}, false}));
+
+TEST(RunnerArgsTest, Defaults)
+{
+    const char* argv[] = {"kruglauf-headless", "--png", "dir", "s.keys"};
+    RunnerOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseRunnerOptions(4, argv, options, error));
+    EXPECT_EQ(options.frames, 3000u);
+    EXPECT_EQ(options.every, 1u);
+    EXPECT_FALSE(options.trace);
+    EXPECT_EQ(options.pngDir, "dir");
+    EXPECT_EQ(options.script, "s.keys");
+}
+
+class SessionTest : public GameFixture {};
+
+TEST_F(SessionTest, ScriptEventsApplyBeforeTheirTickAndTheTraceShowsTheBar)
+{
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("1 down space\n1 up space\n", "s", script, error));
+    std::vector<std::string> lines;
+    session->afterTick = [&](uint32_t frame) { lines.push_back(session->Trace(frame)); };
+    for (int i = 0; i < 5; ++i) session->RunPass(script);
+    const std::vector<std::string> expected = {
+        "0 title 0 3 1 B0:4",
+        "1 title 0 3 1 B0:4",          // the tap: the start command
+        "2 title 0 3 1 B0:4 G0:80:w",  // level 1 seated, the play screen asked for
+        "3 play 0 3 1 B0:4 G0:80:w",   // current, still frozen from its construction
+        "4 play 0 3 1 B0:4 G0:80:w",   // the first play frame: 80.5
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(SessionTest, TraceListsGlassesFirstNewestFirstThenGuests)
+{
+    StartPlay(2);
+    Glass* older = PutGlass(1, 200);
+    PutGlass(0, 250);
+    older->held = true;
+    PutGlass(2, 100, true)->falling = true;
+    PutGlass(3, 40)->broken = true;
+    EXPECT_EQ(session->Trace(7), "7 play 0 3 2 B0:4 M3:40:b M2:100:x M0:250:f M1:200:h G0:80:w G1:65:w");
+}
+
+TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
+{
+    StartPlay();
+    game().scoreDisplay()->Set(50);
+    game().livesDisplay->Set(0);
+    bartender().warned = true;
+    uint32_t frame = 0;
+    // The game-over frame, the 20 frames of the freeze, then the switch.
+    for (int i = 0; i < 22; ++i) frame = session->RunPass();
+    ASSERT_EQ(game().GetCurrentStage(), &game().gameOverStage);
+    EXPECT_EQ(appState().bestOffered.Get(), 0);  // the screen is still frozen
+    const uint32_t asked = session->RunPass();
+    EXPECT_EQ(asked, frame + 1);
+    EXPECT_EQ(appState().bestOffered.Get(), 50);
+    // The clock was restarted: the frame that fell due is run again, late.
+    EXPECT_EQ(session->RunPass(), asked);
+    EXPECT_EQ(session->RunPass(), asked + 1);
+}
+
+TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
+{
+    appState().bestOffered.Set(50);
+    StartPlay();
+    game().scoreDisplay()->Set(50);
+    game().livesDisplay->Set(0);
+    bartender().warned = true;
+    uint32_t last = 0;
+    for (int i = 0; i < 30; ++i) {
+        const uint32_t frame = session->RunPass();
+        if (i > 0) {
+            EXPECT_EQ(frame, last + 1);
+        }
+        last = frame;
+    }
+    EXPECT_EQ(appState().bestOffered.Get(), 50);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Builds "hgf/rle" records of solid frames for the game tests.
+#include "TestResources.h"
+
+#include <string_view>
+#include <vector>
+
+#include "gfx/ResourceTable.h"
+
+namespace testres {
+namespace {
+void PutU16(std::vector<uint8_t>& out, int v)
+{
+    out.push_back(uint8_t(v >> 8));
+    out.push_back(uint8_t(v & 0xFF));
+}
+
+// One record: the magic, the size, escape byte 0 and runs of `colour`.
+void PutRecord(std::vector<uint8_t>& out, int width, int height, uint8_t colour)
+{
+    for (char c : std::string_view("hgf/rle")) out.push_back(uint8_t(c));
+    out.push_back(0);
+    PutU16(out, width);
+    PutU16(out, height);
+    out.push_back(0);
+    for (long left = long(width) * height; left > 0; left -= 255) {
+        out.push_back(0);
+        out.push_back(colour);
+        out.push_back(uint8_t(left > 255 ? 255 : left));
+    }
+}
+
+std::vector<uint8_t> FrameSetBytes(const std::vector<std::pair<int, int>>& sizes)
+{
+    std::vector<uint8_t> out;
+    PutU16(out, int(sizes.size()));
+    for (auto [w, h] : sizes) PutRecord(out, w, h, kFrameColour);
+    return out;
+}
+
+std::vector<uint8_t> Repeat(int count, int w, int h) { return FrameSetBytes(std::vector<std::pair<int, int>>(size_t(count), {w, h})); }
+}  // namespace
+
+void Install()
+{
+    static std::vector<uint8_t> overlays = Repeat(2, 424, 300);
+    static std::vector<uint8_t> barPicture = [] {
+        std::vector<uint8_t> b;
+        PutRecord(b, 424, 300, 1);
+        return b;
+    }();
+    static std::vector<uint8_t> icon = [] {
+        std::vector<uint8_t> b;
+        PutRecord(b, 18, 19, kIconColour);
+        return b;
+    }();
+    static std::vector<uint8_t> digits = Repeat(10, 12, 15);
+    static std::vector<uint8_t> bartender =
+        FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104}, {54, 41}, {54, 41}, {54, 41}, {54, 41}});
+    static std::vector<uint8_t> guests = Repeat(15, 64, 72);
+    static const ResourceEntry table[] = {
+        {ResourceType::RcData, 246, overlays.data(), overlays.size()},
+        {ResourceType::RcData, 256, barPicture.data(), barPicture.size()},
+        {ResourceType::RcData, 257, icon.data(), icon.size()},
+        {ResourceType::RcData, 280, digits.data(), digits.size()},
+        {ResourceType::RcData, 282, bartender.data(), bartender.size()},
+        {ResourceType::RcData, 283, guests.data(), guests.size()},
+    };
+    installResources(table);
+}
+}  // namespace testres
