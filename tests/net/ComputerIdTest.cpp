@@ -38,7 +38,9 @@ TEST_F(NetFixture, StoredValueOfTheWrongSizeIsReplaced)
         EnsureComputerId(&store);
         const std::string now = storedId(store);
         EXPECT_EQ(now.size(), 16u) << size;
-        if (size >= 4) EXPECT_NE(now.substr(0, 4), bad.substr(0, 4)) << size;
+        if (size >= 4) {
+            EXPECT_NE(now.substr(0, 4), bad.substr(0, 4)) << size;
+        }
         EXPECT_EQ(std::string(computerId().bytes.begin(), computerId().bytes.end()), now) << size;
     }
 }

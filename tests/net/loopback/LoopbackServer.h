@@ -1,0 +1,131 @@
+// A one-thread HTTP server on 127.0.0.1 for tests: answers every request with a canned reply, or
+// accepts connections and never answers.
+#pragma once
+#include <arpa/inet.h>
+#include <atomic>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+class LoopbackServer {
+public:
+    struct Captured {
+        std::string head;  // request line and headers
+        std::string body;
+    };
+
+    // `silent`: accept and read, but never answer.
+    LoopbackServer(std::string statusLine, std::string body, bool silent = false)
+        : statusLine_(std::move(statusLine)), body_(std::move(body)), silent_(silent)
+    {
+        listen_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listen_, 8);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LoopbackServer()
+    {
+        stop_ = true;
+        thread_.join();
+        for (int fd : open_) close(fd);
+        close(listen_);
+    }
+
+    int port() const { return port_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::vector<Captured> requests()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+    // A port on which nothing listens (bound once, then released).
+    static int closedPort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        close(fd);
+        return ntohs(a.sin_port);
+    }
+
+private:
+    void serve()
+    {
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            const int fd = accept(listen_, nullptr, nullptr);
+            if (fd < 0) continue;
+            Captured c;
+            if (!readRequest(fd, c)) {
+                close(fd);
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(c);
+            }
+            if (silent_) {
+                open_.push_back(fd);  // held open until the server stops
+                continue;
+            }
+            const std::string reply = "HTTP/1.1 " + statusLine_ + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                      std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+            for (size_t sent = 0; sent < reply.size();) {
+                const ssize_t n = send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<size_t>(n);
+            }
+            close(fd);
+        }
+    }
+
+    bool readRequest(int fd, Captured& c)
+    {
+        std::string data;
+        size_t headEnd = std::string::npos, length = 0;
+        char buffer[4096];
+        while (!stop_) {
+            if (headEnd != std::string::npos && data.size() >= headEnd + 4 + length) break;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            data.append(buffer, static_cast<size_t>(n));
+            if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+                const size_t at = data.find("Content-Length: ");
+                if (at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
+            }
+        }
+        if (headEnd == std::string::npos) return false;
+        c.head = data.substr(0, headEnd + 2);
+        c.body = data.substr(headEnd + 4, length);
+        return true;
+    }
+
+    std::string statusLine_, body_;
+    bool silent_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<Captured> requests_;
+    std::vector<int> open_;
+};
