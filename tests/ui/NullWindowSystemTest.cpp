@@ -84,4 +84,20 @@ TEST(NullWindowSystem, MenuModelEventsAndFullScreen)
     EXPECT_EQ(ws.button(handle), nullptr);
 }
 
+TEST(NullWindowSystem, DisplayModesMatchOnTheFieldsAsked)
+{
+    NullWindowSystem ws;
+    ws.modes = {{800, 600, 16, 60}, {640, 480, 8, 60}};
+    EXPECT_EQ(ws.displayModes().size(), 2u);
+    DisplayMode want{640, 480, 8, 75};
+    EXPECT_FALSE(ws.changeDisplayMode(want, DisplayMode::Width | DisplayMode::Height | DisplayMode::Frequency));
+    EXPECT_TRUE(ws.changeDisplayMode(want, DisplayMode::Width | DisplayMode::Height | DisplayMode::BitsPerPixel));
+    EXPECT_TRUE(ws.displayModeChanged);
+    EXPECT_EQ(ws.activeMode.frequency, 60);
+    ws.restoreDisplayMode();
+    EXPECT_FALSE(ws.displayModeChanged);
+    ws.modeChangesWork = false;
+    EXPECT_FALSE(ws.changeDisplayMode(want, DisplayMode::Width));
+}
+
 }  // namespace

@@ -141,3 +141,25 @@ void NullWindowSystem::destroyWindow()
     buttons.clear();
     pending_.clear();
 }
+
+bool NullWindowSystem::changeDisplayMode(const DisplayMode& mode, unsigned fields)
+{
+    if (!modeChangesWork) return false;
+    for (const DisplayMode& m : modes) {
+        if ((fields & DisplayMode::Width) && m.width != mode.width) continue;
+        if ((fields & DisplayMode::Height) && m.height != mode.height) continue;
+        if ((fields & DisplayMode::BitsPerPixel) && m.bitsPerPixel != mode.bitsPerPixel) continue;
+        if ((fields & DisplayMode::Frequency) && m.frequency != mode.frequency) continue;
+        activeMode = m;
+        displayModeChanged = true;
+        ++displayModeChanges;
+        return true;
+    }
+    return false;
+}
+
+void NullWindowSystem::restoreDisplayMode()
+{
+    displayModeChanged = false;
+    ++displayModeRestores;
+}

@@ -49,6 +49,11 @@ public:
     bool isForeground() const override { return foreground; }
     void destroyWindow() override;
 
+    // Display modes from `modes`; a change succeeds when one of them matches the fields asked for.
+    std::vector<DisplayMode> displayModes() const override { return modes; }
+    bool changeDisplayMode(const DisplayMode& mode, unsigned fields) override;
+    void restoreDisplayMode() override;
+
     // Queues an event for the next pumpEvents (ignored when no window reports to anyone).
     void post(std::function<void(WindowEvents&)> event) { pending_.push_back(std::move(event)); }
     // The button with this handle, or null.
@@ -59,6 +64,8 @@ public:
     bool canCreate = true;  // false: createWindow fails, as when no display is available
     bool foreground = true;
     int desktopWidth = 1280, desktopHeight = 1024;
+    std::vector<DisplayMode> modes;
+    bool modeChangesWork = true;  // false: every change fails, as on a display that cannot switch
 
     // What was done.
     std::string title;
@@ -71,6 +78,9 @@ public:
     std::vector<uint8_t> lastFrame;  // indices of the last frame shown, row stride lastFrameWidth
     std::vector<uint8_t> lastRgb;    // its 256 x R, G, B colour table
     int lastFrameWidth = 0, lastFrameHeight = 0, lastFrameX = 0, lastFrameY = 0;
+    bool displayModeChanged = false;  // a changed mode is in effect
+    DisplayMode activeMode;           // the mode set by the last successful change
+    int displayModeChanges = 0, displayModeRestores = 0;
 
 private:
     MenuEntry* entry(int top, int sub);
