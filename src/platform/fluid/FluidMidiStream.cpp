@@ -1,0 +1,305 @@
+// Sample-accurate playing of timed event buffers on a FluidSynth synthesizer.
+#include "platform/fluid/FluidMidiStream.h"
+
+#include <fluidsynth.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+// FluidSynth's own default is 0.2, far quieter than the effects.
+constexpr double SynthGain = 0.5;
+constexpr uint32_t DefaultTempo = 500000;
+
+class FluidMidiStream : public MidiStream, public AudioSource {
+public:
+    FluidMidiStream(AudioOut& out, std::string soundfont) : out_(out), soundfont_(std::move(soundfont)) {}
+
+    ~FluidMidiStream() override
+    {
+        close();
+        if (synth_) {
+            out_.removeSource(this);
+            delete_fluid_synth(synth_);
+        }
+        if (settings_) delete_fluid_settings(settings_);
+    }
+
+    bool open(Callback callback, void* instance) override
+    {
+        if (!callback || !ensureSynth()) return false;
+        std::lock_guard lock(mutex_);
+        if (open_) return false;
+        open_ = true;
+        running_ = false;
+        callback_ = callback;
+        instance_ = instance;
+        division_ = 0;
+        rewind();
+        return true;
+    }
+
+    bool setTimeDivision(uint16_t division) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || division == 0) return false;
+        // SMPTE divisions need a frame rate and ticks per frame.
+        if ((division & 0x8000) && (smpteFps(division) <= 0 || (division & 0xFF) == 0)) return false;
+        division_ = division;
+        return true;
+    }
+
+    bool prepare(MidiStreamBuffer* b) override
+    {
+        if (!b || (b->bytesRecorded && !b->data) || b->bytesRecorded > b->bufferLength) return false;
+        std::lock_guard lock(mutex_);
+        b->flags = (b->flags & ~MidiBufferFlag::Done) | MidiBufferFlag::Prepared;
+        return true;
+    }
+
+    bool queue(MidiStreamBuffer* b) override
+    {
+        // May be called from inside the completion callback, which holds the (recursive) lock.
+        std::lock_guard lock(mutex_);
+        if (!open_ || !b || !(b->flags & MidiBufferFlag::Prepared) || (b->flags & MidiBufferFlag::InQueue)) return false;
+        b->flags = (b->flags & ~MidiBufferFlag::Done) | MidiBufferFlag::InQueue;
+        queue_.push_back(b);
+        return true;
+    }
+
+    bool unprepare(MidiStreamBuffer* b) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!b || (b->flags & MidiBufferFlag::InQueue)) return false;
+        b->flags &= ~MidiBufferFlag::Prepared;
+        return true;
+    }
+
+    bool restart() override
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_ || division_ == 0) return false;
+        running_ = true;
+        return true;
+    }
+
+    bool stop() override
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_) return false;
+        running_ = false;
+        silence();
+        // Hand back what was queued when stop() began; a callback that queues again (it should
+        // not) starts a new queue rather than an endless loop.
+        std::deque<MidiStreamBuffer*> pending;
+        pending.swap(queue_);
+        rewind();
+        for (MidiStreamBuffer* b : pending) {
+            b->flags = (b->flags & ~MidiBufferFlag::InQueue) | MidiBufferFlag::Done;
+            if (callback_) callback_(MidiMessage::Done, instance_, b);
+        }
+        return true;
+    }
+
+    void close() override
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_) return;
+        running_ = false;
+        silence();
+        for (MidiStreamBuffer* b : queue_) b->flags &= ~MidiBufferFlag::InQueue;
+        queue_.clear();
+        open_ = false;
+        callback_ = nullptr;
+        instance_ = nullptr;
+    }
+
+    // Audio thread. Renders in pieces cut at the events' sample positions.
+    void mix(float* out, int frames, int rate) override
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_) return;  // every note was silenced when it closed
+        rate_ = rate;
+        int done = 0;
+        while (done < frames) {
+            int piece = std::min(frames - done, int(left_.size()));
+            if (running_) {
+                dispatchDueEvents();
+                if (!queue_.empty()) piece = std::min(piece, std::max(1, int(std::ceil(wait_ - 0.5))));
+            }
+            fluid_synth_write_float(synth_, piece, left_.data(), 0, 1, right_.data(), 0, 1);
+            for (int i = 0; i < piece; ++i) {
+                out[2 * (done + i)] += left_[i];
+                out[2 * (done + i) + 1] += right_[i];
+            }
+            if (running_ && !queue_.empty()) wait_ -= piece;
+            done += piece;
+        }
+    }
+
+private:
+    static int smpteFps(uint16_t division) { return -int(int8_t(division >> 8)); }
+
+    bool ensureSynth()
+    {
+        if (synth_) return true;
+        if (synthFailed_) return false;
+        synthFailed_ = true;
+        out_.open();
+        if (!out_.isOpen() || soundfont_.empty()) return false;
+        rate_ = out_.sampleRate();
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+        settings_ = new_fluid_settings();
+        if (!settings_) return false;
+        fluid_settings_setnum(settings_, "synth.sample-rate", double(rate_));
+        fluid_settings_setnum(settings_, "synth.gain", SynthGain);
+        fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+        synth_ = new_fluid_synth(settings_);
+        if (!synth_) return false;
+        // Loading holds the synth's lock for tens of milliseconds: keep the audio thread out.
+        out_.pause();
+        out_.addSource(this);
+        const bool loaded = fluid_synth_sfload(synth_, soundfont_.c_str(), 1) != FLUID_FAILED;
+        out_.resume();
+        if (!loaded) {
+            out_.removeSource(this);
+            delete_fluid_synth(synth_);
+            synth_ = nullptr;
+            return false;
+        }
+        const size_t scratch = size_t(std::max(out_.periodFrames(), 1024));
+        left_.assign(scratch, 0.0f);
+        right_.assign(scratch, 0.0f);
+        synthFailed_ = false;
+        return true;
+    }
+
+    void rewind()
+    {
+        tempo_ = DefaultTempo;
+        eventIndex_ = 0;
+        wait_ = 0;
+        waitSet_ = false;
+    }
+
+    void silence()
+    {
+        // Cuts every voice without its release; only the reverb's echo dies away.
+        fluid_synth_all_sounds_off(synth_, -1);
+        // Controllers and pitch bend back to their defaults for the next start. (A system reset
+        // here would bring the cut voices back in this FluidSynth.)
+        for (int ch = 0; ch < fluid_synth_count_midi_channels(synth_); ++ch) fluid_synth_cc(synth_, ch, 121, 0);
+    }
+
+    double samplesPerTick() const
+    {
+        if (division_ & 0x8000) return double(rate_) / (double(smpteFps(division_)) * double(division_ & 0xFF));
+        return double(tempo_) * 1e-6 * double(rate_) / double(division_);
+    }
+
+    void dispatchDueEvents()
+    {
+        while (!queue_.empty()) {
+            MidiStreamBuffer* b = queue_.front();
+            const size_t count = b->bytesRecorded / sizeof(MidiStreamEvent);
+            if (eventIndex_ >= count) {
+                finishFront();
+                continue;
+            }
+            const MidiStreamEvent& e = b->data[eventIndex_];
+            if (!waitSet_) {
+                // The fraction left over from the previous event carries on, so no drift builds up.
+                wait_ += double(e.deltaTime) * samplesPerTick();
+                waitSet_ = true;
+            }
+            if (wait_ >= 0.5) return;
+            play(e.event);
+            waitSet_ = false;
+            if (++eventIndex_ >= count) finishFront();
+        }
+    }
+
+    // Reports the front buffer done; the callback may queue the next one right here.
+    void finishFront()
+    {
+        MidiStreamBuffer* b = queue_.front();
+        queue_.pop_front();
+        eventIndex_ = 0;
+        b->flags = (b->flags & ~MidiBufferFlag::InQueue) | MidiBufferFlag::Done;
+        if (callback_) callback_(MidiMessage::Done, instance_, b);
+    }
+
+    void play(uint32_t word)
+    {
+        const uint32_t kind = word >> 24;
+        if (kind == MidiEventKind::Tempo) {
+            if (word & 0xFFFFFF) tempo_ = word & 0xFFFFFF;
+            return;
+        }
+        if (kind != MidiEventKind::ShortMessage) return;
+        const int status = int(word & 0xFF), d1 = int((word >> 8) & 0x7F), d2 = int((word >> 16) & 0x7F);
+        const int ch = status & 0x0F;
+        switch (status & 0xF0) {
+        case 0x80: fluid_synth_noteoff(synth_, ch, d1); break;
+        case 0x90: d2 ? fluid_synth_noteon(synth_, ch, d1, d2) : fluid_synth_noteoff(synth_, ch, d1); break;
+        case 0xA0: fluid_synth_key_pressure(synth_, ch, d1, d2); break;
+        case 0xB0: fluid_synth_cc(synth_, ch, d1, d2); break;
+        case 0xC0: fluid_synth_program_change(synth_, ch, d1); break;
+        case 0xD0: fluid_synth_channel_pressure(synth_, ch, d1); break;
+        case 0xE0: fluid_synth_pitch_bend(synth_, ch, d1 | (d2 << 7)); break;
+        default: break;  // system messages are not played
+        }
+    }
+
+    AudioOut& out_;
+    std::string soundfont_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    bool synthFailed_ = false;
+    std::vector<float> left_, right_;
+
+    // Everything below is shared with the audio thread under mutex_.
+    std::recursive_mutex mutex_;
+    bool open_ = false;
+    bool running_ = false;
+    Callback callback_ = nullptr;
+    void* instance_ = nullptr;
+    uint16_t division_ = 0;
+    uint32_t tempo_ = DefaultTempo;
+    int rate_ = 44100;
+    std::deque<MidiStreamBuffer*> queue_;
+    size_t eventIndex_ = 0;  // in the front buffer
+    double wait_ = 0;        // samples until the current event is due
+    bool waitSet_ = false;   // wait_ includes the current event's delta
+};
+
+}  // namespace
+
+std::vector<std::string> soundfontCandidates()
+{
+    std::vector<std::string> list;
+    if (const char* env = std::getenv("KRUGLAUF_SOUNDFONT"); env && *env) list.emplace_back(env);
+    for (const char* name : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"})
+        list.push_back(std::string("/usr/share/sounds/sf2/") + name);
+    return list;
+}
+
+std::string findSoundfont(const std::vector<std::string>& candidates)
+{
+    for (const std::string& path : candidates) {
+        if (access(path.c_str(), R_OK) == 0) return path;
+    }
+    return {};
+}
+
+std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out) { return createFluidMidiStream(out, findSoundfont()); }
+
+std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, const std::string& soundfontPath)
+{
+    return std::make_unique<FluidMidiStream>(out, soundfontPath);
+}

@@ -1,0 +1,244 @@
+// The real backends: offline renders through FluidSynth, and the SDL output on the dummy driver.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "../audio/AudioFixtures.h"
+#include "audio/MidiPlayer.h"
+#include "platform/fluid/FluidMidiStream.h"
+#include "platform/null/ManualAudioOut.h"
+#include "platform/sdl/SdlAudioOut.h"
+
+namespace {
+
+constexpr int Rate = 44100;
+constexpr int Period = 1024;
+
+// Passes every call on and notes when each buffer was queued (in frames rendered so far).
+class TimedStream : public MidiStream {
+public:
+    explicit TimedStream(MidiStream& inner) : inner_(inner) {}
+    bool open(Callback cb, void* inst) override { return inner_.open(cb, inst); }
+    bool setTimeDivision(uint16_t d) override { return inner_.setTimeDivision(d); }
+    bool prepare(MidiStreamBuffer* b) override { return inner_.prepare(b); }
+    bool queue(MidiStreamBuffer* b) override
+    {
+        queueFrames[std::min<int>(queues.load(), 63)] = now.load();
+        ++queues;
+        return inner_.queue(b);
+    }
+    bool unprepare(MidiStreamBuffer* b) override { return inner_.unprepare(b); }
+    bool restart() override { return inner_.restart(); }
+    bool stop() override { return inner_.stop(); }
+    void close() override { inner_.close(); }
+
+    std::atomic<int> queues{0};
+    std::atomic<long> now{0};
+    long queueFrames[64] = {};
+
+private:
+    MidiStream& inner_;
+};
+
+class FluidRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MidiPlayer::readerState = {};
+        soundfont = findSoundfont();
+        if (soundfont.empty()) GTEST_SKIP() << "no General MIDI soundfont installed (set KRUGLAUF_SOUNDFONT or install timgm6mb-soundfont)";
+        out.open();
+        stream = createFluidMidiStream(out, soundfont);
+        timed = std::make_unique<TimedStream>(*stream);
+    }
+
+    // Renders `frames` (a multiple of the period) and returns the left channel.
+    std::vector<float> render(long frames)
+    {
+        std::vector<float> left;
+        std::vector<float> buf(2 * Period);
+        for (long done = 0; done < frames; done += Period) {
+            timed->now = rendered;
+            out.render(buf.data(), Period);
+            rendered += Period;
+            for (int i = 0; i < Period; ++i) left.push_back(buf[2 * i]);
+        }
+        return left;
+    }
+    static long firstSound(const std::vector<float>& v, float threshold = 1e-3f)
+    {
+        for (size_t i = 0; i < v.size(); ++i)
+            if (std::fabs(v[i]) > threshold) return long(i);
+        return -1;
+    }
+    static float peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
+    {
+        float p = 0;
+        for (size_t i = from; i < std::min(to, v.size()); ++i) p = std::max(p, std::fabs(v[i]));
+        return p;
+    }
+
+    std::string soundfont;
+    ManualAudioOut out;
+    std::unique_ptr<MidiStream> stream;
+    std::unique_ptr<TimedStream> timed;
+    long rendered = 0;
+};
+
+// Tick 480 at 480 ticks per quarter and 500,000 us per quarter: 0.5 s, frame 22,050.
+const Bytes oneNote = smf({Track().tempo(0, 500000).ev(0, {0xC0, 0}).ev(480, {0x90, 60, 110}).ev(240, {0x80, 60, 0}).end()}, 480, 0);
+
+TEST_F(FluidRender, FirstNoteStartsOnItsTick)
+{
+    MidiPlayer player(timed.get());
+    ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+    player.Play();
+    ASSERT_EQ(player.state(), MidiPlayer::Playing);
+    std::vector<float> v = render(30 * Period);
+    const long onset = firstSound(v);
+    ASSERT_GE(onset, 0) << "the note never sounded";
+    EXPECT_GE(onset, 22050 - 64);
+    EXPECT_LE(onset, 22050 + Period);
+    EXPECT_GT(peak(v), 0.02f);
+    EXPECT_LT(peak(v), 1.0f);
+}
+
+TEST_F(FluidRender, LastEventFinishesTheBufferAndTheSongWraps)
+{
+    MidiPlayer player(timed.get());
+    ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+    player.Play();
+    std::vector<float> v = render(70 * Period);
+    // Queued at the start, then when the note-off at 0.75 s (frame 33,075) has been played,
+    // then again 0.75 s later.
+    ASSERT_GE(timed->queues.load(), 3);
+    EXPECT_EQ(timed->queueFrames[0], 0);
+    EXPECT_NEAR(double(timed->queueFrames[1]), 33075.0, Period);
+    EXPECT_NEAR(double(timed->queueFrames[2]), 66150.0, Period);
+    // The second pass sounds its note 0.5 s after the wrap.
+    EXPECT_GT(peak(v, 55125, 56125 + Period), 0.02f);
+}
+
+TEST_F(FluidRender, StopSilencesAtOnce)
+{
+    MidiPlayer player(timed.get());
+    const Bytes held = smf({Track().ev(0, {0xC0, 19}).ev(0, {0x90, 60, 120}).ev(0, {0x90, 64, 120}).ev(48000, {0x80, 60, 0}).end()}, 480, 0);
+    ASSERT_EQ(player.Load(held.data(), held.size()), MidiPlayer::Loaded);
+    player.Play();
+    std::vector<float> before = render(8 * Period);
+    ASSERT_GT(peak(before, 4 * Period), 0.02f);
+    stream->stop();  // the stream alone: still open, so it is still rendered
+    // Every voice is cut at once, with no release; what remains is the reverb's echo, 20 dB
+    // down or more. Closing the stream (the player's Stop) leaves no sound at all.
+    std::vector<float> after = render(4 * Period);
+    EXPECT_LT(peak(after), peak(before, 4 * Period) / 10);
+    player.Stop();
+    EXPECT_EQ(peak(render(Period)), 0.0f);
+}
+
+TEST_F(FluidRender, OffAndOnStartsOverFromTheFirstEvent)
+{
+    MidiPlayer player(timed.get());
+    ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+    player.Play();
+    render(10 * Period);
+    player.Stop();
+    render(3 * Period);
+    player.Play();
+    const long restartedAt = rendered;
+    std::vector<float> v = render(30 * Period);
+    const long onset = firstSound(v);
+    ASSERT_GE(onset, 0);
+    EXPECT_NEAR(double(onset), 22050.0, Period) << "restarted at frame " << restartedAt;
+}
+
+TEST(FluidOpen, NoSoundfontMeansNoMusic)
+{
+    ManualAudioOut out;
+    out.open();
+    auto stream = createFluidMidiStream(out, "");
+    MidiPlayer player(stream.get());
+    ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+    player.Play();
+    EXPECT_EQ(player.state(), MidiPlayer::Failed);
+}
+
+TEST(FluidOpen, MissingSoundfontFileMeansNoMusic)
+{
+    ManualAudioOut out;
+    auto stream = createFluidMidiStream(out, "/nonexistent/none.sf2");
+    EXPECT_FALSE(stream->open([](uint32_t, void*, MidiStreamBuffer*) {}, nullptr));
+}
+
+TEST(FluidOpen, NoOutputMeansNoMusic)
+{
+    const std::string soundfont = findSoundfont();
+    if (soundfont.empty()) GTEST_SKIP() << "no soundfont installed";
+    ManualAudioOut out(AudioOpenResult::NoDriver, false);
+    auto stream = createFluidMidiStream(out, soundfont);
+    EXPECT_FALSE(stream->open([](uint32_t, void*, MidiStreamBuffer*) {}, nullptr));
+}
+
+TEST(Soundfont, SearchOrder)
+{
+    setenv("KRUGLAUF_SOUNDFONT", "/custom/x.sf2", 1);
+    std::vector<std::string> c = soundfontCandidates();
+    unsetenv("KRUGLAUF_SOUNDFONT");
+    EXPECT_EQ(c, (std::vector<std::string>{"/custom/x.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                                           "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"}));
+    EXPECT_EQ(findSoundfont({"/nonexistent/a.sf2", "/nonexistent/b.sf2"}), "");
+    EXPECT_EQ(findSoundfont({"/nonexistent/a.sf2", KR_TEST_DATA "/CMakeLists.txt"}), KR_TEST_DATA "/CMakeLists.txt");
+}
+
+// The SDL output on its dummy driver runs the sources on its own thread, in real time.
+TEST(SdlOutput, DummyDriverPlaysMusicOnItsThread)
+{
+    const std::string soundfont = findSoundfont();
+    if (soundfont.empty()) GTEST_SKIP() << "no soundfont installed";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto out = createSdlAudioOut();
+    EXPECT_EQ(out->open(), AudioOpenResult::Ok);
+    ASSERT_TRUE(out->isOpen());
+    EXPECT_EQ(out->sampleRate(), 44100);
+    EXPECT_EQ(out->periodFrames(), 1024);
+    auto stream = createFluidMidiStream(*out, soundfont);
+    TimedStream timed(*stream);
+    {
+        // 250 events, 10 ticks apart at 50,000 us per quarter: a buffer of 100 lasts about 0.1 s.
+        Track t;
+        t.tempo(0, 50000);
+        for (int i = 0; i < 249; ++i) t.ev(i ? 10 : 0, {uint8_t(i % 2 ? 0x80 : 0x90), 60, 100});
+        Bytes fast = smf({t.end()}, 480, 0);
+        MidiPlayer player(&timed);
+        ASSERT_EQ(player.Load(fast.data(), fast.size()), MidiPlayer::Loaded);
+        player.Play();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (timed.queues.load() < 5 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(timed.queues.load(), 5) << "buffers were not completed by the audio thread";
+        // Off and on many times while the audio thread runs.
+        for (int i = 0; i < 50; ++i) {
+            player.Stop();
+            player.Play();
+        }
+        EXPECT_EQ(player.state(), MidiPlayer::Playing);
+    }
+    stream.reset();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST(SdlOutput, FallsBackToDummyAndSaysWhy)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto out = createSdlAudioOut();
+    EXPECT_EQ(out->open(), AudioOpenResult::NoDriver);
+    EXPECT_TRUE(out->isOpen());
+    EXPECT_EQ(out->open(), AudioOpenResult::NoDriver);
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
