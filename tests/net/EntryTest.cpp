@@ -1,0 +1,83 @@
+// The shell's entry points into the online functions, over a services object of fakes.
+#include "NetFixture.h"
+#include "app/SystemServices.h"
+#include "net/Dialogs.h"
+#include "net/OnlineCommands.h"
+
+class EntryTest : public NetFixture {
+protected:
+    PlatformServices platform()
+    {
+        PlatformServices p;
+        p.dialogs = &dialogs;
+        p.browser = &browser;
+        p.http = &http;
+        p.identity = &identity;
+        p.settings = &settings;
+        p.system = &system;
+        p.clock = &clock;
+        return p;
+    }
+};
+
+TEST_F(EntryTest, StartUpPreparesTheRecordFromTheServices)
+{
+    settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
+    SystemServices services(platform());
+    resetAppState();
+    computerId() = ComputerId{};
+    prepareScoreReport(services);
+    EXPECT_EQ(scoreReport().loginName, "bob@y.example");
+    EXPECT_EQ(scoreReport().gameId, 28);
+    EXPECT_EQ(scoreReport().versionCode, 1);
+    EXPECT_TRUE(identity.read("ID").has_value());
+    appState().bestOffered.Set(5);
+    EXPECT_EQ(CheckedCounter::Decode(scoreReport().counterWord), 5);
+}
+
+TEST_F(EntryTest, PublisherPagesGoToTheRedirectHost)
+{
+    SystemServices services(platform());
+    openPublisherPage(services, false);
+    openPublisherPage(services, true);
+    const std::string host = config().redirectHost;
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"http://" + host + "/redirect.asp?gameid=28&button=brewco",
+                                                        "http://" + host + "/redirect.asp?gameid=28&button=client"}));
+}
+
+TEST_F(EntryTest, DialogsRunModallyThroughTheHost)
+{
+    SystemServices services(platform());
+    offer(300);
+    CheckedCounter gameScore;
+    gameScore.Set(300);
+    http.replies = {FakeHttpClient::ok("0")};
+    dialogs.answers = {DialogId::Cancel};
+    dialogs.script = {FakeDialogHost::type(RegistrationControl::LoginName, "a@b.example"),
+                      FakeDialogHost::type(RegistrationControl::Password, "pw"),
+                      FakeDialogHost::press(RegistrationControl::Ok)};
+    runRegistrationDialog(services, &gameScore);
+    ASSERT_EQ(dialogs.runs.size(), 1u);
+    EXPECT_EQ(dialogs.runs[0].templateId, 131);
+    EXPECT_TRUE(dialogs.runs[0].ended);
+    EXPECT_EQ(gameScore.Get(), 0);
+    EXPECT_EQ(http.requests.at(0).host, config().scoreHost);
+
+    dialogs.script = {FakeDialogHost::press(SendGameControl::Cancel)};
+    runSendGameDialog(services);
+    ASSERT_EQ(dialogs.runs.size(), 2u);
+    EXPECT_EQ(dialogs.runs[1].templateId, 380);
+    EXPECT_EQ(dialogs.runs[1].texts.at(SendGameControl::Sender), "a@b.example");
+}
+
+TEST_F(EntryTest, WithoutADialogHostNothingRuns)
+{
+    PlatformServices p = platform();
+    p.dialogs = nullptr;
+    SystemServices services(p);
+    offer(300);
+    runRegistrationDialog(services, nullptr);
+    runSendGameDialog(services);
+    EXPECT_TRUE(http.requests.empty());
+    EXPECT_TRUE(browser.attempts.empty());
+}
