@@ -2,44 +2,150 @@
 #include "gfx/Image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "gfx/ByteReader.h"
 #include "gfx/ScreenImage.h"
 
+namespace {
+
+// Pixel memory is cache-line aligned so that row copies start on equal footing.
+constexpr std::align_val_t kPixelAlign{64};
+uint8_t* allocPixels(size_t n) { return static_cast<uint8_t*>(::operator new[](n, kPixelAlign)); }
+void freePixels(uint8_t* p)
+{
+    if (p) ::operator delete[](p, kPixelAlign);
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+uint64_t load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Copies a span of any length without a library call for the short spans sprites are made of.
+inline void copySpan(uint8_t* d, const uint8_t* s, size_t n)
+{
+    if (n >= 64) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        store64(d, load64(s));
+        store64(d + n - 8, load64(s + n - 8));
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
+
+typedef uint8_t Lanes __attribute__((vector_size(16)));
+
+// Copies every byte of s that is not 253 over d, sixteen at a time. Re-blending a byte that is
+// already done gives the same byte, so the last block may overlap the one before it.
+inline bool blend16(uint8_t* d, const uint8_t* s)
+{
+    Lanes key;
+    std::memset(&key, kTransparentIndex, sizeof key);
+    Lanes sv, dv;
+    std::memcpy(&sv, s, 16);
+    const Lanes clear = (Lanes)(sv == key);  // 0xFF where transparent
+    uint64_t halves[2];
+    std::memcpy(halves, &clear, 16);
+    if ((halves[0] & halves[1]) == ~0ull) return false;  // all transparent: leave d alone
+    std::memcpy(&dv, d, 16);
+    const Lanes out = (dv & clear) | (sv & ~clear);
+    std::memcpy(d, &out, 16);
+    return true;
+}
+
+inline void copyKeyed(uint8_t* d, const uint8_t* s, size_t n)
+{
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) blend16(d + i, s + i);
+        if (i < n) blend16(d + n - 16, s + n - 16);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (s[i] != kTransparentIndex) d[i] = s[i];
+    }
+}
+
+}  // namespace
+
 RleResult decodeRle(const uint8_t* bytes, size_t available, size_t pixelCount)
 {
     RleResult r;
-    r.pixels.assign(pixelCount, 0);
-    if (bytes == nullptr || available == 0) return r;  // not even the escape byte
+    r.pixels.resize(pixelCount);
+    if (bytes == nullptr || available == 0) {  // not even the escape byte
+        std::fill(r.pixels.begin(), r.pixels.end(), 0);
+        return r;
+    }
     const uint8_t esc = bytes[0];
+    const uint64_t escWord = esc * kOnes;
     uint8_t* out = r.pixels.data();
     size_t pos = 1;
     size_t produced = 0;
     while (produced < pixelCount) {
-        if (pos >= available) {
-            r.consumed = available;  // truncated: stop at the end of the bytes
-            return r;
+        // Literal pixels eight at a time until a word holds the escape byte.
+        while (available - pos >= 8 && pixelCount - produced >= 8) {
+            const uint64_t w = load64(bytes + pos);
+            store64(out + produced, w);  // bytes past an escape are rewritten below
+            const uint64_t x = w ^ escWord;
+            const uint64_t zero = (x - kOnes) & ~x & (kOnes << 7);
+            if (zero != 0) {
+                const size_t k = size_t(__builtin_ctzll(zero)) >> 3;  // the lowest hit is exact
+                produced += k;
+                pos += k;
+                break;
+            }
+            produced += 8;
+            pos += 8;
         }
-        // Literal pixels up to the next escape byte are copied as one span.
-        const size_t span = std::min(available - pos, pixelCount - produced);
-        const void* hit = std::memchr(bytes + pos, esc, span);
-        const size_t literal = hit ? static_cast<const uint8_t*>(hit) - (bytes + pos) : span;
-        std::memcpy(out + produced, bytes + pos, literal);
-        produced += literal;
-        pos += literal;
-        if (!hit) continue;
+        if (produced >= pixelCount) break;
+        if (pos >= available) break;  // truncated
+        const uint8_t b = bytes[pos];
+        if (b != esc) {
+            out[produced++] = b;
+            ++pos;
+            continue;
+        }
         if (available - pos < 3) {
-            r.consumed = available;
-            return r;
+            pos = available;  // a run token cut short
+            break;
         }
         const size_t n = std::min<size_t>(bytes[pos + 2], pixelCount - produced);
-        std::memset(out + produced, bytes[pos + 1], n);
+        const uint8_t v = bytes[pos + 1];
+        if (n <= 32 && pixelCount - produced >= 32) {
+            // Short runs as four unconditional word stores; the excess is rewritten later.
+            const uint64_t fill = v * kOnes;
+            store64(out + produced, fill);
+            store64(out + produced + 8, fill);
+            store64(out + produced + 16, fill);
+            store64(out + produced + 24, fill);
+        } else {
+            std::memset(out + produced, v, n);
+        }
         produced += n;
         pos += 3;
     }
+    r.complete = produced >= pixelCount;
     r.consumed = pos;
-    r.complete = true;
+    // Unproduced pixels of a truncated stream read as 0, never as leftovers.
+    std::fill(r.pixels.begin() + long(produced), r.pixels.end(), 0);
     return r;
 }
 
@@ -60,7 +166,7 @@ Image::Image(int resourceId)
 
 Image::~Image()
 {
-    if (owned) delete[] pixels;
+    if (owned) freePixels(pixels);
 }
 
 bool Image::readRecord(ByteReader& reader)
@@ -93,14 +199,18 @@ void Image::resize(int w, int h)
 {
     if (w < 0) w = 0;
     if (h < 0) h = 0;
-    if (owned) delete[] pixels;
+    if (owned) freePixels(pixels);
     for (auto& m : masks) std::vector<uint8_t>().swap(m);
     std::vector<int32_t>().swap(runTable);
     maskRowBytes = 0;
     width = w;
     height = h;
     pixelCount = w * h;
-    pixels = pixelCount > 0 ? new uint8_t[size_t(pixelCount)]() : nullptr;
+    pixels = nullptr;
+    if (pixelCount > 0) {
+        pixels = allocPixels(size_t(pixelCount));
+        std::memset(pixels, 0, size_t(pixelCount));
+    }
     owned = true;
     hotX = w / 2;
     hotY = h / 2;
@@ -113,7 +223,7 @@ void Image::resize(int w, int h)
 
 void Image::borrowPixels(uint8_t* memory)
 {
-    if (owned) delete[] pixels;
+    if (owned) freePixels(pixels);
     pixels = memory;
     owned = false;
 }
@@ -185,8 +295,13 @@ void Image::blit(const Image& src, int x, int y)
 
     if (!src.hasTransparency) {
         for (int r = topSkip; r < rowEnd; ++r) {
-            std::memmove(pixels + size_t(y + r) * dw + (x + leftSkip),
-                         src.pixels + size_t(r) * sw + leftSkip, span);
+            uint8_t* d = pixels + size_t(y + r) * dw + (x + leftSkip);
+            const uint8_t* s = src.pixels + size_t(r) * sw + leftSkip;
+            if (&src == this) {
+                std::memmove(d, s, span);  // an image drawn onto itself may overlap
+            } else {
+                copySpan(d, s, span);
+            }
         }
         return;
     }
@@ -202,7 +317,7 @@ void Image::blit(const Image& src, int x, int y)
                 col += *run++;  // transparent run
                 if (col >= sw || run == runEnd) break;
                 const int n = std::min(*run++, sw - col);
-                std::memcpy(d + col, s + col, size_t(n));
+                copySpan(d + col, s + col, size_t(n));
                 col += n;
             }
         }
@@ -212,8 +327,7 @@ void Image::blit(const Image& src, int x, int y)
     for (int r = topSkip; r < rowEnd; ++r) {
         const uint8_t* s = src.pixels + size_t(r) * sw + leftSkip;
         uint8_t* d = pixels + size_t(y + r) * dw + (x + leftSkip);
-        // Unconditional select instead of a branch so that the loop vectorises.
-        for (size_t i = 0; i < span; ++i) d[i] = s[i] == kTransparentIndex ? d[i] : s[i];
+        copyKeyed(d, s, span);
     }
 }
 
