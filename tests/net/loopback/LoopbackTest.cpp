@@ -1,5 +1,6 @@
 // The curl client and the score submission against a real HTTP server on the loopback interface.
 #include <chrono>
+#include <cstdlib>
 
 #include "LoopbackServer.h"
 #include "net/NetFixture.h"
@@ -18,6 +19,8 @@ protected:
     void SetUp() override
     {
         NetFixture::SetUp();
+        // The exchanges must reach the local server, not a proxy of the machine running the tests.
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
         online.http = &curl;
         system.exePath = "/proc/self/exe";
         ScoreReport& r = scoreReport();
