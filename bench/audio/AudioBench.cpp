@@ -1,6 +1,8 @@
 // Audio hot paths: reading the song, and the audio callback's cost per second of audio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -124,13 +126,17 @@ void BM_AudioCallbackSecond(benchmark::State& state)
     player.Load(song().data(), song().size());
     player.Play();
     std::vector<float> buffer(2 * 1024);
+    float peak = 0;
     for (auto _ : state) {
         for (int frames = 0, period = 0; frames < 44100; frames += 1024, ++period) {
             if (period % 22 == 0) device.PlayEffect(228);
             out.render(buffer.data(), 1024);
         }
         benchmark::DoNotOptimize(buffer.data());
+        for (float v : buffer) peak = std::max(peak, std::fabs(v));
     }
+    // Loudest sample seen (1.0 = full scale, where the output clips).
+    state.counters["peak"] = peak;
     state.counters["realtime"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
                                                                                    benchmark::Counter::kInvert);
     player.Stop();

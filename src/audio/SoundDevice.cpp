@@ -53,7 +53,7 @@ void SoundDevice::ReleaseDirectSound() { attached_ = false; }
 
 void SoundDevice::PlayEffect(int waveId)
 {
-    // Unlike the switch's origin, the effects honour it: a switch that changes nothing is a fault.
+    // The effects honour the effects switch: a switch that changed nothing would be a fault.
     if (muted || !mixing_) return;
     WaveSound sound;
     if (!parseWave(findResource(ResourceType::Wave, waveId), sound)) return;
