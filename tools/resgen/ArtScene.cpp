@@ -1,0 +1,371 @@
+// The bar background: back wall, floor, four counters, the doors, the kegs with their taps and
+// the board of lives and score.
+#include <cmath>
+
+#include "Art.h"
+#include "Figure.h"
+#include "Layout.h"
+
+using namespace layout;
+
+namespace {
+
+// Where the bartender's mug sits under the tap in pose A, relative to that pose's position:
+// the spout of each lane's tap is drawn there.
+constexpr int kSpoutDX = 20, kSpoutDY = -25;
+int spoutX(int lane) { return kTapAX[lane] + kSpoutDX; }
+int spoutY(int lane) { return kTapAY[lane] + kSpoutDY; }
+
+int doorTop(int lane) { return kWalkY[lane] - 36; }
+constexpr int kDoorHalf = 17;
+
+// A cheap deterministic hash for texture.
+uint32_t hash(int x, int y, int s = 0)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(s) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+void drawWall(Canvas& c, const ArtContext& a)
+{
+    const ArtPalette& p = a.pal;
+    // Plaster with a soft mottle.
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            uint8_t v = p["wall2"];
+            const uint32_t h = hash(x / 3, y / 3);
+            if (h % 7 == 0) v = p["wall3"];
+            if (h % 11 == 0) v = p["wall1"];
+            c.set(x, y, v);
+        }
+    // Warm light from the lamps.
+    for (int lx : {140, 262}) {
+        for (int y = 6; y < 60; ++y)
+            for (int x = lx - 40; x <= lx + 40; ++x) {
+                const double d = std::hypot((x - lx) / 40.0, (y - 14) / 34.0);
+                if (d < 0.55 && c.get(x, y) != p["wall4"]) c.set(x, y, Canvas::dither(x, y, p["wall3"], p["wall4"], d < 0.35 ? 4 : 2));
+                else if (d < 1.0 && c.get(x, y) == p["wall1"]) c.set(x, y, p["wall2"]);
+            }
+    }
+    // Ceiling beam.
+    c.rect(0, 0, c.w - 1, 5, p["wood1"]);
+    c.hline(0, c.w - 1, 5, p["wood0"]);
+    c.hline(0, c.w - 1, 1, p["wood2"]);
+    for (int x = 0; x < c.w; x += 53) c.vline(x, 0, 5, p["wood0"]);
+    // Wainscot panelling behind the first counter.
+    const int wy0 = 50, wy1 = counterBack(0);
+    c.rect(0, wy0, c.w - 1, wy1, p["wood2"]);
+    c.hline(0, c.w - 1, wy0, p["wood4"]);
+    c.hline(0, c.w - 1, wy0 + 1, p["wood3"]);
+    c.hline(0, c.w - 1, wy0 + 2, p["wood1"]);
+    for (int x = 6; x < c.w; x += 26) {
+        c.rect(x, wy0 + 6, x + 20, wy1 - 2, p["wood1"]);
+        c.rect(x + 1, wy0 + 7, x + 20, wy1 - 2, p["wood3"]);
+        c.rect(x + 2, wy0 + 8, x + 19, wy1 - 3, p["wood2"]);
+        for (int y = wy0 + 9; y < wy1 - 3; y += 3) c.set(x + 5 + int(hash(x, y) % 12), y, p["wood1"]);
+    }
+}
+
+void drawWindow(Canvas& c, const ArtContext& a, int x0, int y0, int w, int h)
+{
+    const ArtPalette& p = a.pal;
+    c.rect(x0 - 3, y0 - 3, x0 + w + 2, y0 + h + 2, p["wood1"]);
+    c.rect(x0 - 2, y0 - 2, x0 + w + 1, y0 + h + 1, p["wood3"]);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const double t = double(y - y0) / h;
+            uint8_t v = t < 0.35 ? p["sky3"] : (t < 0.7 ? p["sky2"] : p["leaf2"]);
+            if (t >= 0.6 && t < 0.7 && hash(x, y) % 3 == 0) v = p["leaf3"];
+            if ((x - x0 + (y - y0)) % 9 == 0 && t < 0.6) v = p["sky4"];
+            c.set(x, y, v);
+        }
+    // Leaded panes.
+    c.vline(x0 + w / 2, y0, y0 + h - 1, p["wood1"]);
+    c.hline(x0, x0 + w - 1, y0 + h / 2, p["wood1"]);
+    c.hline(x0 - 4, x0 + w + 3, y0 + h + 3, p["wood4"]);
+    c.hline(x0 - 4, x0 + w + 3, y0 + h + 4, p["wood1"]);
+}
+
+void drawLamp(Canvas& c, const ArtContext& a, int x, int y)
+{
+    const ArtPalette& p = a.pal;
+    c.vline(x, 6, y - 5, p["ink"]);
+    Canvas shade(c.w, c.h);
+    shade.polygon({{x - 3.0, y - 5.0}, {x + 4.0, y - 5.0}, {x + 9.0, y + 2.0}, {x - 8.0, y + 2.0}}, 1);
+    paintPart(c, shade, ramp(p, "brass"), 2, 1);
+    c.rect(x - 4, y + 3, x + 4, y + 4, p["glow3"]);
+    c.rect(x - 3, y + 5, x + 3, y + 5, p["glow2"]);
+}
+
+void drawBunting(Canvas& c, const ArtContext& a, int x0, int x1, int y)
+{
+    const ArtPalette& p = a.pal;
+    const char* colours[] = {"red", "yellow", "green", "blue", "cloth"};
+    int k = 0;
+    for (int x = x0; x < x1; x += 10, ++k) {
+        auto sag = [&](double xx) { const double t = (xx - x0) / double(x1 - x0); return y + 6 * 4 * t * (1 - t); };
+        const double ya = sag(x), yb = sag(x + 10);
+        c.line(x, int(ya), x + 10, int(yb), p["ink"]);
+        Canvas flag(c.w, c.h);
+        flag.polygon({{x + 1.0, ya + 1}, {x + 9.0, yb + 1}, {x + 5.0, (ya + yb) / 2 + 8}}, 1);
+        paintPart(c, flag, ramp(p, colours[k % 5]), 1, 1);
+    }
+}
+
+void drawFloor(Canvas& c, const ArtContext& a)
+{
+    const ArtPalette& p = a.pal;
+    int y = counterBottom(0) - 4;
+    int row = 0;
+    while (y < c.h) {
+        const int ph = 6 + row / 2;
+        for (int yy = y; yy < y + ph && yy < c.h; ++yy)
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t v = (row % 2) ? p["floor2"] : p["floor3"];
+                if (yy == y) v = p["floor1"];
+                else if (yy == y + 1) v = (row % 2) ? p["floor3"] : p["floor4"];
+                else if (hash(x / 5, yy, row) % 9 == 0) v = p["floor2"];
+                c.set(x, yy, v);
+            }
+        for (int j = 0; j < 6; ++j) {
+            const int jx = int((hash(row, j) % 70) + j * 72);
+            c.vline(jx, y + 1, std::min(c.h - 1, y + ph - 1), p["floor1"]);
+        }
+        y += ph;
+        ++row;
+    }
+}
+
+// One counter: the top in gentle perspective, the panelled front with a brass foot rail, and its
+// shadow on the floor.
+void drawCounter(Canvas& c, const ArtContext& a, int lane)
+{
+    const ArtPalette& p = a.pal;
+    const int yb = counterBack(lane), yf = counterFront(lane), ybot = counterBottom(lane);
+    const int xl = kCounterLeft[lane], xr = kCounterRight[lane];
+    const int inset = 3 + lane / 2;
+    // Shadow on the floor.
+    for (int y = ybot + 1; y <= ybot + 4 && y < c.h; ++y)
+        for (int x = xl + 2; x <= xr + 2; ++x) c.set(x, y, y <= ybot + 2 ? p["shade0"] : Canvas::dither(x, y, p["shade1"], p["floor1"], 2));
+    // Front panel.
+    Canvas front(c.w, c.h);
+    front.rect(xl, yf + 1, xr, ybot, 1);
+    paintPart(c, front, ramp(p, "nut"), 1, 1);
+    const int panelW = 26 + lane * 2;
+    for (int x = xl + 5; x + panelW < xr - 3; x += panelW + 5) {
+        const int py0 = yf + 3, py1 = ybot - 4;
+        c.rect(x, py0, x + panelW, py1, p["nut1"]);
+        c.rect(x + 1, py0 + 1, x + panelW, py1, p["nut3"]);
+        c.rect(x + 1, py0 + 1, x + panelW - 1, py1 - 1, p["nut2"]);
+    }
+    // Brass foot rail.
+    Canvas rail(c.w, c.h);
+    capsule(rail, {xl + 3.0, ybot - 1.5}, {xr - 3.0, ybot - 1.5}, 1.6);
+    paintPart(c, rail, ramp(p, "brass"), 1, 1);
+    // Top.
+    Canvas top(c.w, c.h);
+    top.polygon({{xl + inset + 0.0, yb + 0.0}, {xr - inset + 1.0, yb + 0.0}, {xr + 1.0, yf + 1.0}, {xl + 0.0, yf + 1.0}}, 1);
+    for (int y = yb; y <= yf; ++y)
+        for (int x = xl; x <= xr; ++x) {
+            if (!top.opaque(x, y)) continue;
+            uint8_t v = p["oak2"];
+            const int grain = int(hash(x / 9, y, lane) % 5);
+            if (grain == 0) v = p["oak3"];
+            if ((x + (y - yb) * 7) % 61 == 0) v = p["oak1"];
+            if (y == yb) v = p["oak1"];
+            if (y == yf - 1) v = p["oak3"];
+            if (y == yf) v = p["oak4"];
+            top.set(x, y, v);
+        }
+    // A soft gleam along the top.
+    for (int x = xl + 20; x < xr - 20; ++x)
+        if ((x / 7) % 4 == 0) top.set(x, yb + 2, p["oak3"]);
+    c.draw(top, 0, 0);
+    c.line(xl, yf, xl + inset, yb, p["oak0"]);
+    c.line(xr, yf, xr - inset, yb, p["oak0"]);
+    c.hline(xl + inset, xr - inset, yb - 1, p["ink"]);
+    c.hline(xl, xr, yf + 1, p["ink"]);
+    c.vline(xl, yf + 1, ybot, p["ink"]);
+    c.vline(xr, yf + 1, ybot, p["ink"]);
+    c.hline(xl, xr, ybot, p["ink"]);
+}
+
+// A doorway at the left end of a lane, open onto the sunny street, in a timber-framed wall piece.
+void drawDoor(Canvas& c, const ArtContext& a, int lane)
+{
+    const ArtPalette& p = a.pal;
+    const int cx = kDoorX[lane], x0 = cx - kDoorHalf, x1 = cx + kDoorHalf;
+    const int y0 = doorTop(lane), y1 = counterBack(lane) + 2;
+    // The wall piece that holds the door (lanes below the first stand in front of the one above).
+    if (lane > 0) {
+        Canvas wall(c.w, c.h);
+        wall.rect(0, y0 - 7, x1 + 5, counterBottom(lane), 1);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (wall.opaque(x, y)) {
+                    uint8_t v = hash(x / 3, y / 3, 7) % 6 == 0 ? p["wall3"] : p["wall2"];
+                    wall.set(x, y, v);
+                }
+        c.draw(wall, 0, 0);
+        // Timber framing.
+        c.rect(0, y0 - 7, x1 + 5, y0 - 5, p["wood1"]);
+        c.hline(0, x1 + 5, y0 - 7, p["wood3"]);
+        c.rect(x1 + 3, y0 - 7, x1 + 5, counterBottom(lane), p["wood1"]);
+        c.vline(x1 + 5, y0 - 7, counterBottom(lane), p["ink"]);
+        if (x0 - 8 > 2) c.line(2, y0 - 4, x0 - 6, counterBack(lane), p["wood1"]);
+    } else {
+        c.rect(0, y0 - 7, x1 + 5, counterBack(0), p["wall2"]);
+    }
+    // Frame.
+    Canvas frame(c.w, c.h);
+    frame.rect(x0 - 4, y0 + 4, x1 + 4, y1, 1);
+    frame.ellipse(cx, y0 + 6, kDoorHalf + 4, 10, 1);
+    paintPart(c, frame, ramp(p, "wood"), 2, 2);
+    // Opening with the street beyond.
+    Canvas hole(c.w, c.h);
+    hole.rect(x0, y0 + 6, x1, y1, 1);
+    hole.ellipse(cx, y0 + 7, kDoorHalf, 7.5, 1);
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (!hole.opaque(x, y)) continue;
+            const double t = double(y - y0) / (y1 - y0);
+            uint8_t v = t < 0.45 ? p["sky3"] : (t < 0.62 ? p["sky2"] : p["leaf2"]);
+            if (t >= 0.55 && t < 0.7 && hash(x, y, 3) % 3 == 0) v = p["leaf3"];
+            if (t >= 0.62 && hash(x / 2, y / 2, 4) % 4 == 0) v = p["leaf1"];
+            if (t >= 0.82) v = p["floor3"];
+            c.set(x, y, v);
+        }
+    // The door leaf, swung open against the left jamb.
+    Canvas leaf(c.w, c.h);
+    leaf.polygon({{x0 + 0.0, y0 + 6.0}, {x0 + 9.0, y0 + 10.0}, {x0 + 9.0, y1 - 2.0}, {x0 + 0.0, y1 + 0.0}}, 1);
+    paintPart(c, leaf, ramp(p, "green"), 1, 1);
+    c.vline(x0 + 5, y0 + 12, y1 - 4, p["green1"]);
+    c.set(x0 + 7, (y0 + y1) / 2, p["brass3"]);
+    // A lantern above the door.
+    Canvas lamp(c.w, c.h);
+    lamp.rect(cx - 2, y0 - 4, cx + 2, y0 + 1, 1);
+    paintPart(c, lamp, ramp(p, "brass"), 1, 1);
+    c.set(cx, y0 - 2, p["glow3"]);
+    c.set(cx, y0 - 1, p["glow2"]);
+}
+
+// The keg of a lane with its brass tap; the spout sits where the bartender holds the mug.
+void drawKeg(Canvas& c, const ArtContext& a, int lane)
+{
+    const ArtPalette& p = a.pal;
+    const int sx = spoutX(lane), sy = spoutY(lane);
+    const int bw = 26 + lane * 2, bh = 32 + lane * 3;
+    const int bx0 = sx + 7, by1 = sy + 6, by0 = by1 - bh;
+    // Shelf under the keg.
+    Canvas shelf(c.w, c.h);
+    shelf.rect(bx0 - 4, by1 + 1, c.w - 1, by1 + 4, 1);
+    paintPart(c, shelf, ramp(p, "wood"), 1, 1);
+    Canvas bracket(c.w, c.h);
+    bracket.polygon({{bx0 + 2.0, by1 + 5.0}, {bx0 + 8.0, by1 + 5.0}, {bx0 + 8.0, by1 + 11.0}}, 1);
+    paintPart(c, bracket, ramp(p, "wood"), 1, 1);
+    // Barrel with bulging staves and steel hoops.
+    Canvas keg(c.w, c.h);
+    for (int y = by0; y <= by1; ++y) {
+        const double t = double(y - by0) / bh;
+        const double bulge = 2.5 * std::sin(t * M_PI);
+        keg.rect(int(bx0 + 2 - bulge), y, int(bx0 + bw - 2 + bulge), y, 1);
+    }
+    Canvas shaded = keg;
+    shadeShape(shaded, ramp(p, "wood"), true, 3, 3);
+    for (int y = by0 + 1; y < by1; ++y)
+        for (int x = bx0; x < bx0 + bw + 3; ++x)
+            if (keg.opaque(x, y) && (x - bx0) % 6 == 0 && shaded.get(x, y) != p["wood0"]) shaded.set(x, y, p["wood1"]);
+    for (double t : {0.16, 0.5, 0.84}) {
+        const int hy = by0 + int(t * bh);
+        for (int x = bx0 - 3; x < bx0 + bw + 4; ++x)
+            if (keg.opaque(x, hy)) {
+                shaded.set(x, hy, p["steel2"]);
+                shaded.set(x, hy + 1, p["steel1"]);
+                if (keg.opaque(x, hy - 1)) shaded.set(x, hy - 1, p["steel3"]);
+            }
+    }
+    c.draw(shaded, 0, 0);
+    // Tap: a pipe from the barrel, the spout turning down, a black lever with a brass cap.
+    const int ty = sy - 6;
+    Canvas tap(c.w, c.h);
+    tap.rect(sx - 1, ty - 1, bx0 + 3, ty + 2, 1);
+    tap.rect(sx - 2, ty - 1, sx + 2, sy, 1);
+    paintPart(c, tap, ramp(p, "brass"), 1, 1);
+    c.set(sx, sy, p["brass0"]);
+    Canvas lever(c.w, c.h);
+    capsule(lever, {sx + 2.0, ty - 2.0}, {sx + 4.0, ty - 10.0}, 1.5);
+    paintPart(c, lever, ramp(p, "black"), 1, 1);
+    paintBall(c, sx + 4, ty - 11, 2.2, 2.2, ramp(p, "brass"));
+}
+
+void drawBoard(Canvas& c, const ArtContext& a)
+{
+    const ArtPalette& p = a.pal;
+    const int x0 = 298, y0 = 254;
+    Canvas frame(c.w, c.h);
+    frame.rect(x0, y0, c.w - 1, c.h - 1 + 4, 1);
+    paintPart(c, frame, ramp(p, "wood"), 1, 1);
+    c.rect(x0 + 4, y0 + 4, c.w - 1, c.h - 1, p["slate2"]);
+    // Chalk dust, kept away from the score digits' strip.
+    for (int y = y0 + 5; y < kScoreY - 1; ++y)
+        for (int x = x0 + 5; x < c.w; ++x)
+            if (hash(x, y, 9) % 23 == 0) c.set(x, y, p["slate3"]);
+    c.hline(x0 + 4, c.w - 1, y0 + 4, p["slate0"]);
+    c.vline(x0 + 4, y0 + 4, c.h - 1, p["slate0"]);
+    // Labels in both languages.
+    const uint8_t chalk = p["chalk"], dim = p["chalkdim"];
+    drawText(c, a.small, "LEBEN", 305, 265, 1, chalk);
+    drawText(c, a.small, "LIVES", 305, 272, 1, dim);
+    drawText(c, a.small, "PUNKTE", 305, 285, 1, chalk);
+    drawText(c, a.small, "SCORE", 305, 292, 1, dim);
+    // The three empty places of the lives.
+    for (int i = 0; i < 3; ++i) {
+        Canvas m(kLifeW, kLifeH);
+        drawMug(m, a, 1, 18, 12, 14, MugState::Grey);
+        c.draw(m, kLifeX[i], kLifeY);
+    }
+}
+
+}  // namespace
+
+int drawText(Canvas& c, const BitmapFont& f, const std::string& text, int x, int y, int scale,
+             uint8_t colour, int gap)
+{
+    const int start = x;
+    for (unsigned char ch : text) {
+        const auto* g = f.glyph(ch);
+        if (!g) continue;
+        int gw = 0;
+        for (size_t r = 0; r < g->size(); ++r) {
+            gw = std::max(gw, int((*g)[r].size()));
+            for (size_t col = 0; col < (*g)[r].size(); ++col)
+                if ((*g)[r][col] == '#')
+                    c.rect(x + int(col) * scale, y + int(r) * scale, x + int(col + 1) * scale - 1,
+                           y + int(r + 1) * scale - 1, colour);
+        }
+        x += (gw + gap) * scale;
+    }
+    return x - start - gap * scale;
+}
+
+Canvas drawBackground(const ArtContext& a)
+{
+    const ArtPalette& p = a.pal;
+    Canvas c(kBackgroundW, kBackgroundH, p["wall2"]);
+    drawFloor(c, a);
+    drawWall(c, a);
+    drawWindow(c, a, 120, 12, 30, 26);
+    drawWindow(c, a, 244, 12, 30, 26);
+    drawBunting(c, a, 88, 220, 6);
+    drawBunting(c, a, 220, 340, 6);
+    drawLamp(c, a, 197, 16);
+    // Right wall behind the kegs.
+    for (int lane = 0; lane < 4; ++lane) drawKeg(c, a, lane);
+    for (int lane = 0; lane < 4; ++lane) {
+        drawDoor(c, a, lane);
+        drawCounter(c, a, lane);
+    }
+    drawBoard(c, a);
+    return c;
+}

@@ -1,0 +1,43 @@
+// Where the game places its figures; the art is drawn to fit these numbers.
+#pragma once
+
+namespace layout {
+
+constexpr int kBackgroundW = 424, kBackgroundH = 300;
+constexpr int kGuestW = 64, kGuestH = 72;
+constexpr int kGlassW = 54, kGlassH = 41;
+constexpr int kBartenderH = 104;
+constexpr int kBartenderW[5] = {66, 75, 52, 71, 60};
+
+// Per lane 0..3 (hot-spot positions).
+constexpr int kDoorX[4] = {80, 65, 55, 42};
+constexpr int kWalkY[4] = {52, 91, 135, 187};
+constexpr int kCounterEndX[4] = {300, 305, 310, 315};
+constexpr int kPourX[4] = {300, 305, 310, 315}, kPourY[4] = {68, 109, 155, 209};
+constexpr int kBreakX[4] = {65, 53, 41, 30};
+constexpr int kGlassRightEnd[4] = {305, 310, 315, 320};
+constexpr int kStandX[4] = {320, 326, 332, 338}, kStandY[4] = {75, 114, 162, 210};
+constexpr int kTapAX[4] = {327, 335, 348, 360}, kTapAY[4] = {77, 115, 164, 214};
+constexpr int kTapBX[4] = {315, 321, 327, 333}, kTapBY[4] = {75, 114, 162, 210};
+
+// Guests show above the counter: frame rows from kGuestCut on are clear. With the walking lines
+// above, row kGuestCut lands on each counter's back edge.
+constexpr int kGuestCut = 62;
+constexpr int counterBack(int lane) { return kWalkY[lane] - kGuestH / 2 + kGuestCut; }  // 78 117 161 213
+constexpr int counterDepth(int lane) { return 10 + 2 * lane; }   // top surface, front edge at glass row 40
+constexpr int counterFront(int lane) { return counterBack(lane) + counterDepth(lane); }
+constexpr int counterFaceH(int lane) { return 12 + 2 * lane; }
+constexpr int counterBottom(int lane) { return counterFront(lane) + counterFaceH(lane); }
+// Front-left and front-right corners of each counter top.
+constexpr int kCounterLeft[4] = {57, 45, 33, 22};
+constexpr int kCounterRight[4] = {314, 320, 326, 332};
+// Glass frames stand their mugs on this row (a little behind the counter's front edge).
+constexpr int kGlassBaseRow = 36;
+
+// Lives and score.
+constexpr int kLifeX[3] = {350, 371, 392}, kLifeY = 264;
+constexpr int kScoreX = 350, kScoreY = 284;
+constexpr int kDigitW = 12, kDigitH = 15;
+constexpr int kLifeW = 18, kLifeH = 19;
+
+}  // namespace layout
