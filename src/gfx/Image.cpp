@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gfx/ByteReader.h"
 #include "gfx/ScreenImage.h"
@@ -51,38 +54,39 @@ inline void copySpan(uint8_t* d, const uint8_t* s, size_t n)
     }
 }
 
-typedef uint8_t Lanes __attribute__((vector_size(16)));
-
-// Copies every byte of s that is not 253 over d, sixteen at a time. Re-blending a byte that is
-// already done gives the same byte, so the last block may overlap the one before it.
-inline bool blend16(uint8_t* d, const uint8_t* s)
+// Copies every byte of s that is not 253 over d.
+#if defined(__SSE2__)
+inline __m128i blendBlock(const uint8_t* d, const uint8_t* s, __m128i key)
 {
-    Lanes key;
-    std::memset(&key, kTransparentIndex, sizeof key);
-    Lanes sv, dv;
-    std::memcpy(&sv, s, 16);
-    const Lanes clear = (Lanes)(sv == key);  // 0xFF where transparent
-    uint64_t halves[2];
-    std::memcpy(halves, &clear, 16);
-    if ((halves[0] & halves[1]) == ~0ull) return false;  // all transparent: leave d alone
-    std::memcpy(&dv, d, 16);
-    const Lanes out = (dv & clear) | (sv & ~clear);
-    std::memcpy(d, &out, 16);
-    return true;
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i clear = _mm_cmpeq_epi8(sv, key);  // 0xFF where transparent
+    return _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, sv));
 }
 
+// Branch-free: a transparent byte is written back with the value it had.
 inline void copyKeyed(uint8_t* d, const uint8_t* s, size_t n)
 {
-    if (n >= 16) {
-        size_t i = 0;
-        for (; i + 16 <= n; i += 16) blend16(d + i, s + i);
-        if (i < n) blend16(d + n - 16, s + n - 16);
+    if (n < 16) {
+        for (size_t i = 0; i < n; ++i) {
+            if (s[i] != kTransparentIndex) d[i] = s[i];
+        }
         return;
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (s[i] != kTransparentIndex) d[i] = s[i];
-    }
+    const __m128i key = _mm_set1_epi8(char(kTransparentIndex));
+    // The last, overlapping block is blended from the untouched destination before the others
+    // are stored: its overlapped bytes come out the same, and no load waits on a fresh store.
+    const __m128i tail = blendBlock(d + n - 16, s + n - 16, key);
+    for (size_t i = 0; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), blendBlock(d + i, s + i, key));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + n - 16), tail);
 }
+#else
+inline void copyKeyed(uint8_t* d, const uint8_t* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) d[i] = s[i] == kTransparentIndex ? d[i] : s[i];
+}
+#endif
 
 }  // namespace
 
@@ -300,7 +304,7 @@ void Image::blit(const Image& src, int x, int y)
             if (&src == this) {
                 std::memmove(d, s, span);  // an image drawn onto itself may overlap
             } else {
-                copySpan(d, s, span);
+                std::memcpy(d, s, span);
             }
         }
         return;
