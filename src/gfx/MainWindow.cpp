@@ -1,24 +1,44 @@
-// Main window: commands, palette selection and presentation of the frame buffer.
+// Main window: commands, pointer messages, palette selection, presentation of the frame buffer
+// and the full-screen state machine.
 #include "gfx/MainWindow.h"
+
+#include <cstring>
 
 #include "app/SystemServices.h"
 
 MainWindow::MainWindow(SystemServices& services, WindowSystem* windowSystem, const std::string& title)
     : services_(services), ws_(windowSystem), title_(title)
 {
+    // The process priority is not raised: on this platform that needs privileges the game lacks,
+    // and the frame loop keeps its period by sleeping to absolute deadlines anyway.
+    if (ws_) {
+        ws_->desktopSize(desktopWidth_, desktopHeight_);
+        // Each mode goes to the front, so the list ends with the platform's mode 0.
+        for (const DisplayMode& mode : ws_->displayModes()) modes_.insert(modes_.begin(), mode);
+    }
 }
 
 MainWindow::~MainWindow()
 {
-    if (ws_ && ws_->hasWindow()) ws_->destroyWindow();
+    if (modeChanged_ && ws_) ws_->restoreDisplayMode();
+    if (hasWindow()) ws_->destroyWindow();
 }
 
-void MainWindow::setScreenSize(int width, int height) { services_.screen.resize(width, height); }
+void MainWindow::setScreenSize(int width, int height)
+{
+    if (hasWindow()) return;
+    services_.screen.resize(width, height);
+}
 
-bool MainWindow::createWindow(const MenuTemplate& menu)
+bool MainWindow::createWindow()
 {
     if (!ws_ || ws_->hasWindow()) return false;
-    return ws_->createWindow(title_, services_.screen.width + 132, services_.screen.height, menu, this);
+    clientWidth_ = services_.screen.width + buttonBar_.reservedWidth();
+    clientHeight_ = services_.screen.height;
+    if (!ws_->createWindow(title_, clientWidth_, clientHeight_, menu_, this)) return false;
+    buttonBar_.createAll(ws_);
+    services_.soundDevice.AttachWindow(ws_);
+    return true;
 }
 
 void MainWindow::pumpMessages()
@@ -28,30 +48,167 @@ void MainWindow::pumpMessages()
 
 void MainWindow::present()
 {
+    const bool window = hasWindow();
+    if (window) {
+        if (fullScreenWanted_ && !fullScreenActive_) {
+            enterFullScreen();
+        } else if (!fullScreenWanted_ && fullScreenActive_) {
+            leaveFullScreen();
+            paletteDirty_ = true;
+            buttonBar_.moveAll(0, 0);
+        }
+    }
     if (paletteDirty_) {
         selected_ = nullptr;
         paletteDirty_ = false;
     }
-    if (requested_ != selected_) selected_ = requested_;
+    if (requested_ != selected_) {
+        selected_ = requested_;
+        if (window) rebuildFrame();
+    }
     if (!closing_) paint();
+}
+
+// A new frame buffer for the selected palette. Like a freshly made bitmap section, it starts
+// blank: what was drawn before is gone until the next frame is drawn.
+void MainWindow::rebuildFrame()
+{
+    Image& screen = services_.screen;
+    if (screen.pixels && screen.pixelCount > 0) std::memset(screen.pixels, 0, size_t(screen.pixelCount));
+    if (selected_) std::memcpy(colourTable_.data(), selected_->colourTable(), colourTable_.size());
+    frameBuilt_ = true;
 }
 
 void MainWindow::paint()
 {
-    if (!ws_ || !ws_->hasWindow() || !selected_) return;
+    if (!hasWindow() || !frameBuilt_) return;
     const Image& screen = services_.screen;
-    ws_->showFrame(screen.pixels, screen.width, screen.height, selected_->colourTable(), offsetX_, offsetY_);
+    int clientWidth = 0, clientHeight = 0;
+    ws_->clientSize(clientWidth, clientHeight);
+    // Centred with the button column beside it; (0, 0) in the window.
+    const int x = (clientWidth - screen.width - buttonBar_.reservedWidth()) / 2;
+    const int y = (clientHeight - screen.height) / 2;
+    if (x != offsetX_ || y != offsetY_) {
+        buttonBar_.moveAll(x, y);
+        offsetX_ = x;
+        offsetY_ = y;
+    }
+    ws_->showFrame(screen.pixels, screen.width, screen.height, colourTable_.data(), x, y);
 }
 
-void MainWindow::close() { closing_ = true; }
+void MainWindow::close()
+{
+    leaveFullScreen();
+    closing_ = true;
+}
+
+// ---- full screen ----
+
+bool MainWindow::tryMode(int width, int height, int bits, int frequency)
+{
+    using F = DisplayMode;
+    for (DisplayMode& record : modes_) {
+        if (record.bitsPerPixel != bits || record.width != width || record.height != height ||
+            record.frequency != frequency)
+            continue;
+        bool ok = ws_->changeDisplayMode(record, F::Width | F::Height | F::BitsPerPixel | F::Frequency);
+        if (!ok) {
+            // The primary display's mode 0 with the wanted size and depth.
+            record = modes_.back();
+            record.width = width;
+            record.height = height;
+            record.bitsPerPixel = bits;
+            ok = ws_->changeDisplayMode(record, F::Width | F::Height | F::BitsPerPixel);
+            if (!ok && ws_->changeDisplayMode(record, F::Width | F::Height)) {
+                ws_->changeDisplayMode(record, F::BitsPerPixel);  // its answer does not matter
+                ok = true;
+            }
+        }
+        if (ok) {
+            currentMode_ = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::enterFullScreen()
+{
+    // The window spreads over the desktop at the desktop's own resolution first.
+    ws_->setFullScreen(true);
+    modeChanged_ = tryMode(640, 480, 8, 60) || tryMode(640, 480, 8, 0) || tryMode(640, 480, 8, 1);
+    // Where no 640 x 480 mode can be set (every current display), the desktop-resolution
+    // presentation serves the wish and counts as full screen, so that deactivation, minimizing
+    // and closing leave it as they would leave the switched mode.
+    fullScreenActive_ = true;
+    paletteDirty_ = true;
+}
+
+void MainWindow::leaveFullScreen()
+{
+    if (!fullScreenActive_) return;
+    fullScreenActive_ = false;
+    fullScreenWanted_ = false;
+    if (modeChanged_ && ws_) ws_->restoreDisplayMode();
+    modeChanged_ = false;
+    if (hasWindow()) ws_->setFullScreen(false);
+}
+
+// ---- window events ----
 
 void MainWindow::onMenuCommand(uint16_t id) { pendingCommand_ = id; }
-void MainWindow::onButtonClicked(int) {}
-void MainWindow::onMouseMove(int, int, unsigned) {}
-void MainWindow::onMouseButton(int, bool) {}
-void MainWindow::onDeactivate(bool) {}
-void MainWindow::onMinimize() {}
-void MainWindow::onRestore() {}
-void MainWindow::onMaximizeRequest() {}
+
+void MainWindow::onButtonClicked(int buttonHandle)
+{
+    // A button without a command (the filler at the bottom) leaves 0, as its message carries no id.
+    pendingCommand_ = uint16_t(buttonBar_.findCommand(buttonHandle));
+}
+
+void MainWindow::onMouseMove(int clientX, int clientY, unsigned keyFlags)
+{
+    PointerInput& pointer = services_.pointer;
+    // Only a key state of exactly one button sets it; other combinations change no button.
+    if (keyFlags == 1)
+        pointer.button1Held = 1;
+    else if (keyFlags == 2)
+        pointer.button2Held = 1;
+    pointer.x = uint16_t(clientX - offsetX_);
+    pointer.y = uint16_t(clientY - offsetY_);
+}
+
+void MainWindow::onMouseButton(int button, bool down)
+{
+    PointerInput& pointer = services_.pointer;
+    if (button == 1)
+        pointer.button1Held = down ? 1 : 0;
+    else if (button == 2)
+        pointer.button2Held = down ? 1 : 0;
+}
+
+void MainWindow::onDeactivate(bool toOtherWindow)
+{
+    if (toOtherWindow) leaveFullScreen();
+}
+
+void MainWindow::onMinimize()
+{
+    minimized_ = true;
+    fullScreenSaved_ = fullScreenActive_;
+    leaveFullScreen();
+}
+
+void MainWindow::onRestore()
+{
+    // Only a window that was minimized is restored; the toolkit also reports un-minimized states
+    // at other times.
+    if (!minimized_) return;
+    minimized_ = false;
+    fullScreenActive_ = false;
+    fullScreenWanted_ = fullScreenSaved_;
+}
+
+void MainWindow::onMaximizeRequest() { fullScreenWanted_ = !fullScreenWanted_; }
+
 void MainWindow::onCloseRequest() { close(); }
+
 void MainWindow::onPaint() { paint(); }

@@ -1,35 +1,71 @@
 // The game window: pending command, palette selection, presentation of the frame buffer,
-// pointer messages and the full-screen wish, over a WindowSystem backend (null when headless).
+// pointer messages and the full-screen state machine, over a WindowSystem backend (null when
+// headless).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gfx/Palette.h"
 #include "platform/WindowSystem.h"
+#include "ui/ButtonBar.h"
 
 class SystemServices;
 
 class MainWindow : public WindowEvents {
 public:
+    // Records the desktop size and the display modes; `windowSystem` may be null (no window).
     MainWindow(SystemServices& services, WindowSystem* windowSystem, const std::string& title);
     ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
+    // Only before createWindow: a fresh frame buffer of that size.
     void setScreenSize(int width, int height);
-    bool createWindow(const MenuTemplate& menu);
+    // The menu the window is created with (menu resource 128).
+    void setMenu(MenuTemplate menu) { menu_ = std::move(menu); }
+    // Fill before createWindow; the window creates the button windows.
+    ButtonBar& buttonBar() { return buttonBar_; }
+    // Client area = screen width + the bar's reserved width by screen height; shows the window,
+    // creates the buttons and hands the window to the sound device. Does nothing (false) when the
+    // window exists or cannot be made.
+    bool createWindow();
+    bool createWindow(const MenuTemplate& menu)
+    {
+        setMenu(menu);
+        return createWindow();
+    }
     void pumpMessages();
+    // Full-screen transitions, palette selection, then the frame painted synchronously.
     void present();
+    // The palette to show from the next present on.
     void requestPalette(const Palette* palette) { requested_ = palette; }
+    // The pending command id, then 0.
     uint16_t takeCommand()
     {
         const uint16_t id = pendingCommand_;
         pendingCommand_ = 0;
         return id;
     }
+    // A later command overwrites an earlier one that was not taken yet.
     void setPendingCommand(uint16_t id) { pendingCommand_ = id; }
     bool isClosing() const { return closing_; }
+    // Leaves full screen and reports closing.
     void close();
     WindowSystem* windowSystem() const { return ws_; }
+    WindowSystem* windowHandle() const { return ws_; }
     const Palette* selectedPalette() const { return selected_; }
+
+    // Full-screen state (wanted, active, saved at minimize).
+    bool fullScreenWanted() const { return fullScreenWanted_; }
+    bool fullScreenActive() const { return fullScreenActive_; }
+    // Whether a display mode was switched for the current full screen.
+    bool displayModeChanged() const { return modeChanged_; }
+    int pictureOffsetX() const { return offsetX_; }
+    int pictureOffsetY() const { return offsetY_; }
+    // The modes recorded at construction, newest enumeration first.
+    const std::vector<DisplayMode>& displayModes() const { return modes_; }
 
     // WindowEvents
     void onMenuCommand(uint16_t id) override;
@@ -45,15 +81,31 @@ public:
 
 private:
     void paint();
+    void rebuildFrame();
+    void enterFullScreen();
+    void leaveFullScreen();
+    bool tryMode(int width, int height, int bits, int frequency);
+    bool hasWindow() const { return ws_ && ws_->hasWindow(); }
 
     SystemServices& services_;
     WindowSystem* ws_;
     std::string title_;
+    MenuTemplate menu_;
+    ButtonBar buttonBar_;
     Palette defaultPalette_;
     const Palette* requested_ = &defaultPalette_;
     const Palette* selected_ = nullptr;
     bool paletteDirty_ = false;
+    bool frameBuilt_ = false;
+    std::array<uint8_t, 256 * 3> colourTable_{};  // the selected palette's colours at the last rebuild
+    bool fullScreenWanted_ = false, fullScreenActive_ = false, fullScreenSaved_ = false;
+    bool modeChanged_ = false;
+    bool minimized_ = false;
     uint16_t pendingCommand_ = 0;
     bool closing_ = false;
+    int clientWidth_ = 0, clientHeight_ = 0;
     int offsetX_ = 0, offsetY_ = 0;
+    int desktopWidth_ = 0, desktopHeight_ = 0;
+    DisplayMode currentMode_;
+    std::vector<DisplayMode> modes_;
 };

@@ -116,6 +116,8 @@ private:
         bool hasSubmenu = false;
     };
     std::vector<MenuTexts> menuTexts_;
+    static constexpr int kFirstMenuId = 100;
+    std::vector<uint16_t> menuCommands_;  // command id of wx menu id kFirstMenuId + index
     struct ButtonInfo {
         wxButton* button;
         std::string caption;

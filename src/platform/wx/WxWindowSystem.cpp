@@ -148,15 +148,19 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
 
     auto* bar = new wxMenuBar;
     menuTexts_.clear();
+    menuCommands_.clear();
     for (const MenuItemTemplate& top : menu) {
         MenuTexts texts;
         texts.text = top.caption;
         texts.hasSubmenu = !top.items.empty();
         auto* sub = new wxMenu;
         for (const MenuItemTemplate& item : top.items) {
-            sub->Append(item.id, plainLabel(item.caption));
+            // wx takes item ids below 0x7fff only; the command ids go through a table.
+            const int wxId = kFirstMenuId + int(menuCommands_.size());
+            menuCommands_.push_back(item.id);
+            sub->Append(wxId, plainLabel(item.caption));
             texts.items.push_back(item.caption);
-            texts.ids.push_back(item.id);
+            texts.ids.push_back(wxId);
         }
         bar->Append(sub, plainLabel(top.caption));
         menuTexts_.push_back(std::move(texts));
@@ -181,7 +185,8 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
 void WxWindowSystem::bindFrameEvents()
 {
     frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-        if (events_) events_->onMenuCommand(uint16_t(e.GetId()));
+        const int index = e.GetId() - kFirstMenuId;
+        if (events_ && index >= 0 && index < int(menuCommands_.size())) events_->onMenuCommand(menuCommands_[index]);
     });
     frame_->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         e.Skip();

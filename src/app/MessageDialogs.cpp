@@ -1,0 +1,124 @@
+// The question and information dialogs as dialog procedures.
+#include "app/MessageDialogs.h"
+
+#include "app/AppState.h"
+#include "app/SystemServices.h"
+#include "gfx/MainWindow.h"
+#include "ui/StringTable.h"
+#include "ui/Templates.h"
+
+namespace {
+
+DialogControl control(int id, DialogControl::Kind kind, int x, int y, int w, int h, unsigned style,
+                      const char* text)
+{
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.x = x;
+    c.y = y;
+    c.width = w;
+    c.height = h;
+    c.style = style;
+    c.text = text;
+    return c;
+}
+
+}  // namespace
+
+void QuestionDialog::onInit(DialogContext& dialog)
+{
+    dialog.setText(QuestionControl::Yes, strings_.lookup("[yes]"));
+    dialog.setText(QuestionControl::No, strings_.lookup("[no]"));
+    if (app_.scoreQueryPending) {
+        dialog.setTitle(strings_.lookup("[regquery_head]"));
+        dialog.setText(QuestionControl::Text, strings_.lookup("[regquery_body]"));
+    }
+}
+
+void QuestionDialog::onCommand(DialogContext& dialog, int id)
+{
+    // Escape and the close box send Cancel, which is ignored: only Yes or No closes the question.
+    if (id == QuestionControl::Yes) {
+        if (app_.scoreQueryPending) app_.registrationRequested = true;
+        dialog.end(0);
+    } else if (id == QuestionControl::No) {
+        dialog.end(0);
+    }
+}
+
+void QuestionDialog::onMoved(DialogContext&)
+{
+    if (window_) window_->present();
+}
+
+void InfoDialog::onInit(DialogContext& dialog)
+{
+    if (app_.infoTitle) dialog.setTitle(*app_.infoTitle);
+    if (app_.infoBody) dialog.setText(InfoControl::Text, *app_.infoBody);
+    dialog.setText(InfoControl::Ok, strings_.lookup("[ok]"));
+}
+
+void InfoDialog::onCommand(DialogContext& dialog, int id)
+{
+    if (id != InfoControl::Ok) return;  // Cancel (Escape) leaves it open
+    app_.infoTitle.reset();
+    app_.infoBody.reset();
+    dialog.end(0);
+}
+
+void InfoDialog::onMoved(DialogContext&)
+{
+    if (window_) window_->present();
+}
+
+DialogTemplate questionDialogTemplate()
+{
+    if (auto loaded = loadDialog(135)) return *loaded;
+    using K = DialogControl::Kind;
+    DialogTemplate t;
+    t.id = 135;
+    t.width = 182;
+    t.height = 85;
+    t.systemMenu = true;
+    t.controls = {control(QuestionControl::Yes, K::DefaultButton, 26, 64, 50, 14, 0, "[yes]"),
+                  control(QuestionControl::No, K::Button, 101, 64, 50, 14, 0, "[no]"),
+                  control(QuestionControl::Text, K::Edit, 7, 7, 168, 47,
+                          DialogControl::MultiLine | DialogControl::ReadOnly, "")};
+    return t;
+}
+
+DialogTemplate infoDialogTemplate()
+{
+    if (auto loaded = loadDialog(129)) return *loaded;
+    using K = DialogControl::Kind;
+    DialogTemplate t;
+    t.id = 129;
+    t.width = 277;
+    t.height = 169;
+    t.controls = {control(InfoControl::Ok, K::DefaultButton, 111, 150, 50, 14, 0, "OK"),
+                  control(InfoControl::Text, K::Edit, 7, 5, 263, 140,
+                          DialogControl::MultiLine | DialogControl::ReadOnly | DialogControl::VScroll, "")};
+    return t;
+}
+
+void runQuestionDialog(SystemServices& services)
+{
+    DialogHost* host = services.platform.dialogs;
+    if (!host) return;
+    QuestionDialog procedure(services.strings, appState(), services.window);
+    host->runModal(questionDialogTemplate(), procedure);
+}
+
+void runInfoDialog(SystemServices& services)
+{
+    AppState& app = appState();
+    DialogHost* host = services.platform.dialogs;
+    if (!host) {
+        app.infoTitle.reset();
+        app.infoBody.reset();
+        return;
+    }
+    InfoDialog procedure(services.strings, app, services.window);
+    host->runModal(infoDialogTemplate(), procedure);
+}

@@ -1,0 +1,63 @@
+// The shell's two small modal dialogs: the register-your-score question (135) and the
+// information window (129). Texts are looked up when they open; neither can be cancelled.
+#pragma once
+#include "platform/DialogHost.h"
+
+class MainWindow;
+class StringTable;
+struct AppState;
+class SystemServices;
+
+namespace QuestionControl {
+constexpr int Yes = 6;
+constexpr int No = 7;
+constexpr int Text = 1009;
+}  // namespace QuestionControl
+
+namespace InfoControl {
+constexpr int Ok = 1;
+constexpr int Text = 1007;
+}  // namespace InfoControl
+
+// Yes/no question. Yes while the score question is pending asks for the registration.
+class QuestionDialog : public DialogProc {
+public:
+    QuestionDialog(const StringTable& strings, AppState& app, MainWindow* window)
+        : strings_(strings), app_(app), window_(window)
+    {
+    }
+    void onInit(DialogContext& dialog) override;
+    void onCommand(DialogContext& dialog, int id) override;
+    void onMoved(DialogContext& dialog) override;
+
+private:
+    const StringTable& strings_;
+    AppState& app_;
+    MainWindow* window_;
+};
+
+// One long text of the string table (infoTitle, infoBody) with an OK button.
+class InfoDialog : public DialogProc {
+public:
+    InfoDialog(const StringTable& strings, AppState& app, MainWindow* window)
+        : strings_(strings), app_(app), window_(window)
+    {
+    }
+    void onInit(DialogContext& dialog) override;
+    void onCommand(DialogContext& dialog, int id) override;
+    void onMoved(DialogContext& dialog) override;
+
+private:
+    const StringTable& strings_;
+    AppState& app_;
+    MainWindow* window_;
+};
+
+// The templates: the dialog resources, or the same layout built here when a resource is missing.
+DialogTemplate questionDialogTemplate();
+DialogTemplate infoDialogTemplate();
+
+// Run the dialogs modally over the main window. Without a dialog host nothing is shown and the
+// question counts as answered No; the information dialog's texts are cleared as by OK.
+void runQuestionDialog(SystemServices& services);
+void runInfoDialog(SystemServices& services);

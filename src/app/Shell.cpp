@@ -1,0 +1,235 @@
+// Start-up order, the main loop, the command table and shutdown.
+#include "app/Shell.h"
+
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "app/MessageDialogs.h"
+#include "app/SettingsStore.h"
+#include "app/SystemServices.h"
+#include "engine/NumberDisplay.h"
+#include "game/BarGame.h"
+#include "gfx/MainWindow.h"
+#include "net/OnlineCommands.h"
+#include "platform/Clock.h"
+#include "platform/KeySource.h"
+#include "platform/WindowSystem.h"
+#include "ui/CommandButton.h"
+#include "ui/StringTable.h"
+#include "ui/Templates.h"
+
+namespace {
+
+struct ButtonSpec {
+    const char* key;
+    uint16_t command;
+    int32_t height;
+};
+
+// The column beside the picture, top to bottom; the last one only fills the column.
+constexpr ButtonSpec kButtons[] = {
+    {"[bgrp_gamerules]", Command::GameRules, 38},   {"[bgrp_compoinfo]", Command::CompetitionInfo, 49},
+    {"[bgrp_reg]", Command::RegisterScore, 48},     {"[bgrp_brewcowww]", Command::PublisherSite, 38},
+    {"[bgrp_clientwww]", Command::ClientSite, 38},  {"[bgrp_send]", Command::SendGame, 59},
+    {"", 0, 28},
+};
+
+}  // namespace
+
+Shell::Shell(SystemServices& services, SettingsStore& settings) : services_(services), settings_(settings) {}
+
+Shell::~Shell()
+{
+    if (window_ || game_) shutDown();
+}
+
+bool Shell::isClosing() const
+{
+    // A window system whose window is gone (or never came) ends the loop as closing does.
+    const WindowSystem* ws = services_.platform.window;
+    return !window_ || window_->isClosing() || (ws && !ws->hasWindow());
+}
+
+void Shell::startUp()
+{
+    AppState& app = appState();
+    app.infoRequested = false;
+    app.scoreQueryPending = false;
+    app.registrationRequested = false;
+    app.musicOn = true;
+    app.effectsOn = true;
+
+    settings_.Open();  // without settings the program runs on with the defaults
+
+    // An Enter still held from launching the program must not start a game.
+    KeySource* keys = services_.platform.keys;
+    Clock* clock = services_.platform.clock;
+    if (keys) {
+        const uint32_t start = clock ? clock->now() : 0;
+        while (keys->keyState(Key::Return)) {
+            if (!clock || clock->now() - start >= kEnterWaitLimitMs) break;
+            clock->sleepUntil(clock->now() + 10);
+        }
+    }
+
+    prepareScoreReport(services_);
+    app.bestOffered.Set(0);
+    app.bestGamePlayTime = 0;
+    app.storedPlayTime = settings_.ReadDword("time");
+
+    window_ = std::make_unique<MainWindow>(services_, services_.platform.window, kTitle);
+    services_.window = window_.get();
+    window_->setMenu(loadMenu(128));
+    window_->setScreenSize(420, 300);
+    ButtonBar& bar = window_->buttonBar();
+    bar.layoutFrom(422, 2, 130);
+    for (const ButtonSpec& spec : kButtons) {
+        auto* button = new CommandButton(spec.key, spec.command);
+        if (!bar.addButton(button, spec.height)) delete button;
+    }
+    window_->createWindow();
+    if (trace && services_.platform.window) {
+        int width = 0, height = 0;
+        services_.platform.window->clientSize(width, height);
+        trace("window " + std::to_string(width) + "x" + std::to_string(height));
+    }
+
+    services_.strings.attachWindow(window_->windowHandle());
+    services_.strings.attachButtons(&bar);
+    const uint32_t language = settings_.ReadDword("language");
+    // 0 (also when absent) German, 1 English; any other value loads no table.
+    if (language == Language::German || language == Language::English) setLanguage(language);
+
+    game_ = std::make_unique<BarGame>(services_);
+    app.infoTitle.reset();
+    app.infoBody.reset();
+    traceStage();
+}
+
+void Shell::setLanguage(uint32_t language)
+{
+    services_.strings.setLanguage(builtinTable(language));
+    if (trace) trace(language == Language::English ? "language english" : "language german");
+}
+
+void Shell::run()
+{
+    while (!isClosing()) runPass();
+}
+
+void Shell::runPass()
+{
+    if (!window_ || !game_) return;
+    AppState& app = appState();
+    window_->pumpMessages();
+    game_->Tick();
+    traceStage();
+    window_->present();
+    dispatch(window_->takeCommand());
+
+    scoreQuestion();
+
+    if (app.registrationRequested) {
+        if (app.bestOffered.Get() > 0) {
+            runRegistrationDialog(services_, game_->scoreDisplay());
+            game_->RestartClock();
+        }
+        app.registrationRequested = false;
+    }
+
+    if (app.infoRequested) {
+        runInfoDialog(services_);
+        app.infoRequested = false;
+        game_->RestartClock();
+    }
+
+    // F1 counts only while the game window is in front: a key meant for another program must
+    // not throw away the game in progress. The query runs anyway so that a press made elsewhere
+    // is not kept for later.
+    KeySource* keys = services_.platform.keys;
+    if (keys && keys->keyState(Key::F1) && keys->windowInFront()) game_->NewGame();
+}
+
+void Shell::scoreQuestion()
+{
+    AppState& app = appState();
+    const Stage* stage = game_->GetCurrentStage();
+    if (!game_->idle || stage == nullptr || stage->frozen) return;
+    const int32_t score = game_->scoreDisplay()->Get();
+    if (score <= app.bestOffered.Get()) return;
+    app.bestOffered.Set(score);
+    app.bestGamePlayTime = app.gamePlayTime;
+    app.scoreQueryPending = true;
+    runQuestionDialog(services_);
+    app.scoreQueryPending = false;
+    game_->RestartClock();
+}
+
+void Shell::dispatch(uint16_t id)
+{
+    if (id == 0) return;
+    if (trace) trace("command " + std::to_string(id));
+    AppState& app = appState();
+    const StringTable& strings = services_.strings;
+    auto info = [&](const char* head, const char* body) {
+        app.infoTitle = strings.lookup(head);
+        app.infoBody = strings.lookup(body);
+        app.infoRequested = true;
+    };
+    switch (id) {
+    case Command::NewGame: game_->NewGame(); break;
+    case Command::StartGame:
+        if (game_->startAllowed) game_->startRequested = true;
+        break;
+    case Command::Quit: window_->close(); break;
+    case Command::GameRules: info("[txt_info_gamerules_head]", "[txt_info_gamerules_body]"); break;
+    case Command::CompetitionInfo: info("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]"); break;
+    case Command::AboutPublisher: info("[txt_info_brewco_head]", "[txt_info_brewco_body]"); break;
+    case Command::RegisterScore:
+        if (game_->idle) app.registrationRequested = true;
+        break;
+    case Command::SendGame:
+        runSendGameDialog(services_);
+        game_->RestartClock();
+        break;
+    case Command::PublisherSite: openPublisherPage(services_, false); break;
+    case Command::ClientSite: openPublisherPage(services_, true); break;
+    case Command::MusicOn: app.musicOn = true; break;
+    case Command::MusicOff: app.musicOn = false; break;
+    case Command::EffectsOn: app.effectsOn = true; break;
+    case Command::EffectsOff: app.effectsOn = false; break;
+    case Command::English:
+        settings_.WriteDword("language", Language::English);
+        setLanguage(Language::English);
+        break;
+    case Command::German:
+        settings_.WriteDword("language", Language::German);
+        setLanguage(Language::German);
+        break;
+    default: break;
+    }
+}
+
+void Shell::shutDown()
+{
+    const AppState& app = appState();
+    if (window_) settings_.WriteDword("time", app.storedPlayTime + app.runPlayTime);
+    // Nothing may reach the window's buttons or menu once it is gone.
+    services_.strings.attachButtons(nullptr);
+    services_.strings.attachWindow(nullptr);
+    services_.window = nullptr;
+    window_.reset();
+    game_.reset();
+}
+
+void Shell::traceStage()
+{
+    if (!trace || !game_) return;
+    const Stage* stage = game_->GetCurrentStage();
+    if (stage == tracedStage_) return;
+    tracedStage_ = stage;
+    const char* name = stage == &game_->titleStage      ? "title"
+                       : stage == &game_->playStage     ? "play"
+                       : stage == &game_->gameOverStage ? "over"
+                                                        : "none";
+    trace(std::string("stage ") + name);
+}

@@ -1,0 +1,60 @@
+// The program's outermost control flow: start-up in its fixed order, the main loop with the
+// command table and the dialogs, and shutdown with the play time stored.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class BarGame;
+class MainWindow;
+class SettingsStore;
+class SystemServices;
+
+class Shell {
+public:
+    static constexpr const char* kTitle = "Kruglauf";
+    // How long a held Enter may delay start-up; a key that is stuck longer is not one still held
+    // from launching the program.
+    static constexpr uint32_t kEnterWaitLimitMs = 10000;
+
+    // The services must outlive the shell; the settings store is opened by startUp.
+    Shell(SystemServices& services, SettingsStore& settings);
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // From the shell's start values to the title screen: settings, the held Enter, the score
+    // report, the stored play time, the window with menu and buttons, the language, the game.
+    void startUp();
+    // One pass of the main loop: events, one frame, present, one command, the score question,
+    // registration, information, F1.
+    void runPass();
+    // Passes until the window reports closing.
+    void run();
+    // Stores "time", then deletes the window and the game.
+    void shutDown();
+
+    // The effect of one command id (0 and unknown ids do nothing).
+    void dispatch(uint16_t id);
+    // Main-loop step 5: asks once for every new best score of a finished game.
+    void scoreQuestion();
+
+    MainWindow* window() const { return window_.get(); }
+    BarGame* game() const { return game_.get(); }
+    bool isClosing() const;
+
+    // Receives one line for every stage change, command and language switch (debugging; unset
+    // by default).
+    std::function<void(const std::string&)> trace;
+
+private:
+    void setLanguage(uint32_t language);
+    void traceStage();
+
+    SystemServices& services_;
+    SettingsStore& settings_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<BarGame> game_;
+    const void* tracedStage_ = nullptr;
+};

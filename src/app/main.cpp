@@ -1,0 +1,83 @@
+// Entry point of the desktop program: the real backends (falling back to silent and offline ones
+// where a backend cannot start), then the shell's start-up, main loop and shutdown.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/Platform.h"
+#include "app/SettingsStore.h"
+#include "app/Shell.h"
+#include "app/SystemServices.h"
+#include "gfx/ResourceTable.h"
+#include "platform/AudioOut.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
+#include "platform/MidiStream.h"
+#include "platform/SystemInfo.h"
+#include "platform/UrlLauncher.h"
+#include "platform/curl/CurlHttpClient.h"
+#include "platform/fluid/FluidMidiStream.h"
+#include "platform/posix/FileKeyValueStore.h"
+#include "platform/sdl/SdlAudioOut.h"
+#include "platform/wx/WxPlatform.h"
+
+namespace {
+
+std::unique_ptr<FileKeyValueStore> fileStore(const std::string& path)
+{
+    // Without a home directory nothing persists; the program runs on with the defaults.
+    return path.empty() ? nullptr : std::make_unique<FileKeyValueStore>(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    installBuiltinResources();
+
+    std::string error;
+    std::unique_ptr<WxPlatform> wx = WxPlatform::start(argc, argv, error);
+    if (!wx) {
+        std::fprintf(stderr, "kruglauf: %s\n", error.c_str());
+        return 1;
+    }
+
+    SteadyClock clock;
+    std::unique_ptr<AudioOut> audio = createSdlAudioOut();                            // null: silent
+    std::unique_ptr<MidiStream> midi = audio ? createFluidMidiStream(*audio) : nullptr;  // null: no music
+    std::unique_ptr<HttpClient> http = createCurlHttpClient();                        // null: offline
+    PosixUrlLauncher browser;
+    PosixSystemInfo system;
+    std::unique_ptr<FileKeyValueStore> settingsFile = fileStore(settingsFilePath(Shell::kTitle));
+    std::unique_ptr<FileKeyValueStore> identityFile = fileStore(identityFilePath());
+
+    PlatformServices platform;
+    platform.clock = &clock;
+    platform.keys = &wx->keys();
+    platform.window = &wx->windows();
+    platform.dialogs = &wx->dialogs();
+    platform.audio = audio.get();
+    platform.midi = midi.get();
+    platform.http = http.get();
+    platform.browser = &browser;
+    platform.settings = settingsFile.get();
+    platform.identity = identityFile.get();
+    platform.system = &system;
+
+    {
+        SettingsStore settings(settingsFile.get());
+        SystemServices services(platform);
+        Shell shell(services, settings);
+        if (std::getenv("KRUGLAUF_DEBUG"))
+            shell.trace = [](const std::string& line) { std::fprintf(stderr, "kruglauf: %s\n", line.c_str()); };
+        shell.startUp();
+        shell.run();
+        shell.shutDown();
+    }
+    // The music stream plays through the audio output: it goes first.
+    midi.reset();
+    audio.reset();
+    http.reset();
+    return 0;
+}

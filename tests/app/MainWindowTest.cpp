@@ -1,0 +1,344 @@
+// The window object over the screenless window system: the full-screen state machine, the mode
+// search, pointer messages, pending commands and palette selection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppState.h"
+#include "app/Platform.h"
+#include "app/SystemServices.h"
+#include "gfx/MainWindow.h"
+#include "platform/null/NullWindowSystem.h"
+#include "ui/CommandButton.h"
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppState();
+        ws.desktopWidth = 1280;
+        ws.desktopHeight = 1024;
+    }
+    // The window object as start-up builds it: 420 x 300 picture, the seven-button column.
+    void build()
+    {
+        PlatformServices p;
+        p.window = &ws;
+        services = std::make_unique<SystemServices>(p);
+        window = std::make_unique<MainWindow>(*services, &ws, "Kruglauf");
+        window->setScreenSize(420, 300);
+        ButtonBar& bar = window->buttonBar();
+        bar.layoutFrom(422, 2, 130);
+        const int heights[] = {38, 49, 48, 38, 38, 59, 28};
+        const uint16_t ids[] = {40002, 40030, 40007, 40010, 40009, 40031, 0};
+        for (int i = 0; i < 7; ++i) bar.addButton(new CommandButton("[b]", ids[i]), heights[i]);
+        ASSERT_TRUE(window->createWindow());
+        services->window = window.get();
+        window->present();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        services.reset();
+    }
+    void event(std::function<void(WindowEvents&)> e)
+    {
+        ws.post(std::move(e));
+        window->pumpMessages();
+    }
+
+    NullWindowSystem ws;
+    std::unique_ptr<SystemServices> services;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The picture and the column sit centred on the desktop while full screen.
+constexpr int kFullX = (1280 - 552) / 2;
+constexpr int kFullY = (1024 - 300) / 2;
+
+TEST_F(MainWindowTest, WindowedLayout)
+{
+    build();
+    int w = 0, h = 0;
+    ws.clientSize(w, h);
+    EXPECT_EQ(w, 552);
+    EXPECT_EQ(h, 300);
+    EXPECT_EQ(ws.lastFrameX, 0);
+    EXPECT_EQ(ws.lastFrameY, 0);
+    EXPECT_EQ(ws.lastFrameWidth, 420);
+    EXPECT_EQ(ws.buttons[0].x, 422);
+    EXPECT_EQ(ws.buttons[6].y, 272);
+}
+
+TEST_F(MainWindowTest, FullScreenStateMachine)
+{
+    // Each step: what happens, then the state (wanted, active) and whether the backend is full screen.
+    enum Ev { Maximize, Present, DeactivateOther, DeactivateOwn, Minimize, Restore, Close };
+    struct Step {
+        Ev event;
+        bool wanted, active, shown;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"enter and leave by the maximize box",
+         {{Maximize, true, false, false},
+          {Present, true, true, true},
+          {Maximize, false, true, true},
+          {Present, false, false, false}}},
+        {"maximize twice before a present", {{Maximize, true, false, false}, {Maximize, false, false, false}, {Present, false, false, false}}},
+        {"deactivation in favour of another program leaves and clears the wish",
+         {{Maximize, true, false, false},
+          {Present, true, true, true},
+          {DeactivateOther, false, false, false},
+          {Present, false, false, false}}},
+        {"our own dialog keeps full screen",
+         {{Maximize, true, false, false}, {Present, true, true, true}, {DeactivateOwn, true, true, true}}},
+        {"minimize from full screen, restore re-enters",
+         {{Maximize, true, false, false},
+          {Present, true, true, true},
+          {Minimize, false, false, false},
+          {Restore, true, false, false},
+          {Present, true, true, true}}},
+        {"minimize from the window, restore stays windowed",
+         {{Minimize, false, false, false}, {Restore, false, false, false}, {Present, false, false, false}}},
+        {"restore without a minimize changes nothing",
+         {{Maximize, true, false, false}, {Present, true, true, true}, {Restore, true, true, true}}},
+        {"close leaves full screen", {{Maximize, true, false, false}, {Present, true, true, true}, {Close, false, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ws = NullWindowSystem();
+        build();
+        int n = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(n++);
+            switch (s.event) {
+            case Maximize: event([](WindowEvents& e) { e.onMaximizeRequest(); }); break;
+            case Present: window->present(); break;
+            case DeactivateOther: event([](WindowEvents& e) { e.onDeactivate(true); }); break;
+            case DeactivateOwn: event([](WindowEvents& e) { e.onDeactivate(false); }); break;
+            case Minimize: event([](WindowEvents& e) { e.onMinimize(); }); break;
+            case Restore: event([](WindowEvents& e) { e.onRestore(); }); break;
+            case Close: event([](WindowEvents& e) { e.onCloseRequest(); }); break;
+            }
+            EXPECT_EQ(window->fullScreenWanted(), s.wanted);
+            EXPECT_EQ(window->fullScreenActive(), s.active);
+            EXPECT_EQ(ws.fullScreen, s.shown);
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FullScreenCentresPictureAndButtonsAndComesBack)
+{
+    build();
+    event([](WindowEvents& e) { e.onMaximizeRequest(); });
+    window->present();
+    EXPECT_EQ(ws.lastFrameX, kFullX);
+    EXPECT_EQ(ws.lastFrameY, kFullY);
+    EXPECT_EQ(ws.buttons[0].x, 422 + kFullX);
+    EXPECT_EQ(ws.buttons[0].y, 2 + kFullY);
+    EXPECT_EQ(window->pictureOffsetX(), kFullX);
+
+    event([](WindowEvents& e) { e.onMaximizeRequest(); });
+    window->present();
+    EXPECT_EQ(ws.lastFrameX, 0);
+    EXPECT_EQ(ws.lastFrameY, 0);
+    EXPECT_EQ(ws.buttons[0].x, 422);
+    EXPECT_EQ(ws.buttons[6].y, 272);
+}
+
+TEST_F(MainWindowTest, ModeSearchAndItsFallbacks)
+{
+    struct Case {
+        const char* name;
+        std::vector<DisplayMode> modes;  // in the platform's order
+        bool changesWork;
+        bool switched;
+        int changeCalls;
+    };
+    const std::vector<Case> cases = {
+        {"60 Hz mode on the first try", {{1024, 768, 24, 60}, {640, 480, 8, 60}}, true, true, 1},
+        {"driver default frequency on the second", {{640, 480, 8, 0}, {1024, 768, 24, 60}}, true, true, 1},
+        {"no 8-bit mode: the desktop presentation serves", {{640, 480, 24, 60}, {1024, 768, 24, 60}}, true, false, 0},
+        {"no modes at all", {}, true, false, 0},
+        // Listed but refused in every form: the desktop presentation still serves the wish.
+        {"a listed mode the display refuses", {{640, 480, 8, 60}}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ws = NullWindowSystem();
+        ws.modes = c.modes;
+        ws.modeChangesWork = c.changesWork;
+        build();
+        event([](WindowEvents& e) { e.onMaximizeRequest(); });
+        window->present();
+        EXPECT_TRUE(window->fullScreenActive());
+        EXPECT_TRUE(ws.fullScreen);
+        EXPECT_EQ(window->displayModeChanged(), c.switched);
+        EXPECT_EQ(ws.displayModeChanged, c.switched);
+        if (c.changesWork) {
+            EXPECT_EQ(ws.displayModeChanges, c.changeCalls);
+        }
+        window->close();
+        EXPECT_FALSE(ws.displayModeChanged);
+        EXPECT_EQ(ws.displayModeRestores, c.switched ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, ModesAreKeptNewestEnumerationFirst)
+{
+    ws.modes = {{800, 600, 32, 60}, {640, 480, 8, 60}, {1024, 768, 32, 75}};
+    build();
+    ASSERT_EQ(window->displayModes().size(), 3u);
+    EXPECT_EQ(window->displayModes().front().width, 1024);
+    EXPECT_EQ(window->displayModes().back().width, 800);
+}
+
+TEST_F(MainWindowTest, PointerMessagesFeedThePointerDevice)
+{
+    build();
+    struct Case {
+        unsigned flags;
+        int held1, held2;
+    };
+    // Only a key state of exactly one button sets it.
+    const Case cases[] = {{1, 1, 0}, {2, 0, 1}, {3, 0, 0}, {0, 0, 0}, {1 | 4, 0, 0}, {2 | 8, 0, 0}, {0x10, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        services->pointer.button1Held = 0;
+        services->pointer.button2Held = 0;
+        event([&c](WindowEvents& e) { e.onMouseMove(10, 20, c.flags); });
+        EXPECT_EQ(services->pointer.button1Held, c.held1);
+        EXPECT_EQ(services->pointer.button2Held, c.held2);
+        EXPECT_EQ(services->pointer.x, 10);
+        EXPECT_EQ(services->pointer.y, 20);
+    }
+    event([](WindowEvents& e) { e.onMouseButton(1, true); });
+    event([](WindowEvents& e) { e.onMouseButton(2, true); });
+    EXPECT_EQ(services->pointer.button1Held, 1);
+    EXPECT_EQ(services->pointer.button2Held, 1);
+    event([](WindowEvents& e) { e.onMouseButton(1, false); });
+    EXPECT_EQ(services->pointer.button1Held, 0);
+    EXPECT_EQ(services->pointer.button2Held, 1);
+    // A move with both buttons held keeps the flags as they were.
+    event([](WindowEvents& e) { e.onMouseMove(1, 1, 3); });
+    EXPECT_EQ(services->pointer.button1Held, 0);
+    EXPECT_EQ(services->pointer.button2Held, 1);
+}
+
+TEST_F(MainWindowTest, PointerPositionIsRelativeToThePaintedPicture)
+{
+    build();
+    event([](WindowEvents& e) { e.onMaximizeRequest(); });
+    window->present();
+    event([](WindowEvents& e) { e.onMouseMove(kFullX, kFullY, 0); });
+    EXPECT_EQ(services->pointer.x, 0);
+    EXPECT_EQ(services->pointer.y, 0);
+    event([](WindowEvents& e) { e.onMouseMove(kFullX + 419, kFullY + 299, 0); });
+    EXPECT_EQ(services->pointer.x, 419);
+    EXPECT_EQ(services->pointer.y, 299);
+    // Left of the picture the difference is cut to 16 bits.
+    event([](WindowEvents& e) { e.onMouseMove(0, 0, 0); });
+    EXPECT_EQ(services->pointer.x, uint16_t(-kFullX));
+    EXPECT_EQ(services->pointer.y, uint16_t(-kFullY));
+}
+
+TEST_F(MainWindowTest, PendingCommandKeepsTheLatest)
+{
+    build();
+    ws.post([](WindowEvents& e) { e.onMenuCommand(40002); });
+    ws.post([](WindowEvents& e) { e.onMenuCommand(40006); });
+    window->pumpMessages();
+    EXPECT_EQ(window->takeCommand(), 40006);
+    EXPECT_EQ(window->takeCommand(), 0);
+
+    // A button yields its command; the filler yields none and so clears what was pending.
+    event([this](WindowEvents& e) { e.onButtonClicked(ws.buttons[2].handle); });
+    EXPECT_EQ(window->takeCommand(), 40007);
+    window->setPendingCommand(40001);
+    event([this](WindowEvents& e) { e.onButtonClicked(ws.buttons[6].handle); });
+    EXPECT_EQ(window->takeCommand(), 0);
+    event([](WindowEvents& e) { e.onButtonClicked(999); });
+    EXPECT_EQ(window->takeCommand(), 0);
+}
+
+TEST_F(MainWindowTest, PaletteIsSelectedOnlyOnChangeAndRebuildsTheFrame)
+{
+    build();
+    Palette a, b;
+    a.gradient(0, 256, {10, 20, 30}, {10, 20, 30});
+    b.gradient(0, 256, {200, 100, 0}, {200, 100, 0});
+    Image& screen = services->screen;
+    auto drawSomething = [&] { std::memset(screen.pixels, 7, size_t(screen.pixelCount)); };
+    auto shownAllZero = [&] {
+        return std::all_of(ws.lastFrame.begin(), ws.lastFrame.end(), [](uint8_t v) { return v == 0; });
+    };
+
+    window->requestPalette(&a);
+    drawSomething();
+    window->present();
+    EXPECT_EQ(window->selectedPalette(), &a);
+    EXPECT_TRUE(shownAllZero());  // a new frame buffer starts blank
+    EXPECT_EQ(ws.lastRgb[0], 10);
+
+    for (int i = 0; i < 3; ++i) {
+        window->requestPalette(&a);
+        drawSomething();
+        window->present();
+        EXPECT_FALSE(shownAllZero());
+    }
+
+    window->requestPalette(&b);
+    window->present();
+    EXPECT_TRUE(shownAllZero());
+    EXPECT_EQ(ws.lastRgb[0], 200);
+
+    // Leaving full screen selects the palette again.
+    event([](WindowEvents& e) { e.onMaximizeRequest(); });
+    window->present();
+    drawSomething();
+    event([](WindowEvents& e) { e.onMaximizeRequest(); });
+    window->present();
+    EXPECT_TRUE(shownAllZero());
+}
+
+TEST_F(MainWindowTest, ClosingStopsPainting)
+{
+    build();
+    const int shown = ws.framesShown;
+    window->close();
+    EXPECT_TRUE(window->isClosing());
+    window->present();
+    EXPECT_EQ(ws.framesShown, shown);
+}
+
+TEST_F(MainWindowTest, WithoutAWindowSystemOnlyTheBookkeepingRuns)
+{
+    PlatformServices p;
+    services = std::make_unique<SystemServices>(p);
+    window = std::make_unique<MainWindow>(*services, nullptr, "Kruglauf");
+    window->setScreenSize(420, 300);
+    EXPECT_FALSE(window->createWindow());
+    Palette a;
+    std::memset(services->screen.pixels, 9, size_t(services->screen.pixelCount));
+    window->requestPalette(&a);
+    window->present();
+    EXPECT_EQ(window->selectedPalette(), &a);
+    EXPECT_EQ(services->screen.pixels[0], 9);  // the headless frame is left alone
+    window->setPendingCommand(40028);
+    EXPECT_EQ(window->takeCommand(), 40028);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The question and information dialog procedures: texts looked up when they open, no way out but
+// their own buttons, the picture repainted while they move.
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "app/Commands.h"
+#include "app/MessageDialogs.h"
+
+class MessageDialogsTest : public ShellFixture {};
+
+TEST_F(MessageDialogsTest, QuestionTakesItsTextsWhenItOpens)
+{
+    start();
+    command(Command::English);
+    appState().scoreQueryPending = true;
+    dialogs.presses[135].push_back({6});
+    runQuestionDialog(*services);
+    const auto& run = dialogs.runs.back();
+    EXPECT_EQ(run.title, "Register your score");
+    EXPECT_EQ(run.texts.at(6), "Yes");
+    EXPECT_EQ(run.texts.at(7), "No");
+    EXPECT_EQ(run.texts.at(1009), services->strings.lookup("[regquery_body]"));
+    EXPECT_TRUE(appState().registrationRequested);
+    EXPECT_EQ(run.result, 0);
+}
+
+TEST_F(MessageDialogsTest, QuestionWithoutThePendingScoreShowsOnlyItsButtons)
+{
+    start();
+    dialogs.presses[135].push_back({6});
+    runQuestionDialog(*services);
+    const auto& run = dialogs.runs.back();
+    EXPECT_TRUE(run.title.empty());
+    EXPECT_EQ(run.texts.count(1009), 0u);
+    EXPECT_EQ(run.texts.at(6), "Ja");
+    EXPECT_TRUE(run.ended);
+    EXPECT_FALSE(appState().registrationRequested);  // Yes only registers a pending score
+}
+
+TEST_F(MessageDialogsTest, OnlyTheirOwnButtonsCloseThem)
+{
+    start();
+    appState().scoreQueryPending = true;
+    // Escape and the close box send Cancel; other ids are no commands of these dialogs.
+    dialogs.presses[135].push_back({DialogId::Cancel, 1, 1009});
+    runQuestionDialog(*services);
+    EXPECT_FALSE(dialogs.runs.back().ended);
+    EXPECT_FALSE(appState().registrationRequested);
+
+    appState().infoTitle = "T";
+    appState().infoBody = "B";
+    dialogs.presses[129].push_back({DialogId::Cancel, 6, 7, 1007});
+    runInfoDialog(*services);
+    EXPECT_FALSE(dialogs.runs.back().ended);
+    EXPECT_TRUE(appState().infoTitle);
+}
+
+TEST_F(MessageDialogsTest, InformationShowsTitleBodyAndOkAndClearsThemOnOk)
+{
+    start();
+    command(Command::English);
+    appState().infoTitle = "Head";
+    appState().infoBody = "Line 1\r\nLine 2";
+    dialogs.presses[129].push_back({1});
+    runInfoDialog(*services);
+    const auto& run = dialogs.runs.back();
+    EXPECT_EQ(run.title, "Head");
+    EXPECT_EQ(run.texts.at(1007), "Line 1\r\nLine 2");
+    EXPECT_EQ(run.texts.at(1), "OK");
+    EXPECT_TRUE(run.ended);
+    EXPECT_FALSE(appState().infoTitle);
+    EXPECT_FALSE(appState().infoBody);
+}
+
+TEST_F(MessageDialogsTest, InformationWithoutTextsKeepsItsTemplate)
+{
+    start();
+    dialogs.presses[129].push_back({1});
+    runInfoDialog(*services);
+    const auto& run = dialogs.runs.back();
+    EXPECT_TRUE(run.title.empty());
+    EXPECT_EQ(run.texts.count(1007), 0u);
+}
+
+TEST_F(MessageDialogsTest, MovingEitherDialogRepaintsThePicture)
+{
+    start();
+    for (int id : {135, 129}) {
+        SCOPED_TRACE(id);
+        const int before = ws.framesShown;
+        dialogs.presses[id].push_back({-1, -1, id == 135 ? 7 : 1});  // -1: the dialog moved
+        if (id == 135)
+            runQuestionDialog(*services);
+        else
+            runInfoDialog(*services);
+        EXPECT_EQ(ws.framesShown, before + 2);
+    }
+}
+
+TEST_F(MessageDialogsTest, TemplatesMatchTheLayout)
+{
+    struct Expected {
+        int id, width, height;
+        bool systemMenu;
+        size_t controls;
+    };
+    const DialogTemplate question = questionDialogTemplate();
+    const DialogTemplate info = infoDialogTemplate();
+    for (const auto& [t, e] : {std::pair{question, Expected{135, 182, 85, true, 3}},
+                               std::pair{info, Expected{129, 277, 169, false, 2}}}) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(t.id, e.id);
+        EXPECT_EQ(t.width, e.width);
+        EXPECT_EQ(t.height, e.height);
+        EXPECT_EQ(t.systemMenu, e.systemMenu);
+        EXPECT_EQ(t.controls.size(), e.controls);
+    }
+    EXPECT_EQ(question.controls[0].kind, DialogControl::Kind::DefaultButton);
+    EXPECT_EQ(info.controls[1].style & DialogControl::VScroll, unsigned(DialogControl::VScroll));
+
+    // Without the resources the same layout is built in code.
+    installResources({});
+    const DialogTemplate builtQuestion = questionDialogTemplate();
+    const DialogTemplate builtInfo = infoDialogTemplate();
+    EXPECT_EQ(builtQuestion.controls.size(), 3u);
+    EXPECT_EQ(builtQuestion.controls[2].id, 1009);
+    EXPECT_EQ(builtInfo.controls[0].id, 1);
+    EXPECT_EQ(builtInfo.width, 277);
+}

@@ -1,0 +1,475 @@
+// The shell over fakes: start-up order and its results, the command table, the score question,
+// the dialogs' clock restart, F1 and the play time stored at shutdown.
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "app/Commands.h"
+#include "engine/NumberDisplay.h"
+
+namespace {
+
+// Return held for the first `heldQueries` queries of it, everything else up.
+class HeldEnter : public KeySource {
+public:
+    explicit HeldEnter(int heldQueries) : held_(heldQueries) {}
+    bool keyState(int key) override
+    {
+        if (key != Key::Return) return false;
+        ++queries;
+        return held_ < 0 || queries <= held_;
+    }
+    bool windowInFront() override { return true; }
+    int queries = 0;
+
+private:
+    int held_;  // negative: held for ever
+};
+
+}  // namespace
+
+class ShellTest : public ShellFixture {};
+
+TEST_F(ShellTest, StartUpBuildsTheWindowWithMenuAndButtonColumn)
+{
+    start();
+    EXPECT_EQ(ws.title, "Kruglauf");
+    int w = 0, h = 0;
+    ws.clientSize(w, h);
+    EXPECT_EQ(w, 552);
+    EXPECT_EQ(h, 300);
+    EXPECT_EQ(services->screen.width, 420);
+    EXPECT_EQ(services->screen.height, 300);
+    ASSERT_EQ(ws.menu.size(), 6u);
+    EXPECT_EQ(ws.menu[0].text, "Spiel");
+    EXPECT_EQ(ws.menu[4].text, " ");
+
+    struct Expected {
+        int y, height;
+        const char* caption;
+        bool multiLine;
+    };
+    const Expected column[] = {
+        {2, 38, "Spielanleitung", false},        {40, 49, "Informationen\nzum Wettbewerb", true},
+        {89, 48, "Spielstand speichern", true},  {137, 38, nullptr, false},
+        {175, 38, nullptr, false},               {213, 59, "Schicken Sie das\nSpiel einem Bekannten", true},
+        {272, 28, "", false},
+    };
+    ASSERT_EQ(ws.buttons.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const auto& b = ws.buttons[i];
+        EXPECT_EQ(b.x, 422);
+        EXPECT_EQ(b.y, column[i].y);
+        EXPECT_EQ(b.width, 130);
+        EXPECT_EQ(b.height, column[i].height);
+        EXPECT_EQ(b.multiLine, column[i].multiLine);
+        if (column[i].caption) {
+            EXPECT_EQ(b.caption, column[i].caption);
+        }
+    }
+    ASSERT_NE(shell->game(), nullptr);
+    EXPECT_EQ(traced.front(), "window 552x300");
+}
+
+TEST_F(ShellTest, StoredLanguageChoosesTheTable)
+{
+    struct Case {
+        int stored;  // -1: absent
+        const char* firstMenu;
+        const char* firstButton;
+    };
+    const Case cases[] = {
+        {-1, "Spiel", "Spielanleitung"},
+        {0, "Spiel", "Spielanleitung"},
+        {1, "Game", "How to play"},
+        {2, "[mnu_game]", "[bgrp_gamerules]"},  // no table: the keys stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TearDown();
+        SetUp();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.stored >= 0) storeDword("language", uint32_t(c.stored));
+        start();
+        EXPECT_EQ(ws.menu[0].text, c.firstMenu);
+        EXPECT_EQ(ws.buttons[0].caption, c.firstButton);
+    }
+}
+
+TEST_F(ShellTest, HeldEnterDelaysStartUpUntilReleased)
+{
+    HeldEnter enter(5);
+    PlatformServices p;
+    p.clock = &clock;
+    p.keys = &enter;
+    p.window = &ws;
+    p.dialogs = &dialogs;
+    p.settings = &settingsStore;
+    p.identity = &identityStore;
+    services = std::make_unique<SystemServices>(p);
+    settings = std::make_unique<SettingsStore>(&settingsStore);
+    shell = std::make_unique<Shell>(*services, *settings);
+    shell->startUp();
+    EXPECT_EQ(enter.queries, 6);  // five times held, then up
+    EXPECT_GE(clock.now(), 50u);
+    EXPECT_TRUE(ws.hasWindow());
+}
+
+TEST_F(ShellTest, StuckEnterGivesUpAfterTheLimit)
+{
+    HeldEnter enter(-1);
+    PlatformServices p;
+    p.clock = &clock;
+    p.keys = &enter;
+    p.window = &ws;
+    services = std::make_unique<SystemServices>(p);
+    settings = std::make_unique<SettingsStore>(&settingsStore);
+    shell = std::make_unique<Shell>(*services, *settings);
+    shell->startUp();
+    EXPECT_GE(clock.now(), Shell::kEnterWaitLimitMs);
+    EXPECT_LT(clock.now(), Shell::kEnterWaitLimitMs + 100);
+    EXPECT_TRUE(ws.hasWindow());
+}
+
+TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
+{
+    struct Case {
+        uint32_t stored, run, expected;
+    };
+    const Case cases[] = {{0, 0, 0}, {1000, 500, 1500}, {0xFFFFFF00u, 0x200, 0x100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TearDown();
+        SetUp();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.stored) storeDword("time", c.stored);
+        start();
+        EXPECT_EQ(appState().storedPlayTime, c.stored);
+        appState().runPlayTime = c.run;
+        shell->shutDown();
+        EXPECT_EQ(readDword("time"), c.expected);
+        EXPECT_EQ(shell->window(), nullptr);
+        EXPECT_EQ(services->window, nullptr);
+    }
+}
+
+TEST_F(ShellTest, UnusableSettingsRunOnWithDefaults)
+{
+    settingsStore.usable = false;
+    storeDword("language", 1);
+    start();
+    EXPECT_EQ(ws.menu[0].text, "Spiel");
+    command(Command::English);
+    EXPECT_EQ(ws.menu[0].text, "Game");
+    shell->shutDown();
+}
+
+TEST_F(ShellTest, QuitEndsTheLoopAfterThePass)
+{
+    start();
+    untilTitle();
+    command(Command::Quit);
+    EXPECT_TRUE(window().isClosing());
+    EXPECT_TRUE(shell->isClosing());
+    shell->run();  // returns at once
+}
+
+TEST_F(ShellTest, WindowGoneEndsTheLoop)
+{
+    start();
+    ws.destroyWindow();
+    EXPECT_TRUE(shell->isClosing());
+}
+
+TEST_F(ShellTest, SwitchCommandsSetTheSoundFlags)
+{
+    struct Case {
+        uint16_t id;
+        bool music, effects;
+    };
+    const Case cases[] = {{Command::MusicOff, false, true},
+                          {Command::EffectsOff, false, false},
+                          {Command::MusicOn, true, false},
+                          {Command::EffectsOn, true, true}};
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        command(c.id);
+        EXPECT_EQ(appState().musicOn, c.music);
+        EXPECT_EQ(appState().effectsOn, c.effects);
+    }
+}
+
+TEST_F(ShellTest, InformationCommandsShowTheirTextsInTheCurrentLanguage)
+{
+    struct Case {
+        uint16_t id;
+        const char* head;
+        const char* body;
+    };
+    const Case cases[] = {
+        {Command::GameRules, "[txt_info_gamerules_head]", "[txt_info_gamerules_body]"},
+        {Command::CompetitionInfo, "[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]"},
+        {Command::AboutPublisher, "[txt_info_brewco_head]", "[txt_info_brewco_body]"},
+    };
+    start();
+    untilTitle();
+    for (uint16_t language : {Command::German, Command::English}) {
+        command(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            dialogs.presses[129].push_back({DialogId::Cancel, 1});
+            const size_t before = dialogs.runs.size();
+            command(c.id);
+            ASSERT_EQ(dialogs.runs.size(), before + 1);
+            const auto& run = dialogs.runs.back();
+            EXPECT_EQ(run.templateId, 129);
+            EXPECT_EQ(run.title, services->strings.lookup(c.head));
+            EXPECT_EQ(run.texts.at(1007), services->strings.lookup(c.body));
+            EXPECT_NE(run.title, "[translation missing]");
+            EXPECT_EQ(run.texts.at(1), "OK");
+            EXPECT_TRUE(run.ended);
+            EXPECT_FALSE(appState().infoRequested);
+            EXPECT_FALSE(appState().infoTitle);
+            EXPECT_FALSE(appState().infoBody);
+        }
+    }
+    EXPECT_EQ(dialogs.runs[0].title, "Spielanleitung");
+    EXPECT_EQ(dialogs.runs[3].title, "How to play");
+}
+
+TEST_F(ShellTest, ButtonsGiveTheirCommands)
+{
+    start();
+    untilTitle();
+    // The first button is "how to play"; the filler at the bottom gives no command.
+    ws.post([h = ws.buttons[6].handle](WindowEvents& e) { e.onButtonClicked(h); });
+    shell->runPass();
+    EXPECT_TRUE(dialogs.runs.empty());
+    dialogs.presses[129].push_back({1});
+    ws.post([h = ws.buttons[0].handle](WindowEvents& e) { e.onButtonClicked(h); });
+    shell->runPass();
+    ASSERT_EQ(dialogs.runs.size(), 1u);
+    EXPECT_EQ(dialogs.runs[0].title, "Spielanleitung");
+}
+
+TEST_F(ShellTest, LanguageCommandsStoreTheChoiceAndRetranslate)
+{
+    start();
+    command(Command::English);
+    EXPECT_EQ(readDword("language"), 1u);
+    EXPECT_EQ(ws.menu[0].text, "Game");
+    EXPECT_EQ(ws.buttons[1].caption, "Info about\ncompetition");
+    command(Command::German);
+    EXPECT_EQ(readDword("language"), 0u);
+    EXPECT_EQ(ws.menu[0].text, "Spiel");
+    EXPECT_EQ(ws.menu[4].text, " ");
+}
+
+TEST_F(ShellTest, StartCommandOnlyOnTheTitleScreen)
+{
+    start();
+    untilTitle();
+    command(Command::StartGame);
+    for (int i = 0; i < 5 && game().GetCurrentStage() != &game().playStage; ++i) shell->runPass();
+    ASSERT_EQ(game().GetCurrentStage(), &game().playStage);
+    EXPECT_FALSE(game().idle);
+    command(Command::StartGame);
+    EXPECT_FALSE(game().startRequested);
+    command(Command::NewGame);
+    EXPECT_TRUE(game().idle);
+    for (int i = 0; i < 5 && game().GetCurrentStage() != &game().titleStage; ++i) shell->runPass();
+    EXPECT_EQ(game().GetCurrentStage(), &game().titleStage);
+}
+
+TEST_F(ShellTest, RegisterCommandNeedsAnIdleGameAndAnOfferedScore)
+{
+    start();
+    untilTitle();
+    command(Command::RegisterScore);  // nothing offered yet
+    EXPECT_EQ(dialogs.count(131), 0);
+    EXPECT_FALSE(appState().registrationRequested);
+
+    appState().bestOffered.Set(40);
+    dialogs.presses[131].push_back({2});
+    command(Command::RegisterScore);
+    EXPECT_EQ(dialogs.count(131), 1);
+    EXPECT_FALSE(appState().registrationRequested);
+
+    command(Command::StartGame);
+    for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
+    ASSERT_FALSE(game().idle);
+    command(Command::RegisterScore);  // a game is running
+    EXPECT_EQ(dialogs.count(131), 1);
+}
+
+TEST_F(ShellTest, SendCommandRunsItsDialogAndRestartsTheClock)
+{
+    start();
+    untilTitle();
+    dialogs.presses[380].push_back({2});
+    dialogs.during = [this](int) { clock.advance(5000); };
+    command(Command::SendGame);
+    EXPECT_EQ(dialogs.count(380), 1);
+    // The frames that fell due in the dialog are skipped, not caught up.
+    EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+}
+
+TEST_F(ShellTest, SiteCommandsOpenTheRedirectPages)
+{
+    start();
+    command(Command::PublisherSite);
+    command(Command::ClientSite);
+    ASSERT_EQ(browser.attempts.size(), 2u);
+    EXPECT_NE(browser.attempts[0].url.find("/redirect.asp?gameid=28&button=brewco"), std::string::npos);
+    EXPECT_NE(browser.attempts[1].url.find("/redirect.asp?gameid=28&button=client"), std::string::npos);
+}
+
+TEST_F(ShellTest, UnknownCommandsDoNothing)
+{
+    start();
+    untilTitle();
+    const Stage* stage = game().GetCurrentStage();
+    for (uint16_t id : {uint16_t(0), uint16_t(1), Command::Spacer, uint16_t(40029)}) {
+        command(id);
+        EXPECT_TRUE(dialogs.runs.empty());
+        EXPECT_TRUE(browser.attempts.empty());
+        EXPECT_FALSE(window().isClosing());
+        EXPECT_EQ(game().GetCurrentStage(), stage);
+    }
+}
+
+// ---- the score question ----
+
+TEST_F(ShellTest, ScoreQuestionAsksOncePerBetterScore)
+{
+    start();
+    untilTitle();
+    shell->runPass();
+    EXPECT_EQ(dialogs.count(135), 0);  // score 0 asks nothing
+
+    game().scoreDisplay()->Set(120);
+    appState().gamePlayTime = 777;
+    dialogs.presses[135].push_back({DialogId::Cancel, 7});
+    shell->runPass();
+    ASSERT_EQ(dialogs.count(135), 1);
+    const auto& run = dialogs.runs.back();
+    EXPECT_EQ(run.title, "Spielstand speichern");
+    EXPECT_EQ(run.texts.at(1009), services->strings.lookup("[regquery_body]"));
+    EXPECT_EQ(run.texts.at(6), "Ja");
+    EXPECT_EQ(run.texts.at(7), "Nein");
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(appState().bestOffered.Get(), 120);  // No keeps it
+    EXPECT_EQ(appState().bestGamePlayTime, 777u);
+    EXPECT_FALSE(appState().scoreQueryPending);
+    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_EQ(dialogs.count(131), 0);
+
+    shell->runPass();
+    game().scoreDisplay()->Set(120);  // equal: nothing
+    shell->runPass();
+    EXPECT_EQ(dialogs.count(135), 1);
+
+    // The score stays offered: the register command brings it up.
+    dialogs.presses[131].push_back({2});
+    command(Command::RegisterScore);
+    EXPECT_EQ(dialogs.count(131), 1);
+
+    dialogs.presses[135].push_back({7});
+    game().scoreDisplay()->Set(121);
+    shell->runPass();
+    EXPECT_EQ(dialogs.count(135), 2);
+    EXPECT_EQ(appState().bestOffered.Get(), 121);
+}
+
+TEST_F(ShellTest, YesBringsUpTheRegistrationInTheSamePass)
+{
+    start();
+    untilTitle();
+    game().scoreDisplay()->Set(50);
+    dialogs.presses[135].push_back({6});
+    dialogs.presses[131].push_back({2});
+    shell->runPass();
+    ASSERT_EQ(dialogs.runs.size(), 2u);
+    EXPECT_EQ(dialogs.runs[0].templateId, 135);
+    EXPECT_EQ(dialogs.runs[1].templateId, 131);
+    EXPECT_FALSE(appState().registrationRequested);
+}
+
+TEST_F(ShellTest, ScoreQuestionWaitsForTheFreezeAndForTheEndOfTheGame)
+{
+    start();
+    untilTitle();
+    game().GetCurrentStage()->Freeze(3);
+    game().scoreDisplay()->Set(30);
+    dialogs.presses[135].push_back({7});
+    int passes = 0;
+    while (dialogs.count(135) == 0 && passes < 20) {
+        EXPECT_TRUE(game().GetCurrentStage()->frozen);
+        shell->runPass();
+        ++passes;
+    }
+    EXPECT_EQ(dialogs.count(135), 1);
+    EXPECT_GT(passes, 1);
+
+    // During play (not idle) a higher score asks nothing.
+    command(Command::StartGame);
+    for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
+    ASSERT_FALSE(game().idle);
+    game().scoreDisplay()->Set(500);
+    shell->scoreQuestion();
+    EXPECT_EQ(dialogs.count(135), 1);
+}
+
+TEST_F(ShellTest, DialogsRestartTheFrameClock)
+{
+    start();
+    untilTitle();
+    game().scoreDisplay()->Set(10);
+    dialogs.presses[135].push_back({7});
+    dialogs.during = [this](int) { clock.advance(3000); };
+    shell->runPass();
+    EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+    const uint32_t before = clock.now();
+    shell->runPass();  // on schedule to the millisecond or late: no sleep
+    EXPECT_EQ(clock.now(), before);
+}
+
+// ---- F1 ----
+
+TEST_F(ShellTest, F1StartsANewGameOnlyWhileTheWindowIsInFront)
+{
+    start();
+    untilTitle();
+    command(Command::StartGame);
+    for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
+    ASSERT_FALSE(game().idle);
+
+    keys.setInFront(false);
+    keys.press(Key::F1);
+    keys.release(Key::F1);
+    shell->runPass();
+    EXPECT_FALSE(game().idle);
+    keys.setInFront(true);
+    shell->runPass();  // the press made elsewhere was used up
+    EXPECT_FALSE(game().idle);
+
+    keys.press(Key::F1);
+    keys.release(Key::F1);  // a tap shorter than a pass still counts
+    shell->runPass();
+    EXPECT_TRUE(game().idle);
+}
+
+TEST_F(ShellTest, TraceNamesStageChangesCommandsAndLanguages)
+{
+    start();
+    untilTitle();
+    command(Command::English);
+    command(Command::StartGame);
+    for (int i = 0; i < 5 && game().GetCurrentStage() != &game().playStage; ++i) shell->runPass();
+    const std::vector<std::string> expected = {"window 552x300", "language german", "stage title",
+                                               "command 40025", "language english", "command 40028", "stage play"};
+    EXPECT_EQ(traced, expected);
+}
