@@ -137,8 +137,8 @@ void drawFloor(Canvas& c, const ArtContext& a)
     }
 }
 
-// One counter: the top in gentle perspective, the panelled front with a brass foot rail, and its
-// shadow on the floor.
+// One counter: the top in gentle perspective with a rounded front edge, the panelled walnut front
+// with a brass foot rail and a dark plinth, and its shadow on the floor.
 void drawCounter(Canvas& c, const ArtContext& a, int lane)
 {
     const ArtPalette& p = a.pal;
@@ -146,76 +146,110 @@ void drawCounter(Canvas& c, const ArtContext& a, int lane)
     const int xl = kCounterLeft[lane], xr = kCounterRight[lane];
     const int inset = 3 + lane / 2;
     // Shadow on the floor.
-    for (int y = ybot + 1; y <= ybot + 4 && y < c.h; ++y)
-        for (int x = xl + 2; x <= xr + 2; ++x) c.set(x, y, y <= ybot + 2 ? p["shade0"] : Canvas::dither(x, y, p["shade1"], p["floor1"], 2));
-    // Front panel.
-    Canvas front(c.w, c.h);
-    front.rect(xl, yf + 1, xr, ybot, 1);
-    paintPart(c, front, ramp(p, "nut"), 1, 1);
-    const int panelW = 26 + lane * 2;
-    for (int x = xl + 5; x + panelW < xr - 3; x += panelW + 5) {
-        const int py0 = yf + 3, py1 = ybot - 4;
+    for (int y = ybot + 1; y <= ybot + 5 && y < c.h; ++y)
+        for (int x = xl + 1; x <= xr + 3; ++x)
+            c.set(x, y, y <= ybot + 2 ? p["shade0"] : Canvas::dither(x, y, p["shade1"], c.get(x, y), y - ybot - 2));
+    // Front: walnut with raised panels.
+    c.rect(xl, yf + 1, xr, ybot, p["nut2"]);
+    for (int x = xl; x <= xr; ++x)
+        if (hash(x / 2, lane, 5) % 5 == 0) c.vline(x, yf + 3, ybot - 4, p["nut1"]);
+    c.hline(xl, xr, yf + 2, p["nut0"]);
+    c.hline(xl, xr, yf + 3, p["nut3"]);
+    const int panelW = 28 + lane * 2, py0 = yf + 6, py1 = ybot - 7;
+    const int count = (xr - xl - 8) / (panelW + 6);
+    const int used = count * (panelW + 6) - 6, startX = xl + (xr - xl - used) / 2;
+    for (int k = 0; k < count; ++k) {
+        const int x = startX + k * (panelW + 6);
+        // Bevel: light on the upper-left edges, dark on the lower-right; a plain field inside.
         c.rect(x, py0, x + panelW, py1, p["nut1"]);
-        c.rect(x + 1, py0 + 1, x + panelW, py1, p["nut3"]);
-        c.rect(x + 1, py0 + 1, x + panelW - 1, py1 - 1, p["nut2"]);
+        c.hline(x, x + panelW, py0, p["nut0"]);
+        c.vline(x, py0, py1, p["nut0"]);
+        c.hline(x + 1, x + panelW, py1, p["nut4"]);
+        c.vline(x + panelW, py0 + 1, py1, p["nut4"]);
+        c.rect(x + 2, py0 + 2, x + panelW - 2, py1 - 2, p["nut3"]);
+        c.rect(x + 3, py0 + 3, x + panelW - 2, py1 - 2, p["nut2"]);
+        for (int y = py0 + 4; y < py1 - 2; y += 2)
+            c.set(x + 6 + int(hash(x, y, lane) % (panelW - 10)), y, p["nut1"]);
     }
-    // Brass foot rail.
+    // Plinth and brass foot rail on little brackets.
+    c.rect(xl, ybot - 2, xr, ybot, p["nut0"]);
+    c.hline(xl, xr, ybot - 3, p["nut1"]);
+    for (int x = xl + 10; x < xr - 4; x += 40) {
+        c.rect(x, ybot - 6, x + 1, ybot - 3, p["brass1"]);
+    }
     Canvas rail(c.w, c.h);
-    capsule(rail, {xl + 3.0, ybot - 1.5}, {xr - 3.0, ybot - 1.5}, 1.6);
+    capsule(rail, {xl + 2.0, ybot - 6.5}, {xr - 2.0, ybot - 6.5}, 1.7);
     paintPart(c, rail, ramp(p, "brass"), 1, 1);
+    for (int x = xl + 6; x < xr - 6; x += 9) c.set(x, ybot - 7, p["brass4"]);
     // Top.
     Canvas top(c.w, c.h);
     top.polygon({{xl + inset + 0.0, yb + 0.0}, {xr - inset + 1.0, yb + 0.0}, {xr + 1.0, yf + 1.0}, {xl + 0.0, yf + 1.0}}, 1);
-    for (int y = yb; y <= yf; ++y)
+    for (int y = yb; y <= yf + 1; ++y)
         for (int x = xl; x <= xr; ++x) {
             if (!top.opaque(x, y)) continue;
             uint8_t v = p["oak2"];
-            const int grain = int(hash(x / 9, y, lane) % 5);
+            const int grain = int(hash(x / 11, y, lane) % 6);
             if (grain == 0) v = p["oak3"];
-            if ((x + (y - yb) * 7) % 61 == 0) v = p["oak1"];
+            if (grain == 1 && (x % 3)) v = p["oak1"];
             if (y == yb) v = p["oak1"];
             if (y == yf - 1) v = p["oak3"];
             if (y == yf) v = p["oak4"];
+            if (y == yf + 1) v = p["oak1"];
             top.set(x, y, v);
         }
-    // A soft gleam along the top.
-    for (int x = xl + 20; x < xr - 20; ++x)
-        if ((x / 7) % 4 == 0) top.set(x, yb + 2, p["oak3"]);
+    // Reflections of the lamps on the polished top.
+    for (int x = xl + 14; x < xr - 14; ++x) {
+        const int k = (x + lane * 17) % 90;
+        if (k < 14) top.set(x, yb + 2 + (yf - yb) / 3, k < 4 || k > 10 ? p["oak3"] : p["oak4"]);
+    }
     c.draw(top, 0, 0);
-    c.line(xl, yf, xl + inset, yb, p["oak0"]);
-    c.line(xr, yf, xr - inset, yb, p["oak0"]);
+    c.line(xl, yf + 1, xl + inset, yb, p["oak0"]);
+    c.line(xr, yf + 1, xr - inset, yb, p["oak0"]);
     c.hline(xl + inset, xr - inset, yb - 1, p["ink"]);
-    c.hline(xl, xr, yf + 1, p["ink"]);
-    c.vline(xl, yf + 1, ybot, p["ink"]);
-    c.vline(xr, yf + 1, ybot, p["ink"]);
-    c.hline(xl, xr, ybot, p["ink"]);
+    c.hline(xl, xr, yf + 2, p["ink"]);
+    c.vline(xl, yf + 2, ybot, p["ink"]);
+    c.vline(xr, yf + 2, ybot, p["ink"]);
+    c.vline(xr - 1, yf + 3, ybot - 3, p["nut1"]);
+    c.vline(xl + 1, yf + 3, ybot - 3, p["nut3"]);
 }
 
-// A doorway at the left end of a lane, open onto the sunny street, in a timber-framed wall piece.
+// Timber framing over a plaster area: posts, a rail and a brace.
+void drawTimber(Canvas& c, const ArtContext& a, int x0, int y0, int x1, int y1)
+{
+    const ArtPalette& p = a.pal;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) c.set(x, y, hash(x / 3, y / 3, 7) % 6 == 0 ? p["wall3"] : p["wall2"]);
+    auto beam = [&](int bx0, int by0, int bx1, int by1) {
+        c.rect(bx0, by0, bx1, by1, p["wood1"]);
+        c.hline(bx0, bx1, by0, p["wood2"]);
+        c.vline(bx0, by0, by1, p["wood2"]);
+    };
+    beam(x0, y0, x1, y0 + 2);
+    beam(x0, y0, x0 + 2, y1);
+    beam(x1 - 2, y0, x1, y1);
+}
+
+// A doorway at the left end of a lane, open onto the sunny street. The lanes below the first get
+// a little timber-framed entrance with a tiled roof, standing in front of the lane above.
 void drawDoor(Canvas& c, const ArtContext& a, int lane)
 {
     const ArtPalette& p = a.pal;
     const int cx = kDoorX[lane], x0 = cx - kDoorHalf, x1 = cx + kDoorHalf;
     const int y0 = doorTop(lane), y1 = counterBack(lane) + 2;
-    // The wall piece that holds the door (lanes below the first stand in front of the one above).
+    const int wallRight = x1 + 6;
     if (lane > 0) {
-        Canvas wall(c.w, c.h);
-        wall.rect(0, y0 - 7, x1 + 5, counterBottom(lane), 1);
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x)
-                if (wall.opaque(x, y)) {
-                    uint8_t v = hash(x / 3, y / 3, 7) % 6 == 0 ? p["wall3"] : p["wall2"];
-                    wall.set(x, y, v);
-                }
-        c.draw(wall, 0, 0);
-        // Timber framing.
-        c.rect(0, y0 - 7, x1 + 5, y0 - 5, p["wood1"]);
-        c.hline(0, x1 + 5, y0 - 7, p["wood3"]);
-        c.rect(x1 + 3, y0 - 7, x1 + 5, counterBottom(lane), p["wood1"]);
-        c.vline(x1 + 5, y0 - 7, counterBottom(lane), p["ink"]);
-        if (x0 - 8 > 2) c.line(2, y0 - 4, x0 - 6, counterBack(lane), p["wood1"]);
+        const int wy0 = y0 - 8, wy1 = counterBottom(lane);
+        drawTimber(c, a, 0, wy0, wallRight, wy1);
+        // Braces in the wall left of the door.
+        if (x0 - 6 > 6)
+            for (int k = 0; k < 3; ++k) c.line(3 + k, wy1 - 2, x0 - 6 + k, wy0 + 3, p["wood1"]);
+        c.vline(wallRight, wy0, wy1, p["ink"]);
+        // A heavier lintel beam over the entrance.
+        c.rect(0, wy0, wallRight, wy0 + 3, p["wood1"]);
+        c.hline(0, wallRight, wy0, p["wood3"]);
+        c.hline(0, wallRight, wy0 + 4, p["wood0"]);
     } else {
-        c.rect(0, y0 - 7, x1 + 5, counterBack(0), p["wall2"]);
+        drawTimber(c, a, 0, y0 - 8, wallRight, counterBack(0) + 1);
     }
     // Frame.
     Canvas frame(c.w, c.h);
@@ -231,9 +265,10 @@ void drawDoor(Canvas& c, const ArtContext& a, int lane)
             if (!hole.opaque(x, y)) continue;
             const double t = double(y - y0) / (y1 - y0);
             uint8_t v = t < 0.45 ? p["sky3"] : (t < 0.62 ? p["sky2"] : p["leaf2"]);
+            if (t < 0.3 && hash(x / 4, y / 2, 6) % 5 == 0) v = p["sky4"];  // clouds
             if (t >= 0.55 && t < 0.7 && hash(x, y, 3) % 3 == 0) v = p["leaf3"];
             if (t >= 0.62 && hash(x / 2, y / 2, 4) % 4 == 0) v = p["leaf1"];
-            if (t >= 0.82) v = p["floor3"];
+            if (t >= 0.82) v = hash(x / 3, y, 8) % 3 ? p["floor3"] : p["floor4"];
             c.set(x, y, v);
         }
     // The door leaf, swung open against the left jamb.
@@ -244,8 +279,9 @@ void drawDoor(Canvas& c, const ArtContext& a, int lane)
     c.set(x0 + 7, (y0 + y1) / 2, p["brass3"]);
     // A lantern above the door.
     Canvas lamp(c.w, c.h);
-    lamp.rect(cx - 2, y0 - 4, cx + 2, y0 + 1, 1);
+    lamp.rect(cx - 2, y0 - 5, cx + 2, y0 + 1, 1);
     paintPart(c, lamp, ramp(p, "brass"), 1, 1);
+    c.set(cx, y0 - 3, p["glow3"]);
     c.set(cx, y0 - 2, p["glow3"]);
     c.set(cx, y0 - 1, p["glow2"]);
 }

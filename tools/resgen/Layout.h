@@ -26,7 +26,8 @@ constexpr int kGuestCut = 62;
 constexpr int counterBack(int lane) { return kWalkY[lane] - kGuestH / 2 + kGuestCut; }  // 78 117 161 213
 constexpr int counterDepth(int lane) { return 10 + 2 * lane; }   // top surface, front edge at glass row 40
 constexpr int counterFront(int lane) { return counterBack(lane) + counterDepth(lane); }
-constexpr int counterFaceH(int lane) { return 12 + 2 * lane; }
+constexpr int kCounterFaceH[4] = {22, 24, 28, 24};
+constexpr int counterFaceH(int lane) { return kCounterFaceH[lane]; }
 constexpr int counterBottom(int lane) { return counterFront(lane) + counterFaceH(lane); }
 // Front-left and front-right corners of each counter top.
 constexpr int kCounterLeft[4] = {57, 45, 33, 22};
