@@ -2,6 +2,7 @@
 #include "gfx/Image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -185,7 +186,11 @@ bool Image::readRecord(ByteReader& reader)
     const int w = p[8] << 8 | p[9];
     const int h = p[10] << 8 | p[11];
     const size_t header = sizeof kMagic + 4;
-    RleResult rle = decodeRle(p + header, size_t(left) - header, size_t(w) * size_t(h));
+    // A run token (3 bytes) yields at most 255 pixels, so a size the bytes cannot fill is refused
+    // before a buffer of up to 4 GB is made for it; the count must also fit pixelCount.
+    const size_t count = size_t(w) * size_t(h);
+    if (count > (size_t(left) - header) * 85 || count > size_t(INT32_MAX)) return false;
+    RleResult rle = decodeRle(p + header, size_t(left) - header, count);
     if (!rle.complete) return false;
 
     reader.matchString(kMagic);
