@@ -9,6 +9,27 @@ namespace {
 
 constexpr int kVisibleW = 420;  // the picture's shown width; the field is 424 wide
 
+// Scale2x: doubles a mask and rounds the corners of its staircases.
+Canvas scale2x(const Canvas& in)
+{
+    Canvas out(in.w * 2, in.h * 2);
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x) {
+            const uint8_t P = in.get(x, y), A = in.get(x, y - 1), B = in.get(x + 1, y);
+            const uint8_t C = in.get(x - 1, y), D = in.get(x, y + 1);
+            uint8_t e1 = P, e2 = P, e3 = P, e4 = P;
+            if (C == A && C != D && A != B) e1 = A;
+            if (A == B && A != C && B != D) e2 = B;
+            if (D == C && D != B && C != A) e3 = C;
+            if (B == D && B != A && D != C) e4 = D;
+            out.set(2 * x, 2 * y, e1);
+            out.set(2 * x + 1, 2 * y, e2);
+            out.set(2 * x, 2 * y + 1, e3);
+            out.set(2 * x + 1, 2 * y + 1, e4);
+        }
+    return out;
+}
+
 // Lettering with a top-to-bottom gold gradient, a dark outline and a drop shadow.
 void drawTitleText(Canvas& c, const ArtContext& a, const std::string& utf8, int cy, int scale,
                    const char* fill)
@@ -18,7 +39,17 @@ void drawTitleText(Canvas& c, const ArtContext& a, const std::string& utf8, int 
     const int w = a.big.textWidth(text) * scale, h = a.big.height() * scale;
     const int x = (kVisibleW - w) / 2, y = cy - h / 2;
     Canvas mask(c.w, c.h);
-    drawText(mask, a.big, text, x, y, scale, 1);
+    if (scale % 2 == 0 && scale >= 4) {
+        // Letters drawn at half size and doubled with rounded steps.
+        Canvas half((c.w + 1) / 2, (c.h + 1) / 2);
+        drawText(half, a.big, text, x / 2, y / 2, scale / 2, 1);
+        mask = scale2x(half).crop(0, 0, c.w, c.h);
+        Canvas shifted(c.w, c.h);
+        shifted.draw(mask, x - (x / 2) * 2, y - (y / 2) * 2);
+        mask = shifted;
+    } else {
+        drawText(mask, a.big, text, x, y, scale, 1);
+    }
     const Ramp r = ramp(p, fill);
     Canvas letters(c.w, c.h);
     for (int yy = 0; yy < c.h; ++yy)
@@ -26,8 +57,6 @@ void drawTitleText(Canvas& c, const ArtContext& a, const std::string& utf8, int 
             if (!mask.opaque(xx, yy)) continue;
             const double t = double(yy - y) / h;
             uint8_t v = t < 0.2 ? r[4] : (t < 0.45 ? r[3] : (t < 0.75 ? r[2] : r[1]));
-            // A glint on the upper-left pixel of every font pixel.
-            if ((xx - x) % scale == 0 && (yy - y) % scale == 0 && t < 0.5) v = r[4];
             letters.set(xx, yy, v);
         }
     Canvas outline = letters;
@@ -98,12 +127,18 @@ std::vector<Canvas> drawCaptions(const ArtContext& a)
         drawSign(over, a, 70, 96, 350, 190, true);
         drawTitleText(over, a, "FEIERABEND!", 124, 4, "gold");
         drawTitleText(over, a, "GAME OVER", 166, 3, "cloth");
+        // The last empty mugs of the evening on either side of the sign.
+        drawMug(over, a, 44, 196, 20, 25, MugState::Empty, true);
+        drawMug(over, a, 356, 196, 20, 25, MugState::Empty, false);
         out.push_back(over);
     }
     {
         Canvas start(W, H);
         drawSign(start, a, 40, 44, 380, 118, true);
         drawTitleText(start, a, "KRUGLAUF", 81, 6, "gold");
+        // Two foaming mugs raised to the name.
+        drawMug(start, a, 18, 134, 22, 28, MugState::Full, true);
+        drawMug(start, a, 380, 134, 22, 28, MugState::Full, false);
         drawSign(start, a, 80, 196, 340, 246, false);
         drawTitleText(start, a, "LEERTASTE DRÜCKEN", 210, 2, "cloth");
         drawTitleText(start, a, "PRESS SPACE", 232, 2, "beer");

@@ -188,9 +188,11 @@ void drawCounter(Canvas& c, const ArtContext& a, int lane)
         for (int x = xl; x <= xr; ++x) {
             if (!top.opaque(x, y)) continue;
             uint8_t v = p["oak2"];
-            const int grain = int(hash(x / 11, y, lane) % 6);
+            // Long streaks of grain along the boards.
+            const int shift = int(hash(y, lane, 11) % 40);
+            const int grain = int(hash((x + shift) / 29, y, lane) % 7);
             if (grain == 0) v = p["oak3"];
-            if (grain == 1 && (x % 3)) v = p["oak1"];
+            if (grain == 1 && ((x + shift) % 29) > 3) v = p["oak1"];
             if (y == yb) v = p["oak1"];
             if (y == yf - 1) v = p["oak3"];
             if (y == yf) v = p["oak4"];
@@ -373,12 +375,13 @@ int drawText(Canvas& c, const BitmapFont& f, const std::string& text, int x, int
         const auto* g = f.glyph(ch);
         if (!g) continue;
         int gw = 0;
+        const int rise = int(g->size()) - f.height();  // rows above the capital height
         for (size_t r = 0; r < g->size(); ++r) {
             gw = std::max(gw, int((*g)[r].size()));
+            const int gy = y + (int(r) - rise) * scale;
             for (size_t col = 0; col < (*g)[r].size(); ++col)
                 if ((*g)[r][col] == '#')
-                    c.rect(x + int(col) * scale, y + int(r) * scale, x + int(col + 1) * scale - 1,
-                           y + int(r + 1) * scale - 1, colour);
+                    c.rect(x + int(col) * scale, gy, x + int(col + 1) * scale - 1, gy + scale - 1, colour);
         }
         x += (gw + gap) * scale;
     }

@@ -124,7 +124,6 @@ bool BitmapFont::load(const std::string& path, std::string& error)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (current) {
             if (line == "end") {
-                height_ = std::max(height_, int(current->size()));
                 current = nullptr;
             } else {
                 current->push_back(line);
@@ -138,6 +137,7 @@ bool BitmapFont::load(const std::string& path, std::string& error)
             current->clear();
         }
     }
+    if (const auto* a = glyph('A')) capHeight_ = int(a->size());
     return true;
 }
 

@@ -29,13 +29,14 @@ public:
     bool load(const std::string& path, std::string& error);
     // Rows of one glyph ('#' set), or nullptr. Codes are Latin-1.
     const std::vector<std::string>* glyph(unsigned char code) const;
-    int height() const { return height_; }
+    // Rows of a capital letter; taller glyphs (with marks above) rise above it.
+    int height() const { return capHeight_; }
     // Width in font pixels of a Latin-1 text with `gap` columns between glyphs.
     int textWidth(const std::string& latin1, int gap = 1) const;
 
 private:
     std::map<unsigned char, std::vector<std::string>> glyphs_;
-    int height_ = 0;
+    int capHeight_ = 0;
 };
 
 // UTF-8 to Latin-1 for the art's own texts (characters outside Latin-1 become '?').
