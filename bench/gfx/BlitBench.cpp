@@ -138,8 +138,9 @@ void copyRect(const Image& src, Image& dst, int x, int y)
 {
     const int left = std::max(0, -x), top = std::max(0, -y);
     const int right = std::min(src.width, dst.width - x), bottom = std::min(src.height, dst.height - y);
-    for (int r = top; r < bottom; ++r)
-        std::memcpy(dst.pixels + (y + r) * dst.width + x + left, src.pixels + r * src.width + left, size_t(right - left));
+    uint8_t* d = dst.pixels + (y + top) * dst.width + x + left;
+    const uint8_t* s = src.pixels + top * src.width + left;
+    for (int r = top; r < bottom; ++r, d += dst.width, s += src.width) std::memcpy(d, s, size_t(right - left));
 }
 
 int64_t visibleBytes(const Image& src, const Image& dst, int x, int y)
@@ -149,22 +150,32 @@ int64_t visibleBytes(const Image& src, const Image& dst, int x, int y)
     return int64_t(w) * h;
 }
 
-enum Impl { Ours, Memcpy, Sdl };
+enum Impl { Ours, Memcpy, Sdl, SdlPlain };
 
 void runBlit(benchmark::State& state, const Image& src, int x, int y, Impl impl)
 {
     auto screen = makeScreen();
     SdlPair sdl(src, *screen, src.hasTransparency);
+    // SDL's plain copy blit reading the very bytes our blitter reads (no colour key, no RLE form).
+    SDL_Surface* plainSrc = SDL_CreateRGBSurfaceWithFormatFrom(src.pixels, src.width, src.height, 8, src.width,
+                                                               SDL_PIXELFORMAT_INDEX8);
+    SDL_SetPaletteColors(plainSrc->format->palette, sdl.dst->format->palette->colors, 0, 256);
     for (auto _ : state) {
         switch (impl) {
         case Ours: screen->blit(src, x, y); break;
         case Memcpy: copyRect(src, *screen, x, y); break;
         case Sdl: sdl.blit(x, y); break;
+        case SdlPlain: {
+            SDL_Rect at{x, y, 0, 0};
+            SDL_BlitSurface(plainSrc, nullptr, sdl.dst, &at);
+            break;
+        }
         }
         benchmark::DoNotOptimize(screen->pixels);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * visibleBytes(src, *screen, x, y));
+    SDL_FreeSurface(plainSrc);
 }
 
 const Image& background()
@@ -195,6 +206,7 @@ void BM_ClippedCaption(benchmark::State& s, Impl impl) { runBlit(s, caption(), 0
 BENCHMARK_CAPTURE(BM_OpaqueBackground, kruglauf, Ours);
 BENCHMARK_CAPTURE(BM_OpaqueBackground, memcpy, Memcpy);
 BENCHMARK_CAPTURE(BM_OpaqueBackground, sdl_rle, Sdl);
+BENCHMARK_CAPTURE(BM_OpaqueBackground, sdl_plain, SdlPlain);
 BENCHMARK_CAPTURE(BM_RunTableSprite, kruglauf, Ours);
 BENCHMARK_CAPTURE(BM_RunTableSprite, memcpy, Memcpy);
 BENCHMARK_CAPTURE(BM_RunTableSprite, sdl_rle, Sdl);
@@ -233,6 +245,7 @@ void BM_DecodeRle(benchmark::State& state, const Image& img, Impl impl)
     SdlPair sdl(img, *screen, true);
     for (auto _ : state) {
         switch (impl) {
+        default:
         case Ours: {
             RleResult r = decodeRle(stream.data(), stream.size(), size_t(img.pixelCount));
             benchmark::DoNotOptimize(r.pixels.data());

@@ -303,24 +303,19 @@ void Image::blit(const Image& src, int x, int y)
     const size_t span = size_t(colEnd - leftSkip);
 
     if (!src.hasTransparency) {
-        for (int r = topSkip; r < rowEnd; ++r) {
-            uint8_t* d = pixels + size_t(y + r) * dw + (x + leftSkip);
-            const uint8_t* s = src.pixels + size_t(r) * sw + leftSkip;
-            if (&src == this) {
-                std::memmove(d, s, span);  // an image drawn onto itself may overlap
-            } else {
-                std::memcpy(d, s, span);
-            }
-        }
+        uint8_t* d = pixels + size_t(y + topSkip) * dw + (x + leftSkip);
+        const uint8_t* s = src.pixels + size_t(topSkip) * sw + leftSkip;
+        // memmove: an image drawn onto itself may overlap.
+        for (int r = topSkip; r < rowEnd; ++r, d += dw, s += sw) std::memmove(d, s, span);
         return;
     }
 
     if (!src.runTable.empty() && x >= 0 && x + sw <= dw && y >= 0) {
         const int32_t* run = src.runTable.data();
         const int32_t* runEnd = run + src.runTable.size();
-        for (int r = 0; r < rowEnd && run < runEnd; ++r) {
-            const uint8_t* s = src.pixels + size_t(r) * sw;
-            uint8_t* d = pixels + size_t(y + r) * dw + x;
+        const uint8_t* s = src.pixels;
+        uint8_t* d = pixels + size_t(y) * dw + x;
+        for (int r = 0; r < rowEnd && run < runEnd; ++r, s += sw, d += dw) {
             int col = 0;
             while (col < sw && run < runEnd) {
                 col += *run++;  // transparent run
@@ -333,11 +328,9 @@ void Image::blit(const Image& src, int x, int y)
         return;
     }
 
-    for (int r = topSkip; r < rowEnd; ++r) {
-        const uint8_t* s = src.pixels + size_t(r) * sw + leftSkip;
-        uint8_t* d = pixels + size_t(y + r) * dw + (x + leftSkip);
-        copyKeyed(d, s, span);
-    }
+    const uint8_t* s = src.pixels + size_t(topSkip) * sw + leftSkip;
+    uint8_t* d = pixels + size_t(y + topSkip) * dw + (x + leftSkip);
+    for (int r = topSkip; r < rowEnd; ++r, s += sw, d += dw) copyKeyed(d, s, span);
 }
 
 void Image::drawOnScreen(int x, int y) const
