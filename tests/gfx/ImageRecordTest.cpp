@@ -56,6 +56,23 @@ TEST(DecodeRle, RoundTripsALargeImageWithEveryEscapeChoice)
     }
 }
 
+TEST(DecodeRle, TruncatedLargeStreamKeepsADecodedPrefixAndZeroesTheRest)
+{
+    Bytes pixels(64 * 48);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i % 13 < 6 ? 40 + i % 3 : 1 + (i * 7) % 200);
+    const Bytes stream = gfxtest::encodeRle(pixels, 0);
+    for (size_t cut : {size_t(2), size_t(9), stream.size() / 3, stream.size() / 2 + 1, stream.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const RleResult r = decodeRle(stream.data(), cut, pixels.size());
+        EXPECT_FALSE(r.complete);
+        EXPECT_LE(r.consumed, cut);
+        ASSERT_EQ(r.pixels.size(), pixels.size());
+        size_t k = 0;
+        while (k < pixels.size() && r.pixels[k] == pixels[k]) ++k;
+        for (size_t i = k; i < pixels.size(); ++i) ASSERT_EQ(r.pixels[i], 0) << "pixel " << i;
+    }
+}
+
 TEST(ReadRecord, DecodesSizePixelsHotSpotBoxAndStopsAtTheRecordEnd)
 {
     const Bytes pixels{1, 2, 253, 4, 5, 6, 7, 8, 9, 0, 0, 0, 0, 0, 1};

@@ -98,6 +98,13 @@ TEST(RunTable, BuiltOnlyWithinAQuarterOfThePixelCount)
     auto three = makeImage(8, 1, [](int x, int) { return x == 7 ? T : 7; });
     three->buildRunTable();
     EXPECT_FALSE(three->hasRunTable());
+    // 12 pixels: at most 3 runs.
+    auto atBound = makeImage(12, 1, [](int x, int) { return x / 4 == 1 ? 7 : T; });
+    atBound->buildRunTable();
+    EXPECT_EQ(atBound->runTable, (std::vector<int32_t>{4, 4, 4}));
+    auto overBound = makeImage(12, 1, [](int x, int) { return (x / 3) % 2 ? 7 : T; });
+    overBound->buildRunTable();
+    EXPECT_FALSE(overBound->hasRunTable());
     // Rebuilding after the pixels changed replaces the old table.
     two->pixels[7] = T;
     two->buildRunTable();
@@ -136,31 +143,34 @@ std::unique_ptr<Image> sprite(Kind kind, int w, int h)
 
 TEST(Blit, EveryPathAtEveryEdgeMatchesTheDefinition)
 {
-    constexpr int W = 40, H = 30, SW = 16, SH = 12;
-    const std::pair<const char*, std::pair<int, int>> places[] = {
-        {"inside", {5, 6}},
-        {"left edge", {-5, 3}},
-        {"right overhang", {W - SW + 4, 3}},
-        {"top edge", {6, -4}},
-        {"bottom edge", {6, H - 3}},
-        {"corner top-left", {-3, -2}},
-        {"corner bottom-right", {W - 2, H - 2}},
-        {"flush right and bottom", {W - SW, H - SH}},
-        {"above by one", {3, -SH - 1}},
-        {"touching above", {3, -SH}},
-        {"left of", {-SW - 1, 3}},
-        {"touching left", {-SW, 3}},
-        {"right of", {W, 3}},
-        {"below", {3, H}},
-    };
-    for (Kind kind : {Kind::Opaque, Kind::RunTable, Kind::PerPixel}) {
-        auto src = sprite(kind, SW, SH);
-        for (const auto& [name, pos] : places) {
-            SCOPED_TRACE(std::string(name) + " kind " + std::to_string(int(kind)));
-            auto dst = makeImage(W, H, [](int x, int y) { return 200 + (x + y) % 3; });
-            const Bytes expected = reference(*dst, *src, pos.first, pos.second);
-            dst->blit(*src, pos.first, pos.second);
-            EXPECT_EQ(Bytes(dst->pixels, dst->pixels + dst->pixelCount), expected);
+    // Widths on both sides of the blitter's 16-byte blocks.
+    for (int SW : {16, 37, 70}) {
+        constexpr int W = 80, H = 30, SH = 12;
+        const std::pair<const char*, std::pair<int, int>> places[] = {
+            {"inside", {5, 6}},
+            {"left edge", {-5, 3}},
+            {"right overhang", {W - SW + 4, 3}},
+            {"top edge", {6, -4}},
+            {"bottom edge", {6, H - 3}},
+            {"corner top-left", {-3, -2}},
+            {"corner bottom-right", {W - 2, H - 2}},
+            {"flush right and bottom", {W - SW, H - SH}},
+            {"above by one", {3, -SH - 1}},
+            {"touching above", {3, -SH}},
+            {"left of", {-SW - 1, 3}},
+            {"touching left", {-SW, 3}},
+            {"right of", {W, 3}},
+            {"below", {3, H}},
+        };
+        for (Kind kind : {Kind::Opaque, Kind::RunTable, Kind::PerPixel}) {
+            auto src = sprite(kind, SW, SH);
+            for (const auto& [name, pos] : places) {
+                SCOPED_TRACE(std::string(name) + " kind " + std::to_string(int(kind)));
+                auto dst = makeImage(W, H, [](int x, int y) { return 200 + (x + y) % 3; });
+                const Bytes expected = reference(*dst, *src, pos.first, pos.second);
+                dst->blit(*src, pos.first, pos.second);
+                EXPECT_EQ(Bytes(dst->pixels, dst->pixels + dst->pixelCount), expected) << "width " << SW;
+            }
         }
     }
 }

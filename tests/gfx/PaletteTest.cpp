@@ -95,6 +95,13 @@ TEST(PaletteGradient, TruncatedFloatStepsPerChannel)
     EXPECT_GT(p.revision(), rev);
     expectTableMatchesEntries(p);
 
+    // The step is a 32-bit float: 7 x (62 / 14) truncates to 30 (exactly 31 in real numbers, and
+    // also 31 with a double step), while 7 x (122 / 14) truncates to 61 (60 with a double).
+    p.gradient(30, 14, Rgb{0, 0, 0}, Rgb{62, 122, 124});
+    EXPECT_EQ(p.entries[37].red, 30);
+    EXPECT_EQ(p.entries[37].green, 61);
+    EXPECT_EQ(p.entries[37].blue, 61);
+
     // A negative count runs over |count| entries.
     p.gradient(20, -2, Rgb{100, 100, 100}, Rgb{0, 0, 0});
     EXPECT_EQ(p.entries[20].red, 100);
