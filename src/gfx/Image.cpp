@@ -95,10 +95,7 @@ RleResult decodeRle(const uint8_t* bytes, size_t available, size_t pixelCount)
 {
     RleResult r;
     r.pixels.resize(pixelCount);
-    if (bytes == nullptr || available == 0) {  // not even the escape byte
-        std::fill(r.pixels.begin(), r.pixels.end(), 0);
-        return r;
-    }
+    if (bytes == nullptr || available == 0) return r;  // not even the escape byte
     const uint8_t esc = bytes[0];
     const uint64_t escWord = esc * kOnes;
     uint8_t* out = r.pixels.data();
