@@ -130,6 +130,7 @@ void Shell::runPass()
 
     if (app.registrationRequested) {
         if (app.bestOffered.Get() > 0) {
+            if (trace) trace("registration");
             runRegistrationDialog(services_, game_->scoreDisplay());
             game_->RestartClock();
         }
@@ -159,6 +160,7 @@ void Shell::scoreQuestion()
     app.bestOffered.Set(score);
     app.bestGamePlayTime = app.gamePlayTime;
     app.scoreQueryPending = true;
+    if (trace) trace("question " + std::to_string(score));
     runQuestionDialog(services_);
     app.scoreQueryPending = false;
     game_->RestartClock();

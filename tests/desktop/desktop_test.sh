@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Desktop tests of the real program on an X server (run under xvfb-run): the window's size, the
+# title picture against the headless runner's, SPACE starting play, the language menu, and the
+# settings written when the window is closed. Every wait has a deadline; nothing is left running.
+# Usage: desktop_test.sh SCENARIO KRUGLAUF KRUGLAUF-HEADLESS KR-XCLOSE
+set -u
+
+scenario=$1
+program=$2
+headless=$3
+xclose=$4
+
+for tool in xdotool xwininfo import compare convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
+mkdir -p "$HOME"
+settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
+log=""
+run=0
+
+fail() {
+    echo "FAIL ($scenario): $*"
+    [ -n "$log" ] && { echo "--- program output ---"; grep -v "wx assertion" "$log" | tail -40; }
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: true as soon as the command succeeds, false at the deadline.
+wait_until() {
+    local deadline=$(( $(date +%s%N) / 1000000 + $1 * 1000 ))
+    shift
+    while ! "$@" 2>/dev/null; do
+        [ $(( $(date +%s%N) / 1000000 )) -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+logged() { grep -q -- "kruglauf: $1\$" "$log"; }
+program_gone() { ! kill -0 "$pid" 2>/dev/null; }
+find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
+
+start_program() {
+    run=$((run + 1))
+    log=$work/log-$run.txt
+    "$program" >"$log" 2>&1 &
+    pid=$!
+    wait_until 20 logged "stage title" || fail "no title screen within 20 s"
+    wait_until 10 find_window || fail "no visible window named Kruglauf"
+    # The window geometry: the menu bar sits above the 552 x 300 client area.
+    local info
+    info=$(xwininfo -id "$wid")
+    win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    win_w=$(awk '/Width:/ {print $2}' <<<"$info")
+    win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+    client_y=$((win_y + win_h - 300))
+    menu_h=$((win_h - 300))
+    xdotool mousemove 1000 700  # keep the pointer off menu and buttons for the screenshots
+    sleep 0.5                   # a few frames after the first title frame
+}
+
+# Closes the window as the close box does and waits for a clean exit.
+close_program() {
+    "$xclose" "$wid" || fail "could not send the close request"
+    wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status after closing"
+}
+
+# shot NAME WIDTH HEIGHT X Y: a part of the screen as a PNG in the work directory.
+shot() { import -window root -crop "$2x$3+$4+$5" +repage "$work/$1.png" || fail "screenshot $1 failed"; }
+picture() { shot "$1" 420 300 "$win_x" "$client_y"; }
+buttons() { shot "$1" 130 300 $((win_x + 422)) "$client_y"; }
+# Number of differing pixels of two PNGs of the same size.
+differing() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{print int($1)}'; }
+
+# Opens the last top-level menu ("Language") by a click on its caption and clicks its first item
+# ("English"). The caption is found as the rightmost text in the menu bar.
+choose_english() {
+    shot menubar "$win_w" "$menu_h" "$win_x" "$win_y"
+    local box right
+    box=$(convert "$work/menubar.png" -colorspace gray -threshold 50% -negate -format "%@" info:)
+    right=$(sed -E 's/^([0-9]+)x[0-9]+\+([0-9]+)\+.*/\1 \2/' <<<"$box" | awk '{print $1 + $2}')
+    [ -n "$right" ] && [ "$right" -gt 20 ] || fail "no menu captions found (trim box '$box')"
+    local x=$((win_x + right - 25))
+    xdotool mousemove "$x" $((win_y + menu_h / 2)) click 1
+    sleep 0.5
+    # The first item lies just below the menu bar, under the caption.
+    xdotool mousemove "$x" $((win_y + menu_h + 12)) click 1
+    wait_until 5 logged "language english" || fail "the language menu did not switch to English"
+    xdotool mousemove 1000 700
+    sleep 0.3
+}
+
+case "$scenario" in
+window_and_title)
+    "$headless" --png "$work/headless" --every 1 --frames 3 - >/dev/null || fail "headless runner failed"
+    cp "$work/headless/frame-000002.png" "$work/expected.png" || fail "no headless title frame"
+    start_program
+    grep -q "kruglauf: window 552x300$" "$log" || fail "client area is not 552 x 300"
+    [ "$win_w" -eq 552 ] || fail "window width $win_w, expected 552"
+    [ "$menu_h" -gt 0 ] && [ "$menu_h" -lt 80 ] || fail "window height $win_h leaves no menu bar above 300"
+    picture title
+    n=$(differing title expected)
+    [ "$n" = 0 ] || fail "$n pixels of the title picture differ from the headless frame"
+    close_program
+    ;;
+full_screen)
+    # F11 (the maximize box's wish) spreads the window over the screen with the picture centred,
+    # unscaled; F11 again brings the 552 x 300 window back.
+    "$headless" --png "$work/headless" --every 1 --frames 3 - >/dev/null || fail "headless runner failed"
+    cp "$work/headless/frame-000002.png" "$work/expected.png" || fail "no headless title frame"
+    start_program
+    read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    xdotool key F11
+    wide() { [ "$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')" -ge "$screen_w" ]; }
+    wait_until 5 wide || fail "F11 did not spread the window over the screen"
+    sleep 0.5
+    info=$(xwininfo -id "$wid")
+    full_w=$(awk '/Width:/ {print $2}' <<<"$info")
+    full_h=$(awk '/Height:/ {print $2}' <<<"$info")
+    full_left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    full_top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    shot centred 420 300 $(( full_left + (full_w - 552) / 2 )) $(( full_top + menu_h + (full_h - menu_h - 300) / 2 ))
+    n=$(differing centred expected)
+    [ "$n" = 0 ] || fail "$n pixels of the centred picture differ from the headless frame"
+    xdotool key F11
+    narrow() { [ "$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')" -eq 552 ]; }
+    wait_until 5 narrow || fail "F11 again did not bring the window back"
+    sleep 0.5
+    picture back
+    n=$(differing back expected)
+    [ "$n" = 0 ] || fail "$n pixels of the picture differ after leaving full screen"
+    close_program
+    ;;
+space_and_language)
+    start_program
+    picture title
+    buttons german
+    xdotool key space
+    wait_until 5 logged "stage play" || fail "SPACE did not start the game"
+    sleep 0.3
+    picture play
+    n=$(differing title play)
+    [ "$n" -gt 1000 ] || fail "the play screen looks like the title ($n pixels differ)"
+    choose_english
+    buttons english
+    n=$(differing german english)
+    [ "$n" -gt 100 ] || fail "the button captions did not change ($n pixels differ)"
+    close_program
+    ;;
+settings_round_trip)
+    # An earlier run's play time, as the program writes it.
+    mkdir -p "$(dirname "$settings_file")"
+    printf 'dword "time" 5000\n' >"$settings_file"
+    start_program
+    logged "language german" || fail "a first start is not German"
+    choose_english
+    buttons english-first
+    # Play one game to its end by serving glasses nobody catches, so that a stretch of play time
+    # is counted; a score question at the end is answered No (Tab to the No button).
+    xdotool key space
+    wait_until 5 logged "stage play" || fail "SPACE did not start the game"
+    deadline=$(( $(date +%s) + 45 ))
+    while ! logged "stage over"; do
+        [ "$(date +%s)" -lt $deadline ] || fail "the game did not end within 45 s"
+        xdotool key space
+        sleep 0.4
+    done
+    if wait_until 3 bash -c "grep -q '^kruglauf: question' '$log'"; then
+        sleep 0.5
+        xdotool key Tab Return
+    fi
+    wait_until 10 bash -c "grep -c 'kruglauf: stage title\$' '$log' | grep -q 2" || fail "no title screen after the game"
+    grep -q "^kruglauf: registration" "$log" && fail "the question was answered Yes"
+    close_program
+    [ -f "$settings_file" ] || fail "no settings file at $settings_file"
+    grep -q '^dword "language" 1$' "$settings_file" || fail "language not stored as 1: $(cat "$settings_file")"
+    time1=$(awk '$1 == "dword" && $2 == "\"time\"" {print $3}' "$settings_file")
+    [ -n "$time1" ] && [ "$time1" -ge 10000 ] || fail "time not stored or not grown by the game: '$time1'"
+
+    start_program
+    logged "language english" || fail "the second start is not English"
+    buttons english-second
+    n=$(differing english-first english-second)
+    [ "$n" = 0 ] || fail "the second start's captions differ from the first's English ones ($n pixels)"
+    close_program
+    time2=$(awk '$1 == "dword" && $2 == "\"time\"" {print $3}' "$settings_file")
+    [ "$time2" = "$time1" ] || fail "a run without play changed the time from $time1 to $time2"
+    ;;
+*)
+    echo "unknown scenario $scenario"
+    exit 2
+    ;;
+esac
+echo "PASS ($scenario)"
