@@ -57,8 +57,12 @@ void drawHead(Canvas& c, const ArtContext& a, int bx, int facing, Pose pose)
     h.rect(hx + 10, hy - 7, hx + 12, hy + 1, 1);
     for (int y = hy - 5; y < c.h; ++y)
         for (int x = hx - 9; x <= hx + 9; ++x) h.set(x, y, kClear);
+    // A combed quiff over the forehead.
+    h.ellipse(hx + 3 + facing * 2, hy - 11, 6, 3.5, 1);
     paintPart(c, h, hair, 2, 1);
-    c.line(hx - 3 + facing * 2, hy - 13, hx - 5 + facing * 2, hy - 6, hair[3]);
+    c.line(hx - 4 + facing * 2, hy - 13, hx - 7 + facing * 2, hy - 7, hair[3]);
+    c.line(hx + 1 + facing * 2, hy - 13, hx + 6 + facing * 2, hy - 12, hair[3]);
+    c.set(hx + 2 + facing * 2, hy - 14, hair[4]);
     const int fx = hx + facing * 3;  // the face's centre line
     // Eyes.
     const int ey = hy;
@@ -246,39 +250,51 @@ Canvas drawGlass(const ArtContext& a, int kind)
     if (kind == 0) drawMug(c, a, 18, base, 18, 22, MugState::Full);
     if (kind == 1) drawMug(c, a, 18, base, 18, 22, MugState::Empty);
     if (kind == 2) {
+        // A puddle of beer with foam, and drops still flying.
         Canvas pud(c.w, c.h);
-        pud.ellipse(27, base + 1, 22, 3.6, 1);
-        pud.ellipse(12, base + 1, 7, 2.6, 1);
-        pud.ellipse(42, base, 8, 2.4, 1);
+        pud.ellipse(27, base + 1, 23, 3.8, 1);
+        pud.ellipse(10, base + 1.5, 8, 2.6, 1);
+        pud.ellipse(44, base + 0.5, 8, 2.6, 1);
         paintPart(c, pud, ramp(p, "beer"), 1, 1);
-        for (int x : {14, 22, 34, 40}) c.set(x, base, p["beer4"]);
-        for (double fx : {10.0, 20.0, 33.0, 44.0}) {
+        for (int x : {14, 20, 31, 39}) c.set(x, base, p["beer4"]);
+        for (double fx : {9.0, 19.0, 30.0, 43.0}) {
             Canvas f(c.w, c.h);
-            f.ellipse(fx, base - 0.5, 2.6, 1.6, 1);
+            f.ellipse(fx, base - 0.5, 3.0, 1.8, 1);
             paintPart(c, f, ramp(p, "foam"), 1, 0);
+        }
+        const int drops[][2] = {{8, 27}, {13, 22}, {40, 23}, {46, 28}, {27, 19}, {20, 25}, {34, 25}};
+        for (auto& d : drops) {
+            c.set(d[0], d[1], p["beer3"]);
+            c.set(d[0] + 1, d[1], p["beer2"]);
+            c.set(d[0], d[1] + 1, p["beer1"]);
+            c.set(d[0] + 1, d[1] + 1, p["beer0"]);
         }
     }
     if (kind >= 2) {
+        // Shards of glass, each with a glint, and the broken-off handle.
         const Ramp g = ramp(p, "glass");
         const std::vector<std::vector<Pt>> shards = {
-            {{13, 34}, {18, 27}, {20, 35}},  {{23, 35}, {26, 24}, {31, 35}},
-            {{33, 35}, {37, 29}, {40, 35}},  {{8, 37}, {11, 33}, {13, 37}},
-            {{41, 37}, {46, 33}, {47, 38}},
+            {{11, 35}, {16, 25}, {20, 35}},  {{22, 36}, {26, 21}, {32, 36}},
+            {{33, 36}, {38, 27}, {42, 36}},  {{5, 37}, {8, 31}, {12, 37}},
+            {{43, 37}, {48, 31}, {50, 38}},  {{17, 37}, {19, 33}, {23, 37}},
         };
         for (const auto& s : shards) {
             Canvas sh(c.w, c.h);
             sh.polygon(s, 1);
-            paintPart(c, sh, g, 1, 1);
+            paintPart(c, sh, g, 2, 1);
+            c.set(int(s[1].x), int(s[1].y) + 2, p["glass4"]);
         }
-        // The handle, broken off.
-        Canvas h(c.w, c.h);
-        h.rect(28, 28, 33, 35, 1);
-        h.rect(29, 30, 31, 33, kClear);
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x)
-                if (h.opaque(x, y)) h.set(x, y, g[3]);
-        h.outlineInside(p["ink"]);
-        if (kind == 3) c.draw(h, 3, 0);
+        if (kind == 3) {
+            Canvas h(c.w, c.h);
+            h.rect(33, 27, 39, 36, 1);
+            h.rect(34, 29, 37, 34, kClear);
+            h.rect(31, 27, 33, 29, 1);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    if (h.opaque(x, y)) h.set(x, y, x < 35 ? g[3] : g[2]);
+            h.outlineInside(p["ink"]);
+            c.draw(h, 0, 0);
+        }
     }
     return c;
 }

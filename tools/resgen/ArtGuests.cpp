@@ -118,10 +118,13 @@ void drawHead(Canvas& c, const ArtContext& a, const Look& lk, int look, Face f)
         m.set(hx + 13, hy + 4, 1);
         m.set(hx + 2, hy + 4, 1);
         paintPart(c, m, hair, 1, 1);
-        // Hunter's hat with a feather.
-        Canvas feather(c.w, c.h);
-        capsule(feather, {double(hx - 7), double(hy - 12)}, {double(hx - 13), double(hy - 22)}, 1.4);
-        paintPart(c, feather, ramp(p, "grey"), 1, 1);
+        // Hunter's hat with a tuft of chamois hair in a brass holder.
+        Canvas tuft(c.w, c.h);
+        for (int i = 0; i < 5; ++i)
+            capsule(tuft, {double(hx - 8), double(hy - 12)}, {double(hx - 15 + i * 2), double(hy - 20 + (i == 0 || i == 4 ? 3 : 0))}, 1.3);
+        paintPart(c, tuft, ramp(p, "black"), 1, 1);
+        for (int i = 1; i < 4; ++i) c.set(hx - 15 + i * 2, hy - 19, p["grey3"]);
+        c.set(hx - 11, hy - 18, p["grey4"]);
         Canvas crown(c.w, c.h);
         crown.polygon({{double(hx - 9), double(hy - 9)}, {double(hx - 6), double(hy - 20)},
                        {double(hx + 6), double(hy - 20)}, {double(hx + 9), double(hy - 9)}}, 1);
@@ -368,9 +371,11 @@ Canvas drawGuest(const ArtContext& a, int look, Pose pose)
     } else if (pose == WalkB) {
         drawArm(c, a, lk, look, {45, 48}, {47, 57}, {46, 65}, longSleeve);
     } else {
-        // Mug at the mouth, held by the handle.
-        drawMug(c, a, 41, 36, 12, 15, MugState::Full, false);
-        drawArm(c, a, lk, look, {45, 47}, {55, 50}, {55, 30}, longSleeve);
+        // The mug tipped to the lips, held by its handle.
+        Canvas mug(c.w, c.h);
+        drawMug(mug, a, 40, 38, 12, 15, MugState::Full, false);
+        c.draw(mug.rotated(-28, 46, 31), 0, -2);
+        drawArm(c, a, lk, look, {45, 47}, {55, 49}, {54, 34}, longSleeve);
     }
     clearBelow(c, layout::kGuestCut);
     return c;

@@ -1,6 +1,7 @@
 // The bar background: back wall, floor, four counters, the doors, the kegs with their taps and
 // the board of lives and score.
 #include <cmath>
+#include <tuple>
 
 #include "Art.h"
 #include "Figure.h"
@@ -288,6 +289,82 @@ void drawDoor(Canvas& c, const ArtContext& a, int lane)
     c.set(cx, y0 - 1, p["glow2"]);
 }
 
+// The back bar behind the taps: a wall of vertical boards that holds the keg shelves.
+void drawBackBar(Canvas& c, const ArtContext& a)
+{
+    const ArtPalette& p = a.pal;
+    const int x0 = 338, y0 = 6, y1 = counterBottom(3) - 1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x < c.w; ++x) {
+            const int k = (x - x0) % 8;
+            uint8_t v = k == 0 ? p["wood0"] : (k == 1 ? p["wood2"] : (k == 7 ? p["wood1"] : p["wood1"]));
+            if (k >= 2 && k <= 6 && hash(x / 8, y / 5, 12) % 9 == 0) v = p["wood0"];
+            if (k >= 2 && k <= 5 && (hash(x / 8, y / 23, 13) % 4 == 0)) v = p["wood2"];
+            c.set(x, y, v);
+        }
+    // Trim at the top and a skirting board at the floor.
+    c.rect(x0 - 2, y0, c.w - 1, y0 + 3, p["wood3"]);
+    c.hline(x0 - 2, c.w - 1, y0 + 4, p["wood0"]);
+    c.rect(x0, y1 - 3, c.w - 1, y1, p["wood0"]);
+    c.hline(x0, c.w - 1, y1 - 4, p["wood2"]);
+    c.vline(x0 - 1, y0, y1, p["ink"]);
+    c.vline(x0, y0 + 5, y1 - 4, p["wood3"]);
+}
+
+// Small things on the floor in front of the bar: a crate of bottles and a sleeping dog.
+void drawFloorThings(Canvas& c, const ArtContext& a)
+{
+    const ArtPalette& p = a.pal;
+    // Bottles first, then the crate in front of them.
+    for (int i = 0; i < 5; ++i) {
+        const int bx = 12 + i * 8;
+        Canvas b(c.w, c.h);
+        b.rect(bx, 266, bx + 4, 278, 1);
+        b.rect(bx + 1, 261, bx + 3, 266, 1);
+        paintPart(c, b, ramp(p, "green"), 1, 1);
+        c.set(bx + 1, 262, p["green4"]);
+        c.rect(bx + 1, 260, bx + 3, 261, p["brass2"]);
+    }
+    Canvas crate(c.w, c.h);
+    crate.rect(6, 271, 54, 299, 1);
+    paintPart(c, crate, ramp(p, "wood"), 2, 2);
+    for (int y : {279, 288}) {
+        c.hline(7, 53, y, p["wood1"]);
+        c.hline(7, 53, y + 1, p["wood3"]);
+    }
+    c.rect(24, 274, 36, 277, p["wood1"]);  // hand hold
+    // The dog: a dachshund asleep on the planks.
+    const Ramp fur = ramp(p, "ginger");
+    Canvas tail(c.w, c.h);
+    capsule(tail, {176, 285}, {186, 279}, 1.6);
+    paintPart(c, tail, fur, 1, 1);
+    Canvas body(c.w, c.h);
+    body.ellipse(158, 284, 19, 7, 1);
+    paintPart(c, body, fur, 2, 2);
+    for (int lx : {144, 168}) paintBall(c, lx, 290, 4, 2.2, fur);
+    Canvas head(c.w, c.h);
+    head.ellipse(136, 283, 7, 5.5, 1);
+    head.ellipse(128, 286, 5, 3.2, 1);
+    paintPart(c, head, fur, 2, 1);
+    c.set(123, 285, p["ink"]);
+    c.set(124, 285, p["ink"]);
+    c.set(123, 284, p["black3"]);
+    c.hline(133, 136, 282, p["ink"]);  // the closed eye
+    Canvas ear(c.w, c.h);
+    ear.ellipse(140, 285, 3, 5, 1);
+    paintPart(c, ear, ramp(p, "brown"), 1, 1);
+    // A red collar, and the snoring.
+    c.vline(143, 279, 287, p["red2"]);
+    c.vline(144, 279, 287, p["red1"]);
+    c.set(143, 287, p["brass3"]);
+    const uint8_t z = p["cloth3"];
+    for (auto [zx, zy, s] : {std::tuple{130, 271, 3}, {136, 264, 4}}) {
+        c.hline(zx, zx + s, zy, z);
+        c.line(zx + s, zy, zx, zy + s, z);
+        c.hline(zx, zx + s, zy + s, z);
+    }
+}
+
 // The keg of a lane with its brass tap; the spout sits where the bartender holds the mug.
 void drawKeg(Canvas& c, const ArtContext& a, int lane)
 {
@@ -400,11 +477,13 @@ Canvas drawBackground(const ArtContext& a)
     drawBunting(c, a, 220, 340, 6);
     drawLamp(c, a, 197, 16);
     // Right wall behind the kegs.
+    drawBackBar(c, a);
     for (int lane = 0; lane < 4; ++lane) drawKeg(c, a, lane);
     for (int lane = 0; lane < 4; ++lane) {
         drawDoor(c, a, lane);
         drawCounter(c, a, lane);
     }
+    drawFloorThings(c, a);
     drawBoard(c, a);
     return c;
 }

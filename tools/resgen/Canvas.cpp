@@ -125,6 +125,19 @@ Canvas Canvas::flipped() const
     return out;
 }
 
+Canvas Canvas::rotated(double degrees, double cx, double cy) const
+{
+    Canvas out(w, h);
+    const double r = degrees * M_PI / 180.0, cs = std::cos(r), sn = std::sin(r);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double sx = cs * dx + sn * dy + cx, sy = -sn * dx + cs * dy + cy;
+            out.set(x, y, get(int(std::floor(sx)), int(std::floor(sy))));
+        }
+    return out;
+}
+
 Canvas Canvas::crop(int x, int y, int cw, int ch) const
 {
     Canvas out(cw, ch);

@@ -48,6 +48,8 @@ public:
     // Ordered 2x2 dither between a and b; level 0..4 is the share of b.
     static uint8_t dither(int x, int y, uint8_t a, uint8_t b, int level);
     Canvas flipped() const;
+    // Nearest-neighbour rotation about (cx, cy), positive angles clockwise on screen.
+    Canvas rotated(double degrees, double cx, double cy) const;
     Canvas crop(int x, int y, int cw, int ch) const;
 
     int w = 0, h = 0;
