@@ -479,10 +479,10 @@ Canvas drawBackground(const ArtContext& a)
     // Right wall behind the kegs.
     drawBackBar(c, a);
     for (int lane = 0; lane < 4; ++lane) drawKeg(c, a, lane);
-    for (int lane = 0; lane < 4; ++lane) {
-        drawDoor(c, a, lane);
-        drawCounter(c, a, lane);
-    }
+    // Entrances first, the counters over them: every guest is then cut off by its own counter,
+    // also while standing in the doorway.
+    for (int lane = 0; lane < 4; ++lane) drawDoor(c, a, lane);
+    for (int lane = 0; lane < 4; ++lane) drawCounter(c, a, lane);
     drawFloorThings(c, a);
     drawBoard(c, a);
     return c;
