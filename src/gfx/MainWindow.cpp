@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/SystemServices.h"
+#include "gfx/ResourceTable.h"
 
 MainWindow::MainWindow(SystemServices& services, WindowSystem* windowSystem, const std::string& title)
     : services_(services), ws_(windowSystem), title_(title)
@@ -36,6 +37,8 @@ bool MainWindow::createWindow()
     clientWidth_ = services_.screen.width + buttonBar_.reservedWidth();
     clientHeight_ = services_.screen.height;
     if (!ws_->createWindow(title_, clientWidth_, clientHeight_, menu_, this)) return false;
+    // The program's icons: 340 (32 x 32) and 341 (16 x 16).
+    ws_->setIcons({findResource(ResourceType::Icon, 340), findResource(ResourceType::Icon, 341)});
     buttonBar_.createAll(ws_);
     services_.soundDevice.AttachWindow(ws_);
     return true;

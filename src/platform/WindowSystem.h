@@ -2,6 +2,7 @@
 // full screen, and the events that go back to MainWindow. Texts are Latin-1 byte strings.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,4 +88,7 @@ public:
     virtual bool changeDisplayMode(const DisplayMode& mode, unsigned fields) { return false; }
     // Back to the desktop's own mode after a successful change.
     virtual void restoreDisplayMode() {}
+
+    // The window's icon in several sizes, each a PNG file; a backend without icons ignores it.
+    virtual void setIcons(const std::vector<std::span<const uint8_t>>& pngFiles) {}
 };

@@ -87,6 +87,7 @@ public:
     std::vector<DisplayMode> displayModes() const override;
     bool changeDisplayMode(const DisplayMode& mode, unsigned fields) override;
     void restoreDisplayMode() override;
+    void setIcons(const std::vector<std::span<const uint8_t>>& pngFiles) override;
 
     wxFrame* frame() const { return frame_; }
     WindowEvents* events() const { return events_; }

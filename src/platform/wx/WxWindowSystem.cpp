@@ -3,6 +3,9 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/menu.h>
 #include <wx/rawbmp.h>
 #include <wx/utils.h>
@@ -487,6 +490,23 @@ void WxWindowSystem::restoreDisplayMode()
     if (wxDisplay::GetCount() == 0) return;
     wxDisplay display(0u);
     display.ResetMode();
+}
+
+void WxWindowSystem::setIcons(const std::vector<std::span<const uint8_t>>& pngFiles)
+{
+    if (!frame_) return;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxIconBundle icons;
+    for (const std::span<const uint8_t>& png : pngFiles) {
+        if (png.empty()) continue;
+        wxMemoryInputStream stream(png.data(), png.size());
+        wxImage image;
+        if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG)) continue;
+        wxIcon icon;
+        icon.CopyFromBitmap(wxBitmap(image));
+        icons.AddIcon(icon);
+    }
+    if (!icons.IsEmpty()) frame_->SetIcons(icons);
 }
 
 // ---- keys ----
