@@ -40,7 +40,7 @@ void drawArm(Canvas& c, const ArtContext& a, Pt s, Pt e, Pt h, bool fist)
 void drawHead(Canvas& c, const ArtContext& a, int bx, int facing, Pose pose)
 {
     const ArtPalette& p = a.pal;
-    const Ramp skin = ramp(p, "skin"), hair = ramp(p, "black");
+    const Ramp skin = ramp(p, "skin"), hair = ramp(p, "brown");
     const uint8_t ink = p["ink"], white = p["foam4"];
     const int hx = bx + facing * 2, hy = 17;
     // Ears.
@@ -53,8 +53,8 @@ void drawHead(Canvas& c, const ArtContext& a, int bx, int facing, Pose pose)
     // Hair: slicked back with a parting, and sideburns.
     Canvas h(c.w, c.h);
     h.ellipse(hx, hy - 7, 12, 7, 1);
-    h.rect(hx - 12, hy - 7, hx - 10, hy + 1, 1);
-    h.rect(hx + 10, hy - 7, hx + 12, hy + 1, 1);
+    h.rect(hx - 12, hy - 7, hx - 10, hy - 2, 1);
+    h.rect(hx + 10, hy - 7, hx + 12, hy - 2, 1);
     for (int y = hy - 5; y < c.h; ++y)
         for (int x = hx - 9; x <= hx + 9; ++x) h.set(x, y, kClear);
     // A combed quiff over the forehead.
@@ -91,7 +91,7 @@ void drawHead(Canvas& c, const ArtContext& a, int bx, int facing, Pose pose)
     // Mouth under the moustache.
     if (pose == Cheer) {
         Canvas m(c.w, c.h);
-        m.ellipse(fx, hy + 10.5, 4, 3, 1);
+        m.ellipse(fx, hy + 11, 4, 3, 1);
         paintFlat(c, m, ink);
         c.hline(fx - 2, fx + 2, hy + 12, p["lip"]);
         c.hline(fx - 2, fx + 2, hy + 9, white);
@@ -100,18 +100,22 @@ void drawHead(Canvas& c, const ArtContext& a, int bx, int facing, Pose pose)
         c.set(fx - 4, hy + 12, ink);
         c.set(fx + 4, hy + 12, ink);
     } else {
+        // A broad smile below the moustache.
         c.set(fx - 4, hy + 9, ink);
         c.hline(fx - 3, fx + 3, hy + 10, ink);
         c.set(fx + 4, hy + 9, ink);
-        c.hline(fx - 1, fx + 1, hy + 11, p["lip"]);
+        c.hline(fx - 2, fx + 2, hy + 11, p["lip"]);
+        c.hline(fx - 1, fx + 1, hy + 12, ink);
     }
     // Handlebar moustache.
     Canvas must(c.w, c.h);
-    capsule(must, {double(fx - 1), double(hy + 8)}, {double(fx - 7), double(hy + 8)}, 2.0);
-    capsule(must, {double(fx + 1), double(hy + 8)}, {double(fx + 7), double(hy + 8)}, 2.0);
-    capsule(must, {double(fx - 7), double(hy + 8)}, {double(fx - 10), double(hy + 5)}, 1.2);
-    capsule(must, {double(fx + 7), double(hy + 8)}, {double(fx + 10), double(hy + 5)}, 1.2);
+    capsule(must, {double(fx - 1), double(hy + 7.5)}, {double(fx - 6), double(hy + 7.5)}, 1.6);
+    capsule(must, {double(fx + 1), double(hy + 7.5)}, {double(fx + 6), double(hy + 7.5)}, 1.6);
+    capsule(must, {double(fx - 6), double(hy + 7.5)}, {double(fx - 9), double(hy + 4.5)}, 1.0);
+    capsule(must, {double(fx + 6), double(hy + 7.5)}, {double(fx + 9), double(hy + 4.5)}, 1.0);
     paintPart(c, must, hair, 1, 1);
+    c.set(fx - 3, hy + 7, hair[3]);
+    c.set(fx + 2, hy + 7, hair[3]);
 }
 
 Canvas drawBartender(const ArtContext& a, Pose pose)
