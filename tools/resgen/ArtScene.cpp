@@ -237,15 +237,18 @@ void drawTimber(Canvas& c, const ArtContext& a, int x0, int y0, int x1, int y1)
 void drawDoor(Canvas& c, const ArtContext& a, int lane)
 {
     const ArtPalette& p = a.pal;
-    const int cx = kDoorX[lane], x0 = cx - kDoorHalf, x1 = cx + kDoorHalf;
+    // The lower doorways open just left of the counter above, so that counter hides none of
+    // them; a guest standing at the door x steps out past the right jamb.
+    const int cx = lane == 0 ? kDoorX[0] : kCounterLeft[lane - 1] - 2 - kDoorHalf;
+    const int x0 = cx - kDoorHalf, x1 = cx + kDoorHalf;
     const int y0 = doorTop(lane), y1 = counterBack(lane) + 2;
     const int wallRight = x1 + 6;
     if (lane > 0) {
         const int wy0 = y0 - 8, wy1 = counterBottom(lane);
         drawTimber(c, a, 0, wy0, wallRight, wy1);
-        // Braces in the wall left of the door.
-        if (x0 - 6 > 6)
-            for (int k = 0; k < 3; ++k) c.line(3 + k, wy1 - 2, x0 - 6 + k, wy0 + 3, p["wood1"]);
+        // A short brace in the corner left of the door.
+        if (x0 - 6 > 10)
+            for (int k = 0; k < 3; ++k) c.line(3, wy0 + 12 + k, 12 - k, wy0 + 3, p["wood1"]);
         c.vline(wallRight, wy0, wy1, p["ink"]);
         // A heavier lintel beam over the entrance.
         c.rect(0, wy0, wallRight, wy0 + 3, p["wood1"]);

@@ -182,7 +182,6 @@ int main(int argc, char** argv)
         for (int lane = 0; lane < 4; ++lane) {
             const int x = pose == 0 ? tapAX[lane] : (pose == 1 ? tapBX[lane] : standX[lane]);
             const int yy = pose == 0 ? tapAY[lane] : (pose == 1 ? tapBY[lane] : standY[lane]);
-            if (pose == 1) sprite(s, bartender, 5, pourX[lane] + 40, pourY[lane] - 60);
             sprite(s, bartender, pose, x, yy);
         }
         written &= savePicture(dir + "/bartender-" + std::to_string(pose) + ".png", s, pal, 2);
