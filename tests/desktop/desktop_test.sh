@@ -180,8 +180,13 @@ settings_round_trip)
         sleep 0.4
     done
     if wait_until 3 bash -c "grep -q '^kruglauf: question' '$log'"; then
+        # The dialog opens at the client area's origin; without a window manager the keyboard
+        # follows the pointer.
         sleep 0.5
+        xdotool mousemove $((win_x + 40)) $((client_y + 20))
+        sleep 0.2
         xdotool key Tab Return
+        xdotool mousemove 1000 700
     fi
     wait_until 10 bash -c "grep -c 'kruglauf: stage title\$' '$log' | grep -q 2" || fail "no title screen after the game"
     grep -q "^kruglauf: registration" "$log" && fail "the question was answered Yes"

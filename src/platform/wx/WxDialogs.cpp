@@ -64,6 +64,9 @@ public:
         proc_.onInit(*this);
         initialised_ = true;
         if (ended_) return result_;
+        // Unless the procedure chose, the first control that can take the focus gets it, as a
+        // dialog manager does; the toolkit would otherwise pick one of its own.
+        if (!focusChosen_ && firstFocus_) firstFocus_->SetFocus();
         return ShowModal();
     }
 
@@ -101,7 +104,10 @@ public:
 
     void setFocus(int id) override
     {
-        if (wxWindow* w = control(id)) w->SetFocus();
+        if (wxWindow* w = control(id)) {
+            w->SetFocus();
+            focusChosen_ = true;
+        }
     }
 
     void end(int result) override
@@ -125,6 +131,7 @@ private:
         case K::DefaultButton: {
             auto* b = new wxButton(this, c.id, wxEmptyString, pos, size);
             b->SetLabelText(fromLatin1(c.text));
+            if (!firstFocus_) firstFocus_ = b;
             if (c.kind == K::DefaultButton) {
                 b->SetDefault();
                 if (defaultId_ == 0) defaultId_ = c.id;
@@ -141,6 +148,7 @@ private:
             if (c.style & DialogControl::ReadOnly) style |= wxTE_READONLY;
             if (c.style & DialogControl::Password) style |= wxTE_PASSWORD;
             auto* edit = new wxTextCtrl(this, c.id, wxEmptyString, pos, size, style);
+            if (!firstFocus_) firstFocus_ = edit;
             edit->ChangeValue((c.style & DialogControl::MultiLine) ? editText(c.text) : fromLatin1(c.text));
             if (c.style & DialogControl::ReadOnly) {
                 edit->SetBackgroundColour(*wxWHITE);
@@ -177,6 +185,8 @@ private:
     }
 
     DialogProc& proc_;
+    wxWindow* firstFocus_ = nullptr;
+    bool focusChosen_ = false;
     int defaultId_ = 0;
     bool initialised_ = false;
     bool ended_ = false;
