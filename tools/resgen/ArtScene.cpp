@@ -463,6 +463,21 @@ int drawText(Canvas& c, const BitmapFont& f, const std::string& text, int x, int
                 if ((*g)[r][col] == '#')
                     c.rect(x + int(col) * scale, gy, x + int(col + 1) * scale - 1, gy + scale - 1, colour);
         }
+        // Enlarged glyphs get their diagonal steps bridged, so strokes stay solid.
+        if (scale >= 2) {
+            auto set = [&](int row, int col) {
+                return row >= 0 && col >= 0 && size_t(row) < g->size() && size_t(col) < (*g)[size_t(row)].size() &&
+                       (*g)[size_t(row)][size_t(col)] == '#';
+            };
+            for (int r = 0; r + 1 < int(g->size()); ++r)
+                for (int col = 0; col < gw + 1; ++col)
+                    for (int d = -1; d <= 1; d += 2) {
+                        if (!set(r, col) || !set(r + 1, col + d) || set(r, col + d) || set(r + 1, col)) continue;
+                        const double half = scale / 2.0;
+                        const double ax = x + col * scale + half, ay = y + (r - rise) * scale + half;
+                        capsule(c, {ax, ay}, {ax + d * scale, ay + scale}, half * 0.75, colour);
+                    }
+        }
         x += (gw + gap) * scale;
     }
     return x - start - gap * scale;
