@@ -28,13 +28,21 @@ contact-sheet: build
 	$(BUILD)/tools/resgen/kr-contact-sheet $(BUILD)/contact-sheet
 	@echo "contact sheets written to $(BUILD)/contact-sheet/"
 
+# The whole suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. The LSan
+# suppressions name third-party libraries only (see the file); full malloc stacks let them match
+# by function, not by whole library.
+ASAN_BUILD ?= build-asan
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-asan: deps
-	cmake -S . -B build-asan -DKRUGLAUF_ASAN=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DKRUGLAUF_ASAN=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (clang) run FUZZ_SECONDS each, default 60.
 fuzz: deps
 	scripts/run-fuzzers
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
