@@ -145,6 +145,43 @@ full_screen)
     [ "$n" = 0 ] || fail "$n pixels of the picture differ after leaving full screen"
     close_program
     ;;
+buttons_and_keys)
+    # A click on a button runs its command and gives the focus back to the picture, so SPACE
+    # then starts the game instead of clicking the button again.
+    start_program
+    xdotool mousemove $((win_x + 487)) $((client_y + 20)) click 1
+    wait_until 5 logged "command 40002" || fail "the first button gave no command"
+    sleep 0.5
+    # The information dialog opens at the client area's origin; Return presses its OK button.
+    xdotool mousemove $((win_x + 40)) $((client_y + 20))
+    sleep 0.2
+    xdotool key Return
+    sleep 0.5
+    xdotool mousemove 1000 700
+    xdotool key space
+    wait_until 5 logged "stage play" || fail "SPACE after the button click did not start the game"
+    [ "$(grep -c 'kruglauf: command 40002$' "$log")" -eq 1 ] || fail "SPACE clicked the button again"
+    close_program
+    ;;
+held_enter)
+    # An Enter held while the program starts keeps the window back until it is released. The
+    # server releases a test client's keys when it disconnects, so one xdotool holds it.
+    xdotool keydown Return sleep 3 keyup Return &
+    holder=$!
+    sleep 0.3
+    run=1
+    log=$work/log-1.txt
+    "$program" >"$log" 2>&1 &
+    pid=$!
+    sleep 1.5
+    grep -q "kruglauf: window" "$log" && fail "the window came while Enter was held"
+    wait "$holder"
+    wait_until 20 logged "stage title" || fail "no title screen after Enter was released"
+    wait_until 10 find_window || fail "no visible window named Kruglauf"
+    sleep 0.5
+    logged "stage play" && fail "the held Enter started a game"
+    close_program
+    ;;
 space_and_language)
     start_program
     picture title
