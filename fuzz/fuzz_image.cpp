@@ -15,9 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The whole input as a frame-set resource, as the game loads its pictures. A count in the
     // tens of thousands only repeats default frames (a damaged record does not move the reader)
-    // and slows every run to seconds, so the copy's count is kept below 512.
+    // and slows every run to seconds, so the copy's count is kept below 64 (the game's sets hold
+    // at most a dozen).
     std::vector<uint8_t> set(data, data + size);
-    if (set.size() >= 2) set[0] &= 1;
+    if (set.size() >= 2) {
+        set[0] = 0;
+        set[1] &= 63;
+    }
     const ResourceEntry entry{ResourceType::RcData, 1, set.data(), set.size()};
     installResources({&entry, 1});
     FrameSet frames;
