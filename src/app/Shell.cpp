@@ -132,13 +132,16 @@ void Shell::runPass()
         if (app.bestOffered.Get() > 0) {
             if (trace) trace("registration");
             runRegistrationDialog(services_, game_->scoreDisplay());
+            if (trace) trace("dialog closed");
             game_->RestartClock();
         }
         app.registrationRequested = false;
     }
 
     if (app.infoRequested) {
+        if (trace) trace("information");
         runInfoDialog(services_);
+        if (trace) trace("dialog closed");
         app.infoRequested = false;
         game_->RestartClock();
     }
@@ -162,6 +165,7 @@ void Shell::scoreQuestion()
     app.scoreQueryPending = true;
     if (trace) trace("question " + std::to_string(score));
     runQuestionDialog(services_);
+    if (trace) trace("dialog closed");
     app.scoreQueryPending = false;
     game_->RestartClock();
 }
@@ -190,7 +194,9 @@ void Shell::dispatch(uint16_t id)
         if (game_->idle) app.registrationRequested = true;
         break;
     case Command::SendGame:
+        if (trace) trace("send game");
         runSendGameDialog(services_);
+        if (trace) trace("dialog closed");
         game_->RestartClock();
         break;
     case Command::PublisherSite: openPublisherPage(services_, false); break;

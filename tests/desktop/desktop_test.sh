@@ -151,13 +151,15 @@ buttons_and_keys)
     start_program
     xdotool mousemove $((win_x + 487)) $((client_y + 20)) click 1
     wait_until 5 logged "command 40002" || fail "the first button gave no command"
-    sleep 0.5
-    # The information dialog opens at the client area's origin; Return presses its OK button.
+    wait_until 5 logged "information" || fail "the first button did not open the information"
+    sleep 0.7
+    # The dialog opens at the client area's origin; Return presses its OK button.
     xdotool mousemove $((win_x + 40)) $((client_y + 20))
     sleep 0.2
     xdotool key Return
-    sleep 0.5
+    wait_until 5 logged "dialog closed" || fail "Return did not close the information"
     xdotool mousemove 1000 700
+    sleep 0.3
     xdotool key space
     wait_until 5 logged "stage play" || fail "SPACE after the button click did not start the game"
     [ "$(grep -c 'kruglauf: command 40002$' "$log")" -eq 1 ] || fail "SPACE clicked the button again"
@@ -219,10 +221,11 @@ settings_round_trip)
     if wait_until 3 bash -c "grep -q '^kruglauf: question' '$log'"; then
         # The dialog opens at the client area's origin; without a window manager the keyboard
         # follows the pointer.
-        sleep 0.5
+        sleep 0.7
         xdotool mousemove $((win_x + 40)) $((client_y + 20))
         sleep 0.2
         xdotool key Tab Return
+        wait_until 5 logged "dialog closed" || fail "the score question did not close"
         xdotool mousemove 1000 700
     fi
     wait_until 10 bash -c "grep -c 'kruglauf: stage title\$' '$log' | grep -q 2" || fail "no title screen after the game"

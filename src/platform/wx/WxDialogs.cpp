@@ -76,9 +76,9 @@ public:
     {
         wxWindow* w = control(id);
         if (!w) return;
-        if (auto* edit = wxDynamicCast(w, wxTextCtrl)) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
             edit->ChangeValue(edit->IsMultiLine() ? editText(text) : fromLatin1(text));
-        } else if (auto* label = wxDynamicCast(w, wxStaticText)) {
+        } else if (auto* label = dynamic_cast<wxStaticText*>(w)) {
             label->SetLabelText(editText(text));
             label->Wrap(label->GetSize().GetWidth());
         } else {
@@ -91,7 +91,7 @@ public:
         wxWindow* w = control(id);
         if (!w || maxChars <= 0) return {};
         wxString value;
-        if (auto* edit = wxDynamicCast(w, wxTextCtrl)) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
             value = edit->GetValue();
             if (edit->IsMultiLine()) value.Replace("\n", "\r\n");
         } else {
@@ -173,7 +173,7 @@ private:
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER: {
             // Return presses the focused push button, else the default one (IDOK when none).
-            auto* focused = wxDynamicCast(FindFocus(), wxButton);
+            auto* focused = dynamic_cast<wxButton*>(FindFocus());
             if (focused && focused->GetParent() == this)
                 proc_.onCommand(*this, focused->GetId());
             else
@@ -234,7 +234,7 @@ public:
                 return;
             }
             if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
-                auto* focused = wxDynamicCast(FindFocus(), wxButton);
+                auto* focused = dynamic_cast<wxButton*>(FindFocus());
                 EndModal(focused && focused->GetParent() == this ? focused->GetId() : firstId());
                 return;
             }

@@ -568,7 +568,7 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
     if (!frame) return Event_Skip;
     auto& keyEvent = static_cast<wxKeyEvent&>(event);
     const int key = WxKeySource::gameKey(keyEvent.GetKeyCode());
-    auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
     const bool inMainFrame = window && wxGetTopLevelParent(window) == frame;
 
     if (type == wxEVT_KEY_UP) {
