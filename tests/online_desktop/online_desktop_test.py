@@ -1,0 +1,561 @@
+#!/usr/bin/env python3
+"""End-to-end test of the online functions on an X server (run under xvfb-run): the real program
+talks to a loopback score server and opens pages in a recorder standing in for the browser, driven
+with xdotool. Every wait has a deadline, a watchdog ends a stuck run, and whatever was started is
+killed on the way out.
+
+Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recorder R
+  registration  a game played to its end, the score question answered Yes, name and password
+                typed: the report reaches the server, the member page the browser; afterwards the
+                send-game dialog from its button carries the name typed in this run
+  send_game     the send-game dialog from the menu and from its button: a stored member name as
+                sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
+                empty fields go out empty; a stored computer identity is the one sent
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+SCRAMBLE_KEY = "5A3C91E07B2D4F68"  # not the build default: the environment must win
+WEB_HOST = "www.e2e.example:8080"
+REDIRECT_HOST = "go.e2e.example"
+LOGIN = "e2e.tester@example.org"
+PASSWORD = "Pw7kXq93zr"
+FORM_KEYS = ["f1", "f2", "f3", "f4", "f5", "f5b", "f6", "f7", "f8", "f9", "fa", "fb", "fc", "fd", "fe",
+             "ff", "fg", "fh", "fi"]
+GUID = re.compile(r"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")
+
+# The button column beside the picture (client coordinates): x range and each button's height,
+# stacked from y = 2.
+BUTTON_X, BUTTON_W = 422, 130
+BUTTON_HEIGHTS = [38, 49, 48, 38, 38, 59, 28]
+REGISTER_BUTTON, SEND_BUTTON = 2, 5
+# Dialog 380 in dialog units, and the centres of its two address fields.
+SEND_DIALOG_DU = (186, 167)
+SENDER_DU, RECIPIENT_DU = (93, 94), (93, 126)
+
+
+class Fail(Exception):
+    pass
+
+
+class Timeout(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise Timeout()
+
+
+class Run:
+    """One scenario's processes, files and X helpers."""
+
+    def __init__(self, args):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix="kr-online-")
+        self.home = os.path.join(self.work, "home")
+        self.config_home = os.path.join(self.home, ".config")
+        self.data_home = os.path.join(self.home, ".local", "share")
+        self.settings_file = os.path.join(self.config_home, "brewco", "Kruglauf")
+        self.identity_file = os.path.join(self.data_home, "brew-co", "ComputerID")
+        self.server_log = os.path.join(self.work, "server.jsonl")
+        self.browser_log = os.path.join(self.work, "browser.log")
+        self.program_log = os.path.join(self.work, "program.log")
+        os.makedirs(self.home)
+        self.server = None
+        self.program = None
+        self.port = None
+        self.main_window = None
+        self.timings = []
+
+    # ---- processes -------------------------------------------------------------------------
+
+    def start_server(self):
+        port_file = os.path.join(self.work, "port")
+        self.server = subprocess.Popen(
+            [sys.executable, self.args.server, "--port", "0", "--port-file", port_file, "--log",
+             self.server_log, "--key", SCRAMBLE_KEY],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "server.err"), "w"))
+
+        def port_written():
+            if self.server.poll() is not None:
+                raise Fail("the score server ended at once (see server.err)")
+            try:
+                with open(port_file) as f:
+                    text = f.read().strip()
+            except FileNotFoundError:
+                return False
+            if text.isdigit():
+                self.port = int(text)
+            return self.port is not None
+        self.wait_until(10, port_written, "the score server to listen")
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items()
+               if k.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")}
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config_home,
+            "XDG_DATA_HOME": self.data_home,
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "SDL_AUDIODRIVER": "dummy",
+            "KRUGLAUF_DEBUG": "1",
+            "BROWSER": self.args.recorder,
+            "KRUGLAUF_BROWSER_LOG": self.browser_log,
+            "KRUGLAUF_SCORE_HOST": f"127.0.0.1:{self.port}",
+            "KRUGLAUF_WEB_HOST": WEB_HOST,
+            "KRUGLAUF_REDIRECT_HOST": REDIRECT_HOST,
+            "KRUGLAUF_SCRAMBLE_KEY": SCRAMBLE_KEY,
+        })
+        return env
+
+    def start_program(self):
+        self.program = subprocess.Popen([self.args.program], stdout=open(self.program_log, "w"),
+                                        stderr=subprocess.STDOUT, env=self.environment())
+        self.wait_until(20, lambda: self.logged("stage title"), "the title screen")
+        self.main_window = self.wait_for_window(r"^Kruglauf$", 10)
+        x, y, w, h = self.geometry(self.main_window)
+        if w != 552 or not 0 < h - 300 < 80:
+            raise Fail(f"main window is {w} x {h}, expected 552 wide with a menu bar above 300")
+        self.client = (x, y + h - 300)
+        self.menu_bar = (x, y, w, h - 300)
+        self.park_pointer()
+        time.sleep(0.5)
+
+    def close_program(self):
+        """Closes the window as its close box does; the program must end cleanly."""
+        self.command([self.args.xclose, str(self.main_window)])
+        self.wait_until(10, lambda: self.program.poll() is not None, "the program to end after closing")
+        status = self.program.returncode
+        if status != 0:
+            raise Fail(f"exit status {status} after closing the window")
+
+    def cleanup(self):
+        for proc in (self.program, self.server):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(5)
+        if os.environ.get("KR_KEEP_WORK"):
+            print(f"work directory kept: {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def report(self):
+        # The screen at the moment of failure, beside the test's output.
+        shot = os.path.abspath(f"{self.args.scenario}-failure.png")
+        if self.command(["import", "-window", "root", shot], check=False).returncode == 0:
+            print(f"screenshot: {shot}")
+        for title, path in (("program output", self.program_log), ("server log", self.server_log),
+                            ("browser log", self.browser_log)):
+            try:
+                with open(path, errors="replace") as f:
+                    lines = [l for l in f if "wx assertion" not in l]
+            except FileNotFoundError:
+                continue
+            print(f"--- {title} ---")
+            sys.stdout.write("".join(lines[-40:]))
+
+    # ---- waiting and reading -----------------------------------------------------------------
+
+    def wait_until(self, seconds, test, what):
+        deadline = time.monotonic() + seconds
+        while True:
+            result = test()
+            if result:
+                return result
+            if time.monotonic() >= deadline:
+                raise Fail(f"gave up after {seconds} s waiting for {what}")
+            time.sleep(0.1)
+
+    def log_lines(self):
+        with open(self.program_log, errors="replace") as f:
+            return [line.rstrip("\n") for line in f]
+
+    def logged(self, text):
+        return self.log_lines().count("kruglauf: " + text)
+
+    def server_requests(self):
+        try:
+            with open(self.server_log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def browser_urls(self):
+        try:
+            with open(self.browser_log, encoding="latin-1") as f:
+                return [line.rstrip("\n") for line in f]
+        except FileNotFoundError:
+            return []
+
+    def settings_text(self):
+        with open(self.settings_file, encoding="latin-1") as f:
+            return f.read()
+
+    # ---- X ---------------------------------------------------------------------------------
+
+    def command(self, argv, timeout=10, check=True):
+        try:
+            done = subprocess.run(argv, capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Fail(f"{argv[0]} did not finish within {timeout} s: {argv}")
+        if check and done.returncode != 0:
+            raise Fail(f"{' '.join(argv)} failed: {done.stderr.strip()}")
+        return done
+
+    def xdotool(self, *args):
+        return self.command(["xdotool", *map(str, args)]).stdout
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", 60, *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 40, text)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", x, y, "click", 1)
+
+    def park_pointer(self):
+        self.xdotool("mousemove", 1000, 700)
+
+    def windows(self, pattern):
+        """Viewable windows whose title matches the Python pattern (xdotool's own matching ignores
+        case and knows no \\d)."""
+        done = self.command(["xdotool", "search", "--onlyvisible", "--name", "."], check=False)
+        found = []
+        for wid in done.stdout.split():
+            name = self.command(["xdotool", "getwindowname", wid], check=False).stdout.rstrip("\n")
+            if re.search(pattern, name):
+                found.append((int(wid), name))
+        return found
+
+    def wait_for_window(self, pattern, seconds):
+        found = self.wait_until(seconds, lambda: self.windows(pattern), f"a window titled /{pattern}/")
+        return found[0][0]
+
+    def wait_gone(self, pattern, seconds):
+        self.wait_until(seconds, lambda: not self.windows(pattern), f"the window /{pattern}/ to close")
+
+    def geometry(self, wid):
+        info = self.command(["xwininfo", "-id", str(wid)]).stdout
+        def field(label):
+            m = re.search(label + r":\s+(-?\d+)", info)
+            if not m:
+                raise Fail(f"xwininfo gave no {label} for window {wid}")
+            return int(m.group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def click_button(self, index):
+        top = 2 + sum(BUTTON_HEIGHTS[:index])
+        self.click(self.client[0] + BUTTON_X + BUTTON_W // 2, self.client[1] + top + BUTTON_HEIGHTS[index] // 2)
+        self.park_pointer()
+
+    def menu_captions(self):
+        """The x ranges of the menu bar's captions, found as runs of dark columns in a screenshot."""
+        x, y, w, h = self.menu_bar
+        shot = os.path.join(self.work, "menubar.png")
+        self.command(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", shot])
+        columns = self.command(["convert", shot, "-colorspace", "gray", "-scale", f"{w}x1!", "-depth", "8",
+                                "txt:-"]).stdout
+        dark = [int(m.group(1)) for m in re.finditer(r"^(\d+),0: \((\d+)", columns, re.M) if int(m.group(2)) < 235]
+        runs = []
+        for col in dark:
+            if runs and col - runs[-1][1] < 8:
+                runs[-1][1] = col
+            else:
+                runs.append([col, col])
+        return [(x + a, x + b) for a, b in runs]
+
+    def choose_menu_item(self, caption_index, item_index, item_count):
+        captions = self.menu_captions()
+        if len(captions) != 5:
+            raise Fail(f"expected five menu captions, found {captions}")
+        left, right = captions[caption_index]
+        self.click((left + right) // 2, self.menu_bar[1] + self.menu_bar[3] // 2)
+        # The opened menu is a borderless window of the program's own name, below the caption.
+        def popup():
+            for wid, name in self.windows(r"^kruglauf$"):
+                px, py, pw, ph = self.geometry(wid)
+                if ph >= 20 * item_count and px <= left < px + pw:
+                    return (px, py, pw, ph)
+            return None
+        px, py, pw, ph = self.wait_until(5, popup, "the menu to open")
+        self.click(px + pw // 2, py + (2 * item_index + 1) * ph // (2 * item_count))
+        self.park_pointer()
+
+    def field_centre(self, dialog, du_size, du_point):
+        dx, dy, dw, dh = self.geometry(dialog)
+        return (dx + round(du_point[0] * dw / du_size[0]), dy + round(du_point[1] * dh / du_size[1]))
+
+    def fill_field(self, dialog, du_point, text):
+        x, y = self.field_centre(dialog, SEND_DIALOG_DU, du_point)
+        self.click(x, y)
+        self.key("ctrl+a")
+        if text:
+            self.type(text)
+        else:
+            self.key("BackSpace")
+        self.park_pointer()
+
+    # ---- pieces of the scenarios -------------------------------------------------------------
+
+    def write_settings(self, lines):
+        os.makedirs(os.path.dirname(self.settings_file), exist_ok=True)
+        with open(self.settings_file, "w", encoding="latin-1") as f:
+            f.write("".join(line + "\n" for line in lines))
+
+    def play_to_game_over(self):
+        """Serves the level-1 guest once, then pours into an empty lane until three glasses have
+        broken. In frames at 40 ms: the guest leaves about 82 frames after the serve, level 2 is
+        seated about 40 frames later; each poured glass breaks about 77 frames after the tap and
+        the level replays 41 frames after that, with the bartender back in lane 0."""
+        started = time.monotonic()
+        self.key("space")
+        self.wait_until(5, lambda: self.logged("stage play"), "SPACE to start the game")
+        time.sleep(0.3)
+        self.key("space")
+        time.sleep(6.5)
+        for _ in range(8):
+            if self.logged("stage over"):
+                break
+            self.key("Up")  # lane 3: no guest on level 2
+            time.sleep(0.3)
+            self.key("space")
+            deadline = time.monotonic() + 6
+            while time.monotonic() < deadline and not self.logged("stage over"):
+                time.sleep(0.1)
+        if not self.logged("stage over"):
+            raise Fail("the game did not end")
+        self.timings.append(("game to its end", time.monotonic() - started))
+
+    def open_send_dialog(self, via_menu):
+        if via_menu:
+            self.choose_menu_item(2, 1, 4)  # Internet > Send the game to a friend
+        else:
+            self.click_button(SEND_BUTTON)
+        self.wait_until(5, lambda: self.logged("command 40031"), "the send-game command")
+        dialog = self.wait_for_window(r"^Send the game to a friend$", 5)
+        time.sleep(0.4)
+        return dialog
+
+    def send(self, answer_more):
+        """Presses Send (Return, the default button) and answers the follow-up question."""
+        urls = len(self.browser_urls())
+        self.key("Return")
+        box = self.wait_for_window(r"^The game has been sent$", 5)
+        self.wait_until(5, lambda: len(self.browser_urls()) > urls, "the send-game URL in the browser")
+        time.sleep(0.3)
+        if answer_more:
+            # Yes, the default. Without a window manager the keys reach the open dialog through
+            # the main window, which keeps the keyboard focus.
+            self.key("Return")
+            self.wait_gone(r"^The game has been sent$", 5)
+        else:
+            # Choosing No needs the box's own focus (a button only counts as focused in a window
+            # that has it); the main window gets it back once the dialogs are gone.
+            self.xdotool("windowfocus", "--sync", box)
+            self.key("shift+Tab", "Return")
+            self.wait_gone(r"^The game has been sent$", 5)
+            self.wait_gone(r"^Send the game to a friend$", 5)
+            self.xdotool("windowfocus", "--sync", self.main_window)
+        time.sleep(0.3)
+
+    def check_no_password_stored(self):
+        leaks = []
+        for root, _, files in os.walk(self.home):
+            for name in files:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    if PASSWORD.encode() in f.read():
+                        leaks.append(os.path.relpath(path, self.work))
+        with open(self.program_log, "rb") as f:
+            if PASSWORD.encode() in f.read():
+                leaks.append("the program's output")
+        if leaks:
+            raise Fail(f"the password was written to {', '.join(leaks)}")
+
+
+def expect(condition, message):
+    if not condition:
+        raise Fail(message)
+
+
+def registration(run):
+    run.write_settings(['dword "language" 1'])
+    run.start_server()
+    run.start_program()
+    run.play_to_game_over()
+
+    # The score question once the game-over screen shows; Yes leads straight to the registration.
+    run.wait_until(5, lambda: any(l.startswith("kruglauf: question ") for l in run.log_lines()),
+                   "the score question")
+    score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
+    expect(score > 0, f"the game ended with score {score}: the serve missed")
+    run.wait_for_window(r"^Register your score$", 5)
+    time.sleep(0.3)
+    run.key("Return")
+    run.wait_until(5, lambda: run.logged("registration"), "the registration after Yes")
+    dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+    title = run.windows(r"^Register your score \(\d+\)$")[0][1]
+    expect(title == f"Register your score ({score})", f"registration dialog titled '{title}', score {score}")
+    time.sleep(0.5)
+
+    # The name field has the focus when no member name is known.
+    run.type(LOGIN)
+    run.key("Tab")
+    run.type(PASSWORD)
+    time.sleep(0.2)
+    submitted = time.monotonic()
+    run.key("Return")
+    run.wait_until(20, run.server_requests, "the score report at the server")
+    run.timings.append(("OK to the report at the server", time.monotonic() - submitted))
+    run.wait_for_window(r"^Reg OK$", 10)
+    run.timings.append(("OK to the confirmation box", time.monotonic() - submitted))
+    time.sleep(0.3)
+    run.key("Return")  # OK: the member page
+    run.wait_until(10, run.browser_urls, "the member page in the browser")
+    run.wait_gone(r"^Register your score", 5)
+
+    # The game-over screen runs on to the title. The score is registered, so the register button
+    # offers nothing any more.
+    run.wait_until(10, lambda: run.logged("stage title") >= 2, "the title screen after the game")
+    run.click_button(REGISTER_BUTTON)
+    run.wait_until(5, lambda: run.logged("command 40007"), "the register command")
+    time.sleep(1.5)
+    expect(run.logged("registration") == 1, "the register button reopened the registration after a success")
+    expect(not run.windows(r"^Register your score"), "a registration window is open after the register button")
+
+    # The member name typed in this run is the sender of the send-game dialog.
+    dialog = run.open_send_dialog(via_menu=False)
+    run.fill_field(dialog, RECIPIENT_DU, "my friend@example.org")
+    run.send(answer_more=False)
+    run.close_program()
+
+    requests = run.server_requests()
+    expect(len(requests) == 1, f"the server got {len(requests)} requests, expected 1: {requests}")
+    r = requests[0]
+    expect(r["method"] == "POST" and r["path"] == "/r0005.asp", f"request was {r['method']} {r['path']}")
+    content_type = {k.lower(): v for k, v in r["headers"].items()}.get("content-type")
+    expect(content_type == "application/x-www-form-urlencoded", f"Content-Type was {content_type!r}")
+    keys = [pair.partition("=")[0] for pair in r["body"].split("&")]
+    expect(keys == FORM_KEYS, f"form keys {keys}")
+    f = r.get("fields") or {}
+    expect("decode_error" not in r, f"the form did not decode with the key: {r.get('decode_error')}")
+    expect(f.get("f1") == LOGIN, f"f1 (name) was {f.get('f1')!r}")
+    expect(f.get("f3") == PASSWORD, f"f3 (password) was {f.get('f3')!r}")
+    expect(f.get("f2") == "28", f"f2 (game) was {f.get('f2')!r}")
+    expect(f.get("f4") == str(score), f"f4 (score) was {f.get('f4')!r}, the game reached {score}")
+    expect(f.get("fa") == f"{score}{LOGIN}", f"fa was {f.get('fa')!r}")
+    computer_id = f.get("fc", "")
+    expect(GUID.fullmatch(computer_id), f"fc (computer identity) was {computer_id!r}")
+
+    urls = run.browser_urls()
+    member = (f"http://{WEB_HOST}/user/default.asp?computerid={computer_id}&gameid=28"
+              f"&loginname={LOGIN}&loginpassword={PASSWORD}&showable=1")
+    sent = (f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={computer_id}&gameid=28"
+            f"&from={LOGIN}&to=my%20friend@example.org")
+    expect(urls == [member, sent], f"browser got {urls}\nexpected {[member, sent]}")
+
+    settings = run.settings_text()
+    expect(f'string "lastLogin" "{LOGIN}"' in settings.splitlines(), f"lastLogin not stored:\n{settings}")
+    run.check_no_password_stored()
+
+
+def send_game(run):
+    # A member name and a computer identity from an earlier run.
+    stored_id = bytes([0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56, 0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78])
+    id_text = "12345678-1234-5678-9ABC-DEF012345678"
+    run.write_settings(['dword "language" 1', 'string "lastLogin" "kept.sender@example.org"'])
+    os.makedirs(os.path.dirname(run.identity_file))
+    with open(run.identity_file, "w") as f:
+        f.write('binary "ID" "' + "".join(f"\\x{b:02x}" for b in stored_id) + '"\n')
+    run.start_server()
+    run.start_program()
+
+    dialog = run.open_send_dialog(via_menu=True)
+    run.fill_field(dialog, RECIPIENT_DU, "first friend@example.org")
+    run.send(answer_more=True)
+    # Yes keeps the dialog, ready for the next friend.
+    expect(run.windows(r"^Send the game to a friend$"), "the send-game dialog closed after Yes")
+    run.fill_field(dialog, SENDER_DU, "Anna Berg@example.org")
+    run.fill_field(dialog, RECIPIENT_DU, "J\u00fcrgen Gro\u00df@example.org")
+    run.send(answer_more=False)
+
+    # Both fields empty still goes out, with empty values.
+    dialog = run.open_send_dialog(via_menu=False)
+    run.fill_field(dialog, SENDER_DU, "")
+    run.send(answer_more=False)
+    run.close_program()
+
+    base = f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={id_text}&gameid=28"
+    expected = [base + "&from=kept.sender@example.org&to=first%20friend@example.org",
+                base + "&from=Anna%20Berg@example.org&to=J%FCrgen%20Gro%DF@example.org",
+                base + "&from=&to="]
+    urls = run.browser_urls()
+    expect(urls == expected, "browser got\n  " + "\n  ".join(urls) + "\nexpected\n  " + "\n  ".join(expected))
+    expect(not run.server_requests(), "sending the game reached the score server")
+    settings = run.settings_text()
+    expect('string "lastLogin" "kept.sender@example.org"' in settings.splitlines(),
+           f"the stored member name changed:\n{settings}")
+
+
+SCENARIOS = {"registration": registration, "send_game": send_game}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--xclose", required=True)
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--recorder", required=True)
+    parser.add_argument("--deadline", type=int, default=120, help="seconds before the run is abandoned")
+    args = parser.parse_args()
+
+    for tool in ("xdotool", "xwininfo", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"SKIP: {tool} missing")
+            return SKIP
+    if not os.environ.get("DISPLAY"):
+        print("SKIP: no X display")
+        return SKIP
+
+    run = Run(args)
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.signal(signal.SIGTERM, on_alarm)
+    signal.alarm(args.deadline)
+    started = time.monotonic()
+    status = 1
+    try:
+        SCENARIOS[args.scenario](run)
+        status = 0
+    except Fail as failure:
+        print(f"FAIL ({args.scenario}): {failure}")
+        run.report()
+    except Timeout:
+        print(f"FAIL ({args.scenario}): not finished within {args.deadline} s")
+        run.report()
+    finally:
+        signal.alarm(0)
+        run.cleanup()
+    for what, seconds in run.timings + [("whole scenario", time.monotonic() - started)]:
+        print(f"time: {what}: {seconds:.1f} s")
+    if status == 0:
+        print(f"PASS ({args.scenario})")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
