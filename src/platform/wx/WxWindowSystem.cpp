@@ -207,8 +207,9 @@ void WxWindowSystem::bindFrameEvents()
             events_->onRestore();
     });
     frame_->Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent&) {
-        // The maximize box is the full-screen wish; the window itself never maximizes.
-        if (undoingMaximize_) return;
+        // The maximize box is the full-screen wish; the window itself never maximizes. A window
+        // manager may report full screen as maximized too: that is no request.
+        if (undoingMaximize_ || fullScreen_) return;
         undoingMaximize_ = true;
         if (events_) events_->onMaximizeRequest();
         frame_->CallAfter([this] {
