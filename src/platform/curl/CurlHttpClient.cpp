@@ -2,6 +2,7 @@
 #include "platform/curl/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -10,6 +11,17 @@ struct Sink {
     size_t limit;
     bool cut = false;
 };
+
+// Notes whether the last header block arrived whole: libcurl reports a connection closed in the
+// middle of the headers as a complete exchange with the status line's code and an empty body.
+size_t headerLine(char* data, size_t size, size_t count, void* user)
+{
+    bool& complete = *static_cast<bool*>(user);
+    const size_t n = size * count;
+    if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) complete = false;  // a new (final or interim) block
+    if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) complete = true;
+    return n;
+}
 
 size_t collect(char* data, size_t size, size_t count, void* user)
 {
@@ -93,6 +105,9 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    bool headComplete = false;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerLine);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headComplete);
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -112,9 +127,9 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
     }
     long code = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    if (code <= 0) {
+    if (code <= 0 || !headComplete) {
         response.error = HttpError::InvalidResponse;
-        response.errorText = "no HTTP status in the reply";
+        response.errorText = code <= 0 ? "no HTTP status in the reply" : "the reply ended inside its headers";
         response.body.clear();
         return response;
     }
