@@ -123,8 +123,10 @@ private:
         wxButton* button;
         std::string caption;
         bool multiLine;
+        int basePointSize;
     };
     void applyButtonText(const ButtonInfo& info);
+    int buttonPadding(wxButton* like);
     static wxString wrapToWidth(wxWindow* w, const wxString& text, int width);
     std::vector<ButtonInfo> buttons_;  // handle = index + 1
     int buttonPadding_ = -1;           // horizontal room a button's frame takes, measured once

@@ -355,7 +355,7 @@ int WxWindowSystem::createButton(const std::string& caption, int x, int y, int w
     trimButtonPadding(button);
     // The game keys must never click a button, and focus must stay on the canvas.
     button->SetCanFocus(false);
-    buttons_.push_back({button, caption, multiLine});
+    buttons_.push_back({button, caption, multiLine, font.GetPointSize()});
     const int handle = int(buttons_.size());
     applyButtonText(buttons_.back());
     button->Bind(wxEVT_BUTTON, [this, handle](wxCommandEvent&) {
@@ -367,24 +367,40 @@ int WxWindowSystem::createButton(const std::string& caption, int x, int y, int w
 
 void WxWindowSystem::applyButtonText(const ButtonInfo& info)
 {
+    wxButton* b = info.button;
     wxString label = fromLatin1(info.caption);
+    wxFont font = b->GetFont();
+    font.SetPointSize(info.basePointSize);
+    b->SetFont(font);
+    const int room = b->GetSize().x - buttonPadding(b);
     if (info.multiLine || label.Contains("\n")) {
         // A multi-line button breaks its caption at spaces to fit, as a native one would.
-        wxButton* b = info.button;
-        if (buttonPadding_ < 0) {
-            // A throwaway button of the same kind, free of the fixed size, tells the frame's width.
-            const wxString probe = "MMMMMMMMMM";
-            auto* sample = new wxButton(frame_, wxID_ANY, probe, wxDefaultPosition, wxDefaultSize,
-                                        wxBU_LEFT | wxBU_EXACTFIT);
-            sample->SetFont(b->GetFont());
-            trimButtonPadding(sample);
-            sample->InvalidateBestSize();
-            buttonPadding_ = std::max(0, sample->GetBestSize().x - sample->GetTextExtent(probe).x);
-            sample->Destroy();
+        label = wrapToWidth(b, label, room);
+    } else {
+        // A single line that does not fit (a long web address) gets a smaller font rather than
+        // losing its end.
+        while (font.GetPointSize() > 6 && b->GetTextExtent(label).x > room) {
+            font.SetPointSize(font.GetPointSize() - 1);
+            b->SetFont(font);
         }
-        label = wrapToWidth(b, label, b->GetSize().x - buttonPadding_);
     }
-    info.button->SetLabelText(label);
+    b->SetLabelText(label);
+}
+
+int WxWindowSystem::buttonPadding(wxButton* like)
+{
+    if (buttonPadding_ < 0) {
+        // A throwaway button of the same kind, free of the fixed size, tells the frame's width.
+        const wxString probe = "MMMMMMMMMM";
+        auto* sample = new wxButton(frame_, wxID_ANY, probe, wxDefaultPosition, wxDefaultSize,
+                                    wxBU_LEFT | wxBU_EXACTFIT);
+        sample->SetFont(like->GetFont());
+        trimButtonPadding(sample);
+        sample->InvalidateBestSize();
+        buttonPadding_ = std::max(0, sample->GetBestSize().x - sample->GetTextExtent(probe).x);
+        sample->Destroy();
+    }
+    return buttonPadding_;
 }
 
 wxString WxWindowSystem::wrapToWidth(wxWindow* w, const wxString& text, int width)
