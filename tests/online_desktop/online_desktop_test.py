@@ -358,13 +358,15 @@ class Run:
         self.wait_until(5, lambda: len(self.browser_urls()) > urls, "the send-game URL in the browser")
         time.sleep(0.3)
         if answer_more:
-            # Yes, the default. Without a window manager the keys reach the open dialog through
-            # the main window, which keeps the keyboard focus.
+            # Yes: with no button focused Return takes the first. The keys go to the main window,
+            # which keeps the keyboard focus, and on to the modal box. The box is not focused on
+            # purpose: when a focused box closes, the main window comes up over the send dialog,
+            # which stays open behind it.
             self.key("Return")
             self.wait_gone(r"^The game has been sent$", 5)
         else:
-            # Choosing No needs the box's own focus (a button only counts as focused in a window
-            # that has it); the main window gets it back once the dialogs are gone.
+            # No needs a focused button, and a button only counts as focused in a window that has
+            # the keyboard focus. Both dialogs close, and the main window gets the focus back.
             self.xdotool("windowfocus", "--sync", box)
             self.key("shift+Tab", "Return")
             self.wait_gone(r"^The game has been sent$", 5)
@@ -407,7 +409,7 @@ def registration(run):
     time.sleep(0.3)
     run.key("Return")
     run.wait_until(5, lambda: run.logged("registration"), "the registration after Yes")
-    dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+    run.wait_for_window(r"^Register your score \(\d+\)$", 5)
     title = run.windows(r"^Register your score \(\d+\)$")[0][1]
     expect(title == f"Register your score ({score})", f"registration dialog titled '{title}', score {score}")
     time.sleep(0.5)
