@@ -7,25 +7,6 @@
 #include "ui/StringTable.h"
 #include "ui/Templates.h"
 
-namespace {
-
-DialogControl control(int id, DialogControl::Kind kind, int x, int y, int w, int h, unsigned style,
-                      const char* text)
-{
-    DialogControl c;
-    c.id = id;
-    c.kind = kind;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.height = h;
-    c.style = style;
-    c.text = text;
-    return c;
-}
-
-}  // namespace
-
 void QuestionDialog::onInit(DialogContext& dialog)
 {
     dialog.setText(QuestionControl::Yes, strings_.lookup("[yes]"));
@@ -81,10 +62,10 @@ DialogTemplate questionDialogTemplate()
     t.width = 182;
     t.height = 85;
     t.systemMenu = true;
-    t.controls = {control(QuestionControl::Yes, K::DefaultButton, 26, 64, 50, 14, 0, "[yes]"),
-                  control(QuestionControl::No, K::Button, 101, 64, 50, 14, 0, "[no]"),
-                  control(QuestionControl::Text, K::Edit, 7, 7, 168, 47,
-                          DialogControl::MultiLine | DialogControl::ReadOnly, "")};
+    t.controls = {DialogControl{QuestionControl::Yes, K::DefaultButton, 26, 64, 50, 14, 0, "[yes]"},
+                  DialogControl{QuestionControl::No, K::Button, 101, 64, 50, 14, 0, "[no]"},
+                  DialogControl{QuestionControl::Text, K::Edit, 7, 7, 168, 47,
+                          DialogControl::MultiLine | DialogControl::ReadOnly, ""}};
     return t;
 }
 
@@ -96,9 +77,9 @@ DialogTemplate infoDialogTemplate()
     t.id = 129;
     t.width = 277;
     t.height = 169;
-    t.controls = {control(InfoControl::Ok, K::DefaultButton, 111, 150, 50, 14, 0, "OK"),
-                  control(InfoControl::Text, K::Edit, 7, 5, 263, 140,
-                          DialogControl::MultiLine | DialogControl::ReadOnly | DialogControl::VScroll, "")};
+    t.controls = {DialogControl{InfoControl::Ok, K::DefaultButton, 111, 150, 50, 14, 0, "OK"},
+                  DialogControl{InfoControl::Text, K::Edit, 7, 5, 263, 140,
+                          DialogControl::MultiLine | DialogControl::ReadOnly | DialogControl::VScroll, ""}};
     return t;
 }
 
