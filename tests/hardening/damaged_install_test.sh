@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The real program on a damaged installation (run under xvfb-run): no soundfont, no audio device,
+# an unwritable configuration directory, corrupt settings and identity files. In each case it
+# must start, play and close normally and say nothing beyond what the case calls for. Every wait
+# has a deadline; nothing is left running.
+# Usage: damaged_install_test.sh SCENARIO KRUGLAUF KR-XCLOSE
+set -u
+
+scenario=$1
+program=$2
+xclose=$3
+
+for tool in xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
+mkdir -p "$HOME"
+log=$work/log.txt
+settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
+identity_file=$XDG_DATA_HOME/brew-co/ComputerID
+
+fail() {
+    echo "FAIL ($scenario): $*"
+    [ -f "$log" ] && { echo "--- program output ---"; tail -40 "$log"; }
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: true as soon as the command succeeds, false at the deadline.
+wait_until() {
+    local deadline=$(( $(date +%s%N) / 1000000 + $1 * 1000 ))
+    shift
+    while ! "$@" 2>/dev/null; do
+        [ $(( $(date +%s%N) / 1000000 )) -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+logged() { grep -q -- "^kruglauf: $1\$" "$log"; }
+program_gone() { ! kill -0 "$pid" 2>/dev/null; }
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
+find_window() { wid=$(window_named Kruglauf); [ -n "$wid" ]; }
+# Names of the visible top-level windows other than the game's.
+other_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --maxdepth 1 --name '.' 2>/dev/null); do
+        [ "$w" = "$wid" ] || xdotool getwindowname "$w"
+    done
+}
+
+# run_hidden_soundfonts COMMAND...: the command in a private mount namespace in which the system
+# soundfont folder is empty, so that no default soundfont exists either.
+run_hidden_soundfonts() {
+    mkdir -p "$work/no-sf2"
+    exec unshare -m --propagation private sh -c 'mount --bind "$0" /usr/share/sounds/sf2 && exec "$@"' "$work/no-sf2" "$@"
+}
+# run_readonly_config COMMAND...: the command with the configuration directory mounted read-only.
+run_readonly_config() {
+    exec unshare -m --propagation private sh -c 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"' \
+        "$XDG_CONFIG_HOME" "$@"
+}
+
+launcher=()
+expect_box=""
+case "$scenario" in
+no_soundfont)
+    unshare -m --propagation private true 2>/dev/null || { echo "SKIP: no private mount namespace"; exit 77; }
+    export KRUGLAUF_SOUNDFONT=$work/missing/none.sf2
+    launcher=(run_hidden_soundfonts)
+    ;;
+no_audio_device)
+    # A driver that cannot start: the game falls back to silence and the probe says so once.
+    export SDL_AUDIODRIVER=kr-no-such-driver
+    expect_box="wave_device err"
+    ;;
+config_blocked)
+    # A plain file where the settings folder belongs: nothing can be created below it.
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf 'not a folder\n' >"$XDG_CONFIG_HOME/brewco"
+    ;;
+config_readonly)
+    unshare -m --propagation private true 2>/dev/null || { echo "SKIP: no private mount namespace"; exit 77; }
+    mkdir -p "$XDG_CONFIG_HOME/brewco"
+    printf 'dword "language" 1\n' >"$settings_file"
+    launcher=(run_readonly_config)
+    ;;
+corrupt_settings)
+    mkdir -p "$(dirname "$settings_file")" "$(dirname "$identity_file")"
+    { printf 'dword "language" "\\x01\\x00\\x00\\x00\\x05"\nstring "lastLogin" "unterminated\n\xff\xfe\x00garbage\x00\n'
+      head -c 3000 /dev/urandom; } >"$settings_file"
+    { printf 'binary "ID" "\\x12\\x34"\n'; head -c 500 /dev/urandom; } >"$identity_file"
+    ;;
+*) fail "unknown scenario" ;;
+esac
+[ -f "$settings_file" ] && cp "$settings_file" "$work/settings.before"
+[ -f "$XDG_CONFIG_HOME/brewco" ] && cp "$XDG_CONFIG_HOME/brewco" "$work/blocker.before"
+
+if [ ${#launcher[@]} -gt 0 ]; then
+    ( "${launcher[@]}" "$program" ) >"$log" 2>&1 &
+else
+    "$program" >"$log" 2>&1 &
+fi
+pid=$!
+
+if [ -n "$expect_box" ]; then
+    wait_until 20 bash -c "xdotool search --onlyvisible --name '^$expect_box\$' | grep -q ." ||
+        fail "no '$expect_box' message box within 20 s"
+    box=$(window_named "$expect_box")
+    # Without a window manager the keyboard follows the pointer.
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
+    sleep 0.3
+    xdotool key Return
+    wait_until 5 bash -c "! xdotool search --onlyvisible --name '^$expect_box\$' | grep -q ." ||
+        fail "the message box did not close on Return"
+    xdotool mousemove 1000 700
+fi
+
+wait_until 20 logged "stage title" || fail "no title screen within 20 s"
+wait_until 10 find_window || fail "no visible window named Kruglauf"
+xdotool mousemove 1000 700
+sleep 0.3
+xdotool key space
+wait_until 5 logged "stage play" || fail "SPACE did not start the game"
+for key in Up space Down Down space Up space; do
+    xdotool key "$key"
+    sleep 0.25
+done
+program_gone && fail "the program ended during play"
+others=$(other_windows)
+[ -z "$others" ] || fail "unexpected windows during play: $others"
+
+"$xclose" "$wid" || fail "could not send the close request"
+wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after closing"
+
+# Nothing but the debug trace on the terminal: no library chatter, no assertion, no warning.
+unexpected=$(grep -v '^kruglauf: ' "$log"; grep '^kruglauf: wx assertion' "$log")
+[ -z "$unexpected" ] || fail "unexpected output: $(head -5 <<<"$unexpected")"
+[ -z "$expect_box" ] && grep -q '^kruglauf: question' "$log" && fail "a score question appeared"
+
+case "$scenario" in
+config_blocked)
+    cmp -s "$XDG_CONFIG_HOME/brewco" "$work/blocker.before" || fail "the file in the folder's place was changed"
+    ;;
+config_readonly)
+    cmp -s "$settings_file" "$work/settings.before" || fail "the read-only settings file changed"
+    logged "language english" || fail "the stored language was not read from the read-only file"
+    ;;
+corrupt_settings)
+    logged "language german" || fail "a damaged language value did not read as the default"
+    grep -q '^dword "time" [0-9][0-9]*$' "$settings_file" || fail "the damaged settings file was not replaced by valid settings"
+    # The byte count of the stored "ID" value (quoted bytes with \xHH, \" and \\ escapes).
+    id_bytes=$(python3 - "$identity_file" <<'PY'
+import re, sys
+for line in open(sys.argv[1], "rb").read().decode("latin-1").splitlines():
+    m = re.fullmatch(r'binary "ID" "((?:[^"\\]|\\.)*)"', line)
+    if m:
+        print(len(re.findall(r'\\x[0-9a-fA-F]{2}|\\.|.', m.group(1))))
+PY
+)
+    [ "$id_bytes" = 16 ] || fail "no fresh 16-byte identity ($id_bytes bytes): $(head -c 200 "$identity_file")"
+    ;;
+no_soundfont | no_audio_device)
+    grep -q '^dword "time" [0-9][0-9]*$' "$settings_file" || fail "settings not written at the end"
+    ;;
+esac
+echo "PASS ($scenario)"
