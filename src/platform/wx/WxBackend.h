@@ -139,7 +139,13 @@ public:
     int messageBox(const std::string& text, const std::string& caption, Buttons buttons) override;
 
 private:
+    // A message box belongs to the dialog that asks it, so it opens over that dialog.
+    wxWindow* owner() const;
+    // Focus goes back to the game only when no dialog of ours is left open.
+    void leaveModal();
+
     WxWindowSystem& windows_;
+    std::vector<wxWindow*> openDialogs_;
 };
 
 }  // namespace wxbackend

@@ -285,11 +285,12 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
     ++modalDepth;
     int result;
     {
-        TemplateDialog dialog(windows_.frame(), dialogTemplate, procedure);
+        TemplateDialog dialog(owner(), dialogTemplate, procedure);
+        openDialogs_.push_back(&dialog);
         result = dialog.run();
+        openDialogs_.pop_back();
     }
-    --modalDepth;
-    windows_.focusCanvas();
+    leaveModal();
     return result;
 }
 
@@ -298,12 +299,23 @@ int WxDialogHost::messageBox(const std::string& text, const std::string& caption
     ++modalDepth;
     int result;
     {
-        MessageDialog dialog(windows_.frame(), text, caption, buttons);
+        MessageDialog dialog(owner(), text, caption, buttons);
         result = toDialogId(dialog.ShowModal());
     }
-    --modalDepth;
-    windows_.focusCanvas();
+    leaveModal();
     return result;
+}
+
+wxWindow* WxDialogHost::owner() const
+{
+    return openDialogs_.empty() ? static_cast<wxWindow*>(windows_.frame()) : openDialogs_.back();
+}
+
+void WxDialogHost::leaveModal()
+{
+    --modalDepth;
+    // Focusing the canvas raises the main window, which would hide a dialog still open.
+    if (modalDepth == 0) windows_.focusCanvas();
 }
 
 }  // namespace wxbackend
