@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{{"--frames"}, false}, ArgsCase{{"--frames", "-3"}, false},
                       ArgsCase{{"--frames", "1e3"}, false}, ArgsCase{{"--every", "2"}, false},
                       ArgsCase{{"--png", "d", "--every", "0"}, false}, ArgsCase{{"--png"}, false},
-                      ArgsCase{{"--verbose"}, false}, ArgsCase{{"a.keys", "b.keys"}, false}));
+                      ArgsCase{{"--verbose"}, false}, ArgsCase{{"a.keys", "b.keys"}, false},
+                      ArgsCase{{"--help"}, true}, ArgsCase{{"-h", "--bogus"}, true}));
 
 TEST(RunnerArgsTest, Defaults)
 {

@@ -19,7 +19,13 @@ bool ParseCount(const std::string& text, uint32_t& value)
 const char* RunnerUsage()
 {
     return "usage: kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo] SCRIPT\n"
-           "  SCRIPT  key script, one '<frame> <down|up> <key>' a line; '-' or absent: no keys\n";
+           "  SCRIPT  key script, one '<frame> <down|up> <key>' a line; '-' or absent: no keys\n"
+           "          keys: space return up down left right f1; '#' starts a comment\n"
+           "  --frames N   passes of the main loop to run (default 3000)\n"
+           "  --trace      one line a frame: <frame> <stage> <score> <lives> <level> B<lane>:<pose>\n"
+           "               then G<lane>:<x>:<w|d> per guest and M<lane>:<x>:<f|h|e|x|b> per mug\n"
+           "  --png DIR    write frames as PNG into DIR (--every K: every K-th frame)\n"
+           "  --timedemo   print the frames simulated per second at the end\n";
 }
 
 bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error)
@@ -62,6 +68,9 @@ bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& option
             haveEvery = true;
         } else if (arg == "--timedemo") {
             options.timedemo = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option '" + arg + "'";
             return false;

@@ -11,6 +11,7 @@ struct RunnerOptions {
     uint32_t every = 1;      // with pngDir: a picture of every K-th pass
     bool timedemo = false;
     std::string script = "-";  // "-" or absent: no keys
+    bool help = false;         // --help or -h: print the usage and stop
 };
 
 // False, with `error` saying what is wrong, for an unknown option, a missing or malformed value,

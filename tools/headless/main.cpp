@@ -20,6 +20,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kruglauf-headless: %s\n%s", error.c_str(), RunnerUsage());
         return 2;
     }
+    if (options.help) {
+        std::fputs(RunnerUsage(), stdout);
+        return 0;
+    }
     KeyScript script;
     if (!LoadKeyScript(options.script, script, error)) {
         std::fprintf(stderr, "kruglauf-headless: %s\n", error.c_str());
