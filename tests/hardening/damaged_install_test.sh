@@ -26,6 +26,8 @@ trap cleanup EXIT
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
+# Under LeakSanitizer the list of suppressions used would read as output of the program.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
 mkdir -p "$HOME"
 log=$work/log.txt
 settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
