@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -191,7 +192,23 @@ TEST(Soundfont, SearchOrder)
     EXPECT_EQ(c, (std::vector<std::string>{"/custom/x.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
                                            "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2"}));
     EXPECT_EQ(findSoundfont({"/nonexistent/a.sf2", "/nonexistent/b.sf2"}), "");
-    EXPECT_EQ(findSoundfont({"/nonexistent/a.sf2", KR_TEST_DATA "/CMakeLists.txt"}), KR_TEST_DATA "/CMakeLists.txt");
+
+    // A file that is not a soundfont (damaged, or some other file) is passed over.
+    const std::string good = testing::TempDir() + "good.sf2";
+    const std::string bad = testing::TempDir() + "bad.sf2";
+    const std::string cut = testing::TempDir() + "cut.sf2";
+    auto write = [](const std::string& path, const std::string& bytes) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    write(good, std::string("RIFF\x10\0\0\0sfbkLIST", 16));
+    write(bad, "not a soundfont at all");
+    write(cut, "RIFF\x10\0");
+    EXPECT_EQ(findSoundfont({"/nonexistent/a.sf2", good}), good);
+    EXPECT_EQ(findSoundfont({bad, cut, good}), good);
+    EXPECT_EQ(findSoundfont({bad, cut}), "");
 }
 
 // The SDL output on its dummy driver runs the sources on its own thread, in real time.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -289,10 +291,21 @@ std::vector<std::string> soundfontCandidates()
     return list;
 }
 
+bool looksLikeSoundfont(const std::string& path)
+{
+    // A damaged or foreign file named by the setting must not hide a good default behind it.
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[12] = {};
+    const bool complete = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    return complete && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+}
+
 std::string findSoundfont(const std::vector<std::string>& candidates)
 {
     for (const std::string& path : candidates) {
-        if (access(path.c_str(), R_OK) == 0) return path;
+        if (looksLikeSoundfont(path)) return path;
     }
     return {};
 }

@@ -10,7 +10,9 @@
 // Where a General MIDI soundfont is looked for: $KRUGLAUF_SOUNDFONT (when set), then the
 // Debian soundfonts in /usr/share/sounds/sf2.
 std::vector<std::string> soundfontCandidates();
-// The first readable file of `candidates`, or "" when there is none.
+// True for a readable file that starts like a SoundFont 2 (RIFF ... sfbk).
+bool looksLikeSoundfont(const std::string& path);
+// The first of `candidates` that looks like a soundfont, or "" when there is none.
 std::string findSoundfont(const std::vector<std::string>& candidates = soundfontCandidates());
 
 // A stream that plays through `out`, which must outlive it. The synthesizer is created and the
