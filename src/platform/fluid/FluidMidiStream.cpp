@@ -161,6 +161,9 @@ private:
         fluid_settings_setnum(settings_, "synth.sample-rate", double(rate_));
         fluid_settings_setnum(settings_, "synth.gain", SynthGain);
         fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+        // Chorus is the synthesizer's costliest effect and adds little to a small band; the
+        // reverb stays.
+        fluid_settings_setint(settings_, "synth.chorus.active", 0);
         synth_ = new_fluid_synth(settings_);
         if (!synth_) return false;
         // Loading holds the synth's lock for tens of milliseconds: keep the audio thread out.
