@@ -1,16 +1,16 @@
 // A loopback HTTP peer for tests that misbehaves on purpose: reads each request, then hands the
 // connection to a behaviour (huge, trickling, cut-off or garbage replies). Stops promptly.
 #pragma once
-#include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
+
+#include "support/LoopbackSocket.h"
 
 class HostileServer {
 public:
@@ -20,15 +20,7 @@ public:
 
     explicit HostileServer(Behaviour behaviour) : behaviour_(std::move(behaviour))
     {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listen_, 8);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = loopback::listenOnFreePort(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~HostileServer()
@@ -43,15 +35,7 @@ public:
     int requests() const { return requests_; }
 
     // Sends all of `bytes`; false when the peer has gone.
-    static bool sendAll(int fd, const std::string& bytes)
-    {
-        for (size_t sent = 0; sent < bytes.size();) {
-            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return false;
-            sent += static_cast<size_t>(n);
-        }
-        return true;
-    }
+    static bool sendAll(int fd, const std::string& bytes) { return loopback::sendAll(fd, bytes); }
     // Sleeps up to `ms`, returning early (false) when the server is stopping.
     bool pause(int ms) const
     {
@@ -70,33 +54,13 @@ private:
             if (poll(&p, 1, 10) <= 0) continue;
             const int fd = accept(listen_, nullptr, nullptr);
             if (fd < 0) continue;
-            if (readRequest(fd)) {
+            std::string head, body;
+            if (loopback::readRequest(fd, stopping_, head, body)) {
                 ++requests_;
                 behaviour_(*this, fd);
             }
             close(fd);
         }
-    }
-
-    // Reads the head and a body of Content-Length bytes.
-    bool readRequest(int fd)
-    {
-        std::string data;
-        size_t headEnd = std::string::npos, length = 0;
-        char buffer[4096];
-        while (!stopping_) {
-            if (headEnd != std::string::npos && data.size() >= headEnd + 4 + length) return true;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0) continue;
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            data.append(buffer, static_cast<size_t>(n));
-            if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
-                const size_t at = data.find("Content-Length: ");
-                if (at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
-            }
-        }
-        return false;
     }
 
     Behaviour behaviour_;

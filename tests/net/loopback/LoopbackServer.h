@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/LoopbackSocket.h"
+
 class LoopbackServer {
 public:
     struct Captured {
@@ -23,15 +25,7 @@ public:
     LoopbackServer(std::string statusLine, std::string body, bool silent = false)
         : statusLine_(std::move(statusLine)), body_(std::move(body)), silent_(silent)
     {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listen_, 8);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        listen_ = loopback::listenOnFreePort(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackServer()
@@ -73,7 +67,7 @@ private:
             const int fd = accept(listen_, nullptr, nullptr);
             if (fd < 0) continue;
             Captured c;
-            if (!readRequest(fd, c)) {
+            if (!loopback::readRequest(fd, stop_, c.head, c.body)) {
                 close(fd);
                 continue;
             }
@@ -87,36 +81,9 @@ private:
             }
             const std::string reply = "HTTP/1.1 " + statusLine_ + "\r\nContent-Type: text/plain\r\nContent-Length: " +
                                       std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
-            for (size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
-            }
+            loopback::sendAll(fd, reply);
             close(fd);
         }
-    }
-
-    bool readRequest(int fd, Captured& c)
-    {
-        std::string data;
-        size_t headEnd = std::string::npos, length = 0;
-        char buffer[4096];
-        while (!stop_) {
-            if (headEnd != std::string::npos && data.size() >= headEnd + 4 + length) break;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            data.append(buffer, static_cast<size_t>(n));
-            if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
-                const size_t at = data.find("Content-Length: ");
-                if (at != std::string::npos && at < headEnd) length = std::stoul(data.substr(at + 16));
-            }
-        }
-        if (headEnd == std::string::npos) return false;
-        c.head = data.substr(0, headEnd + 2);
-        c.body = data.substr(headEnd + 4, length);
-        return true;
     }
 
     std::string statusLine_, body_;
