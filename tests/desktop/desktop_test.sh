@@ -36,17 +36,8 @@ fail() {
     exit 1
 }
 
-# wait_until SECONDS COMMAND...: true as soon as the command succeeds, false at the deadline.
-wait_until() {
-    local deadline=$(( $(date +%s%N) / 1000000 + $1 * 1000 ))
-    shift
-    while ! "$@" 2>/dev/null; do
-        [ $(( $(date +%s%N) / 1000000 )) -ge $deadline ] && return 1
-        sleep 0.1
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 logged() { grep -q -- "kruglauf: $1\$" "$log"; }
-program_gone() { ! kill -0 "$pid" 2>/dev/null; }
 find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
 
 start_program() {
