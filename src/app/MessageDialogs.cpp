@@ -28,11 +28,6 @@ void QuestionDialog::onCommand(DialogContext& dialog, int id)
     }
 }
 
-void QuestionDialog::onMoved(DialogContext&)
-{
-    if (window_) window_->present();
-}
-
 void InfoDialog::onInit(DialogContext& dialog)
 {
     if (app_.infoTitle) dialog.setTitle(*app_.infoTitle);
@@ -48,7 +43,7 @@ void InfoDialog::onCommand(DialogContext& dialog, int id)
     dialog.end(0);
 }
 
-void InfoDialog::onMoved(DialogContext&)
+void ShellDialog::onMoved(DialogContext&)
 {
     if (window_) window_->present();
 }

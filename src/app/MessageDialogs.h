@@ -19,38 +19,35 @@ constexpr int Ok = 1;
 constexpr int Text = 1007;
 }  // namespace InfoControl
 
-// Yes/no question. Yes while the score question is pending asks for the registration.
-class QuestionDialog : public DialogProc {
+// What both dialogs share: the texts, the shell state, and repainting the game behind them.
+class ShellDialog : public DialogProc {
 public:
-    QuestionDialog(const StringTable& strings, AppState& app, MainWindow* window)
+    ShellDialog(const StringTable& strings, AppState& app, MainWindow* window)
         : strings_(strings), app_(app), window_(window)
     {
     }
-    void onInit(DialogContext& dialog) override;
-    void onCommand(DialogContext& dialog, int id) override;
     void onMoved(DialogContext& dialog) override;
 
-private:
+protected:
     const StringTable& strings_;
     AppState& app_;
     MainWindow* window_;
 };
 
-// One long text of the string table (infoTitle, infoBody) with an OK button.
-class InfoDialog : public DialogProc {
+// Yes/no question. Yes while the score question is pending asks for the registration.
+class QuestionDialog : public ShellDialog {
 public:
-    InfoDialog(const StringTable& strings, AppState& app, MainWindow* window)
-        : strings_(strings), app_(app), window_(window)
-    {
-    }
+    using ShellDialog::ShellDialog;
     void onInit(DialogContext& dialog) override;
     void onCommand(DialogContext& dialog, int id) override;
-    void onMoved(DialogContext& dialog) override;
+};
 
-private:
-    const StringTable& strings_;
-    AppState& app_;
-    MainWindow* window_;
+// One long text of the string table (infoTitle, infoBody) with an OK button.
+class InfoDialog : public ShellDialog {
+public:
+    using ShellDialog::ShellDialog;
+    void onInit(DialogContext& dialog) override;
+    void onCommand(DialogContext& dialog, int id) override;
 };
 
 // The templates: the dialog resources, or the same layout built here when a resource is missing.
