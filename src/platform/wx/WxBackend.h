@@ -107,6 +107,10 @@ private:
     WindowEvents* events_ = nullptr;
     WxKeySource* keys_ = nullptr;
     wxBitmap picture_;
+    // The indices and colours last shown: an unchanged frame (title screen, frozen play) is not
+    // converted and painted again.
+    std::vector<uint8_t> shownIndices_;
+    std::vector<uint8_t> shownColours_;
     int clientWidth_ = 0, clientHeight_ = 0;
     bool fullScreen_ = false;
     bool undoingMaximize_ = false;

@@ -266,6 +266,14 @@ void WxWindowSystem::pumpEvents()
 void WxWindowSystem::showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y)
 {
     if (!frame_ || !canvas_ || width <= 0 || height <= 0) return;
+    const wxRect where(x, y, width, height);
+    const size_t count = size_t(width) * size_t(height);
+    const bool sameFrame = picture_.IsOk() && canvas_->GetRect() == where && shownIndices_.size() == count &&
+                           std::equal(indices, indices + count, shownIndices_.begin()) &&
+                           std::equal(rgb, rgb + 256 * 3, shownColours_.begin());
+    if (sameFrame) return;
+    shownIndices_.assign(indices, indices + count);
+    shownColours_.assign(rgb, rgb + 256 * 3);
     if (!picture_.IsOk() || picture_.GetWidth() != width || picture_.GetHeight() != height)
         picture_.Create(width, height, 24);
     {
@@ -284,7 +292,6 @@ void WxWindowSystem::showFrame(const uint8_t* indices, int width, int height, co
             row.OffsetY(data, 1);
         }
     }
-    const wxRect where(x, y, width, height);
     if (canvas_->GetRect() != where) canvas_->SetSize(where);
     canvas_->Refresh(false);
     canvas_->Update();
