@@ -76,6 +76,9 @@ picture() { shot "$1" 420 300 "$win_x" "$client_y"; }
 buttons() { shot "$1" 130 300 $((win_x + 422)) "$client_y"; }
 # Number of differing pixels of two PNGs of the same size.
 differing() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{print int($1)}'; }
+# shows_expected NAME SHOT-COMMAND...: takes the shot as NAME and is true when it equals "expected".
+# Polled, because the first frames reach the screen a moment after the window does.
+shows_expected() { local name=$1; shift; "$@" && [ "$(differing "$name" expected)" = 0 ]; }
 
 # Opens the last top-level menu ("Language") by a click on its caption and clicks its first item
 # ("English"). The caption is found as the rightmost text in the menu bar.
@@ -103,9 +106,8 @@ window_and_title)
     grep -q "kruglauf: window 552x300$" "$log" || fail "client area is not 552 x 300"
     [ "$win_w" -eq 552 ] || fail "window width $win_w, expected 552"
     [ "$menu_h" -gt 0 ] && [ "$menu_h" -lt 80 ] || fail "window height $win_h leaves no menu bar above 300"
-    picture title
-    n=$(differing title expected)
-    [ "$n" = 0 ] || fail "$n pixels of the title picture differ from the headless frame"
+    wait_until 5 shows_expected title picture title ||
+        fail "$(differing title expected) pixels of the title picture differ from the headless frame"
     close_program
     ;;
 full_screen)
@@ -124,9 +126,9 @@ full_screen)
     full_h=$(awk '/Height:/ {print $2}' <<<"$info")
     full_left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
     full_top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    shot centred 420 300 $(( full_left + (full_w - 552) / 2 )) $(( full_top + menu_h + (full_h - menu_h - 300) / 2 ))
-    n=$(differing centred expected)
-    [ "$n" = 0 ] || fail "$n pixels of the centred picture differ from the headless frame"
+    wait_until 5 shows_expected centred shot centred 420 300 $(( full_left + (full_w - 552) / 2 )) \
+        $(( full_top + menu_h + (full_h - menu_h - 300) / 2 )) ||
+        fail "$(differing centred expected) pixels of the centred picture differ from the headless frame"
     xdotool key F11
     narrow() { [ "$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')" -eq 552 ]; }
     wait_until 5 narrow || fail "F11 again did not bring the window back"
