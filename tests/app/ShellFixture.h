@@ -170,12 +170,13 @@ protected:
         return r;
     }
 
-    // Builds the services over the fakes and runs the shell's start-up.
-    void start()
+    // Builds the services over the fakes and runs the shell's start-up; `keySource` replaces the
+    // scripted keys where a test needs its own.
+    void start(KeySource* keySource = nullptr)
     {
         PlatformServices p;
         p.clock = &clock;
-        p.keys = &keys;
+        p.keys = keySource ? keySource : &keys;
         p.window = &ws;
         p.dialogs = &dialogs;
         p.browser = &browser;

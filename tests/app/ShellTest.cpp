@@ -100,17 +100,7 @@ TEST_F(ShellTest, StoredLanguageChoosesTheTable)
 TEST_F(ShellTest, HeldEnterDelaysStartUpUntilReleased)
 {
     HeldEnter enter(5);
-    PlatformServices p;
-    p.clock = &clock;
-    p.keys = &enter;
-    p.window = &ws;
-    p.dialogs = &dialogs;
-    p.settings = &settingsStore;
-    p.identity = &identityStore;
-    services = std::make_unique<SystemServices>(p);
-    settings = std::make_unique<SettingsStore>(&settingsStore);
-    shell = std::make_unique<Shell>(*services, *settings);
-    shell->startUp();
+    start(&enter);
     EXPECT_EQ(enter.queries, 6);  // five times held, then up
     EXPECT_GE(clock.now(), 50u);
     EXPECT_TRUE(ws.hasWindow());
@@ -119,14 +109,7 @@ TEST_F(ShellTest, HeldEnterDelaysStartUpUntilReleased)
 TEST_F(ShellTest, StuckEnterGivesUpAfterTheLimit)
 {
     HeldEnter enter(-1);
-    PlatformServices p;
-    p.clock = &clock;
-    p.keys = &enter;
-    p.window = &ws;
-    services = std::make_unique<SystemServices>(p);
-    settings = std::make_unique<SettingsStore>(&settingsStore);
-    shell = std::make_unique<Shell>(*services, *settings);
-    shell->startUp();
+    start(&enter);
     EXPECT_GE(clock.now(), Shell::kEnterWaitLimitMs);
     EXPECT_LT(clock.now(), Shell::kEnterWaitLimitMs + 100);
     EXPECT_TRUE(ws.hasWindow());
