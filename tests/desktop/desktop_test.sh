@@ -10,22 +10,9 @@ program=$2
 headless=$3
 xclose=$4
 
-for tool in xdotool xwininfo import compare convert; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
-mkdir -p "$HOME"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
+require_x xdotool xwininfo import compare convert
+start_sandbox
 settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
 log=""
 run=0
@@ -36,7 +23,6 @@ fail() {
     exit 1
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 logged() { grep -q -- "kruglauf: $1\$" "$log"; }
 find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
 

@@ -10,25 +10,11 @@ scenario=$1
 program=$2
 xclose=$3
 
-for tool in xdotool; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
-
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
-    chmod -R u+w "$work" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
+require_x xdotool
+start_sandbox
 # Under LeakSanitizer the list of suppressions used would read as output of the program.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
-mkdir -p "$HOME"
 log=$work/log.txt
 settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
 identity_file=$XDG_DATA_HOME/brew-co/ComputerID
@@ -39,7 +25,6 @@ fail() {
     exit 1
 }
 
-source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 logged() { grep -q -- "^kruglauf: $1\$" "$log"; }
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -1; }
 find_window() { wid=$(window_named Kruglauf); [ -n "$wid" ]; }

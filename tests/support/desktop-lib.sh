@@ -10,3 +10,28 @@ wait_until() {
     done
 }
 program_gone() { ! kill -0 "$pid" 2>/dev/null; }
+
+# require_x TOOL...: skips the test (exit 77) when a tool or the X display is missing.
+require_x() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
+    done
+    [ -n "${DISPLAY:-}" ] || { echo "SKIP: no X display"; exit 77; }
+}
+
+# Gives the program a throwaway home ($work) with silent audio and the debug trace on; on exit the
+# program ($pid) is stopped and the folder removed.
+start_sandbox() {
+    work=$(mktemp -d)
+    pid=""
+    trap stop_sandbox EXIT
+    export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+    export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
+    mkdir -p "$HOME"
+}
+stop_sandbox() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; fi
+    chmod -R u+w "$work" 2>/dev/null
+    rm -rf "$work"
+}
