@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test build deps bench contact-sheet test-asan fuzz clean
+.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -27,6 +27,13 @@ bench: deps $(BUILD)/CMakeCache.txt
 contact-sheet: build
 	$(BUILD)/tools/resgen/kr-contact-sheet $(BUILD)/contact-sheet
 	@echo "contact sheets written to $(BUILD)/contact-sheet/"
+
+# Rewrites the golden pictures (tests/game/golden/pictures) from the runner: only after a change
+# to the drawing that was meant, and looked at.
+golden-pictures: build
+	cmake -DRUNNER=$(BUILD)/tools/headless/kruglauf-headless -DCOMPARE=$(BUILD)/tools/headless/kr-picture-compare \
+	      -DLIST=tests/game/golden/pictures.list -DGOLDEN=tests/game/golden -DWORK=$(BUILD)/tests/game -DUPDATE=ON \
+	      -P tests/game/GoldenPictures.cmake
 
 # The whole suite under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. The LSan
 # suppressions name third-party libraries only (see the file); full malloc stacks let them match
