@@ -3,12 +3,18 @@
 
 #include "app/AppState.h"
 #include "app/SystemServices.h"
+#include "engine/GamepadKeys.h"
 #include "gfx/MainWindow.h"
 #include "ui/StringTable.h"
 #include "ui/Templates.h"
 
 void QuestionDialog::onInit(DialogContext& dialog)
 {
+    // A B pressed before the question opened is no answer to it.
+    if (pads_) {
+        pads_->update(GamepadKeys::Context::Dialog);
+        pads_->keyState(Key::Escape);
+    }
     dialog.setText(QuestionControl::Yes, strings_.lookup("[yes]"));
     dialog.setText(QuestionControl::No, strings_.lookup("[no]"));
     if (app_.scoreQueryPending) {
@@ -26,6 +32,13 @@ void QuestionDialog::onCommand(DialogContext& dialog, int id)
     } else if (id == QuestionControl::No) {
         dialog.end(0);
     }
+}
+
+void QuestionDialog::onTick(DialogContext& dialog)
+{
+    if (!pads_) return;
+    pads_->update(GamepadKeys::Context::Dialog);
+    if (pads_->keyState(Key::Escape)) onCommand(dialog, QuestionControl::No);
 }
 
 void InfoDialog::onInit(DialogContext& dialog)
@@ -83,6 +96,7 @@ void runQuestionDialog(SystemServices& services)
     DialogHost* host = services.platform.dialogs;
     if (!host) return;
     QuestionDialog procedure(services.strings, appState(), services.window);
+    procedure.setControllers(&services.keys);
     host->runModal(questionDialogTemplate(), procedure);
 }
 

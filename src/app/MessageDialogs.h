@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/DialogHost.h"
 
+class GamepadKeys;
 class MainWindow;
 class StringTable;
 struct AppState;
@@ -35,11 +36,18 @@ protected:
 };
 
 // Yes/no question. Yes while the score question is pending asks for the registration.
+// A controller's B answers No.
 class QuestionDialog : public ShellDialog {
 public:
     using ShellDialog::ShellDialog;
     void onInit(DialogContext& dialog) override;
     void onCommand(DialogContext& dialog, int id) override;
+    void onTick(DialogContext& dialog) override;
+    // The key state the controllers feed (null: no controllers).
+    void setControllers(GamepadKeys* keys) { pads_ = keys; }
+
+private:
+    GamepadKeys* pads_ = nullptr;
 };
 
 // One long text of the string table (infoTitle, infoBody) with an OK button.

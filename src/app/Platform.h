@@ -3,6 +3,7 @@
 
 class Clock;
 class KeySource;
+class GamepadSource;
 class WindowSystem;
 class DialogHost;
 class AudioOut;
@@ -15,6 +16,7 @@ class SystemInfo;
 struct PlatformServices {
     Clock* clock = nullptr;
     KeySource* keys = nullptr;
+    GamepadSource* pads = nullptr;      // null: keyboard only
     WindowSystem* window = nullptr;     // null: no window (headless)
     DialogHost* dialogs = nullptr;      // null: dialogs answer at once with their defaults
     AudioOut* audio = nullptr;          // null: silent

@@ -121,6 +121,10 @@ void Shell::runPass()
     if (!window_ || !game_) return;
     AppState& app = appState();
     window_->pumpMessages();
+    // Controllers feed the key state before the frame reads it; Start means "start" only where
+    // SPACE would start a game.
+    services_.keys.update(game_->GetCurrentStage() == &game_->titleStage ? GamepadKeys::Context::Title
+                                                                          : GamepadKeys::Context::Game);
     game_->Tick();
     traceStage();
     window_->present();

@@ -3,6 +3,7 @@
 #pragma once
 #include "app/Platform.h"
 #include "audio/SoundDevice.h"
+#include "engine/GamepadKeys.h"
 #include "engine/InputDevice.h"
 #include "gfx/ScreenImage.h"
 #include "ui/StringTable.h"
@@ -20,6 +21,9 @@ public:
     ScreenImage screen;
     SoundDevice soundDevice;
     StringTable strings;
+    // The keyboard and the controllers as one key state; platform.keys points here, so that
+    // everything that reads keys reads both.
+    GamepadKeys keys;
     KeyboardInput keyboard;
     PointerInput pointer;
     MainWindow* window = nullptr;  // set once the entry point has created it; may stay null

@@ -12,6 +12,7 @@
 #include "gfx/ResourceTable.h"
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
+#include "platform/Gamepad.h"
 #include "platform/HttpClient.h"
 #include "platform/MidiStream.h"
 #include "platform/SystemInfo.h"
@@ -20,6 +21,7 @@
 #include "platform/fluid/FluidMidiStream.h"
 #include "platform/posix/FileKeyValueStore.h"
 #include "platform/sdl/SdlAudioOut.h"
+#include "platform/sdl/SdlGamepads.h"
 #include "platform/wx/WxPlatform.h"
 
 namespace {
@@ -46,6 +48,7 @@ int main(int argc, char** argv)
     SteadyClock clock;
     std::unique_ptr<AudioOut> audio = createSdlAudioOut();                            // null: silent
     std::unique_ptr<MidiStream> midi = audio ? createFluidMidiStream(*audio) : nullptr;  // null: no music
+    std::unique_ptr<GamepadSource> pads = createSdlGamepads();                        // null: keyboard only
     std::unique_ptr<HttpClient> http = createCurlHttpClient();                        // null: offline
     PosixUrlLauncher browser;
     PosixSystemInfo system;
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     PlatformServices platform;
     platform.clock = &clock;
     platform.keys = &wx->keys();
+    platform.pads = pads.get();
     platform.window = &wx->windows();
     platform.dialogs = &wx->dialogs();
     platform.audio = audio.get();
@@ -78,6 +82,7 @@ int main(int argc, char** argv)
     // The music stream plays through the audio output: it goes first.
     midi.reset();
     audio.reset();
+    pads.reset();
     http.reset();
     return 0;
 }

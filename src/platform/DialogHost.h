@@ -59,6 +59,10 @@ public:
     virtual void onCommand(DialogContext& dialog, int id) = 0;
     // The dialog window was moved; the owner's picture should be repainted.
     virtual void onMoved(DialogContext& dialog) {}
+    // Called every TickMs or so while the dialog is open (the game's main loop does not run
+    // meanwhile): the place to look at input that does not arrive as the dialog's own events.
+    virtual void onTick(DialogContext& dialog) {}
+    static constexpr int TickMs = 20;
 };
 
 class DialogHost {

@@ -6,6 +6,7 @@
 // Key codes with the values of the Windows virtual keys, so traces and tables read the same.
 namespace Key {
 constexpr int Return = 0x0D;
+constexpr int Escape = 0x1B;
 constexpr int Space = 0x20;
 constexpr int Left = 0x25;
 constexpr int Up = 0x26;

@@ -30,6 +30,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/UrlLauncher.h"
 #include "platform/null/NullWindowSystem.h"
+#include "platform/null/ScriptedGamepad.h"
 #include "ui/StringTable.h"
 
 // Runs dialog procedures against per-dialog scripts of button presses.
@@ -49,6 +50,9 @@ public:
     std::vector<std::string> boxes;
     // Called inside every modal run, after the presses (time passing in the dialog).
     std::function<void(int templateId)> during;
+    // Ticks of every modal run after the presses, each after `beforeTick` (0-based tick number).
+    int ticks = 0;
+    std::function<void(int tick)> beforeTick;
 
     int runModal(const DialogTemplate& t, DialogProc& procedure) override
     {
@@ -67,6 +71,10 @@ public:
                 procedure.onMoved(context);
             else
                 procedure.onCommand(context, id);
+        }
+        for (int i = 0; i < ticks && !runs.back().ended; ++i) {
+            if (beforeTick) beforeTick(i);
+            procedure.onTick(context);
         }
         if (during) during(t.id);
         return runs.back().result;
@@ -177,6 +185,7 @@ protected:
         PlatformServices p;
         p.clock = &clock;
         p.keys = keySource ? keySource : &keys;
+        p.pads = &pads;
         p.window = &ws;
         p.dialogs = &dialogs;
         p.browser = &browser;
@@ -208,6 +217,7 @@ protected:
     ShellResources resources;
     ManualClock clock;
     LatchedKeySource keys;
+    ScriptedGamepad pads;
     NullWindowSystem ws;
     ScriptedDialogHost dialogs;
     MemoryKeyValueStore settingsStore;

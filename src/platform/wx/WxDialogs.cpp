@@ -6,6 +6,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/wx.h>
 
 #include "platform/wx/WxBackend.h"
@@ -57,6 +58,10 @@ public:
             e.Skip();
             if (initialised_) proc_.onMoved(*this);
         });
+        ticker_.SetOwner(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (initialised_ && !ended_) proc_.onTick(*this);
+        });
     }
 
     int run()
@@ -67,7 +72,10 @@ public:
         // Unless the procedure chose, the first control that can take the focus gets it, as a
         // dialog manager does; the toolkit would otherwise pick one of its own.
         if (!focusChosen_ && firstFocus_) firstFocus_->SetFocus();
-        return ShowModal();
+        ticker_.Start(DialogProc::TickMs);
+        const int result = ShowModal();
+        ticker_.Stop();
+        return result;
     }
 
     void setTitle(const std::string& text) override { SetTitle(fromLatin1(text)); }
@@ -191,6 +199,7 @@ private:
     bool initialised_ = false;
     bool ended_ = false;
     int result_ = 0;
+    wxTimer ticker_;
 };
 
 class MessageDialog : public wxDialog {
