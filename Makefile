@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# CI=true (set by .ci/run) builds with warnings as errors, also in a build folder configured before.
+WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 
 .PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean
 
@@ -9,9 +11,10 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG)
 
 build: deps $(BUILD)/CMakeCache.txt
+	$(if $(WERROR_FLAG),cmake -S . -B $(BUILD) $(WERROR_FLAG) >/dev/null)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -43,7 +46,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DKRUGLAUF_ASAN=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(ASAN_BUILD) -DKRUGLAUF_ASAN=ON -DCMAKE_BUILD_TYPE=Debug $(WERROR_FLAG)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 

@@ -202,8 +202,8 @@ Canvas drawBartender(const ArtContext& a, Pose pose)
     c.set(bx, 41 + lift, p["cloth1"]);
     c.set(bx, 44 + lift, p["cloth1"]);
     Canvas tie(W, H);
-    tie.polygon({{bx - 6.0, 30.0 + lift}, {bx, 33.0 + lift}, {bx - 6.0, 36.0 + lift}}, 1);
-    tie.polygon({{bx + 6.0, 30.0 + lift}, {bx, 33.0 + lift}, {bx + 6.0, 36.0 + lift}}, 1);
+    tie.polygon({{bx - 6.0, 30.0 + lift}, {double(bx), 33.0 + lift}, {bx - 6.0, 36.0 + lift}}, 1);
+    tie.polygon({{bx + 6.0, 30.0 + lift}, {double(bx), 33.0 + lift}, {bx + 6.0, 36.0 + lift}}, 1);
     tie.ellipse(bx, 33 + lift, 2, 2, 1);
     paintPart(c, tie, ramp(p, "red"), 1, 1);
 

@@ -23,7 +23,8 @@ void putLE32(Bytes& b, uint32_t v)
 }
 void putText(Bytes& b, const char* s, size_t n)
 {
-    b.insert(b.end(), s, s + n);
+    // Byte by byte: GCC 12 takes a range insert into an empty vector for an overflow (-Wstringop-overflow).
+    for (size_t i = 0; i < n; ++i) b.push_back(uint8_t(s[i]));
 }
 }  // namespace
 
