@@ -1,6 +1,9 @@
 // The bar game's construction, level set-up and the per-frame flow of its three screens.
 #include "game/BarGame.h"
 
+#include <functional>
+#include <utility>
+
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/SystemServices.h"
@@ -21,11 +24,60 @@ constexpr int kLifeIcon = 257;
 constexpr int kDigitImages = 280;
 constexpr int kBartenderImages = 282;
 constexpr int kGuestImages = 283;
+constexpr int kLevelSignImage = 284;
 constexpr int kSong = 239;
 
 constexpr int kOverlayGameOver = 0;
 constexpr int kOverlayPressSpace = 1;
 constexpr int32_t kMaxLifeIcons = 6;
+
+// Where the art puts the board and the sign (the generator draws to the same numbers): the
+// board's top-left corner, the centre of the level column, the digits' row; the sign's corner and
+// the centre and top of the digits on its slate.
+constexpr int32_t kBoardX = 246, kBoardY = 254;
+constexpr int32_t kLevelX = 273, kDigitsY = 284, kScoreX = 350;
+constexpr int32_t kSignX = 104, kSignY = 6, kSignDigitsCX = 106, kSignDigitsY = 35;
+
+// Draws `draw` when its stage draws its nodes: the board's numbers on the idle screens.
+class DrawHook : public SceneNode {
+public:
+    explicit DrawHook(std::function<void()> draw) : draw_(std::move(draw))
+    {
+        kind = KindOther;
+        SetPosition(0.0f, 0.0f, 100.0f);  // in front of the pictures at depth 200
+    }
+    void Draw() override
+    {
+        if (draw_) draw_();
+    }
+
+private:
+    std::function<void()> draw_;
+};
+
+std::unique_ptr<Image> CutOut(const Image& from, int32_t x0, int32_t y0)
+{
+    auto part = std::make_unique<Image>();
+    if (from.pixels == nullptr || x0 >= from.width || y0 >= from.height) {
+        part->resize(0, 0);
+        return part;
+    }
+    part->resize(from.width - x0, from.height - y0);
+    for (int32_t y = 0; y < part->height; ++y)
+        for (int32_t x = 0; x < part->width; ++x)
+            part->pixels[size_t(y) * size_t(part->width) + size_t(x)] = from.pixelAt(x0 + x, y0 + y);
+    part->updateTransparency();
+    return part;
+}
+
+std::unique_ptr<NumberDisplay> Digits(FrameSet* digits, int32_t x, int32_t y, int32_t align)
+{
+    auto d = std::make_unique<NumberDisplay>(digits);
+    d->spacing = 1;
+    d->align = align;
+    d->SetXY(float(x), float(y));
+    return d;
+}
 
 // The game's linear congruential generator: 32-bit state, results are bits 16 to 30.
 class LevelRandom {
@@ -51,6 +103,8 @@ BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
     bar::ClearBar();
 
     barPicture = std::make_unique<Image>(kBarPicture);
+    boardPicture_ = CutOut(*barPicture, kBoardX, kBoardY);
+    levelSign = std::make_unique<Image>(kLevelSignImage);
     overlayFrames.load(kOverlayImages);
     lifeIcon = std::make_unique<Image>(kLifeIcon);
     bartenderFrames.load(kBartenderImages);
@@ -69,8 +123,11 @@ BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
     scoreDisplay_->spacing = 1;
     scoreDisplay_->align = NumberDisplay::AlignLeft;
     scoreDisplay_->SetXY(350, 284);
-    levelCounter = std::make_unique<NumberDisplay>(&digitFrames);
+    levelCounter = Digits(&digitFrames, kLevelX, kDigitsY, NumberDisplay::AlignCentre);
     levelCounter->Set(1);
+    boardScore_ = Digits(&digitFrames, kScoreX, kDigitsY, NumberDisplay::AlignLeft);
+    boardLevel_ = Digits(&digitFrames, kLevelX, kDigitsY, NumberDisplay::AlignCentre);
+    signLevel_ = Digits(&digitFrames, kSignX + kSignDigitsCX, kSignY + kSignDigitsY, NumberDisplay::AlignCentre);
     livesDisplay = std::make_unique<NumberDisplay>(lifeIcon.get(), kMaxLifeIcons);
     livesDisplay->spacing = 3;
     livesDisplay->align = NumberDisplay::AlignLeft;
@@ -88,6 +145,8 @@ BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
     titleStage.AddNode(new ImageNode(barPicture.get()));
     gameOverStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayGameOver)));
     gameOverStage.AddNode(new ImageNode(barPicture.get()));
+    titleStage.AddNode(new DrawHook([this] { DrawIdleBoard(); }));
+    gameOverStage.AddNode(new DrawHook([this] { DrawIdleBoard(); }));
 
     NewGame();
 }
@@ -105,10 +164,29 @@ BarGame::~BarGame()
     scoreDisplay_.reset();
     levelCounter.reset();
     livesDisplay.reset();
+    // The stages still hold the idle screens' draw hooks, which point here; the game is gone
+    // before anything could draw them.
+    boardScore_.reset();
+    boardLevel_.reset();
+    signLevel_.reset();
+    boardPicture_.reset();
+    levelSign.reset();
+}
+
+int32_t BarGame::boardScore() const { return boardScore_->Get(); }
+int32_t BarGame::boardLevel() const { return boardLevel_->Get(); }
+
+void BarGame::KeepBoard()
+{
+    boardScore_->Set(scoreDisplay_->Get());
+    boardLevel_->Set(levelCounter->Get());
+    boardShown_ = true;
+    gameRunning_ = false;
 }
 
 void BarGame::NewGame()
 {
+    if (gameRunning_) KeepBoard();  // a game left unfinished still shows what it reached
     ResetForNewGame();
     SetNextStage(&titleStage);
     livesDisplay->Set(kStartLives);
@@ -159,6 +237,11 @@ void BarGame::Update()
     services->soundDevice.muted = appState().effectsOn ? 0 : 1;
 
     Stage* current = GetCurrentStage();
+    // The sign of the next level is drawn into the frozen picture of a cleared level; nothing
+    // moves and no rule runs.
+    if (current == &playStage && current->frozen && bartender_->levelDone &&
+        playStage.freezeCount < kLevelSignFrames)
+        DrawLevelSign();
     if (current == nullptr || current->frozen) return;
 
     startAllowed = false;
@@ -174,6 +257,7 @@ void BarGame::Update()
         if (startRequested) {
             startRequested = false;
             idle = false;
+            gameRunning_ = true;
             SetUpLevel();
             SetNextStage(&playStage);
         }
@@ -208,6 +292,7 @@ void BarGame::PlayFrame()
             gameOverStage.setFrameCount(0);
             SetNextStage(&gameOverStage);
             idle = true;
+            KeepBoard();
         } else {
             livesDisplay->Add(-1);
             bar::ClearBar();
@@ -257,8 +342,25 @@ void BarGame::DrawBar()
         bar::laneGlasses[lane].DrawAll();
     }
     bartender_->Draw();
+    // The board stands in front of the bartender: in the bottom lane his shoes are behind it.
+    boardPicture_->drawOnScreen(kBoardX, kBoardY);
     scoreDisplay_->Draw();
     livesDisplay->Draw();
+    levelCounter->Draw();
+}
+
+void BarGame::DrawIdleBoard()
+{
+    if (!boardShown_) return;
+    boardScore_->Draw();
+    boardLevel_->Draw();
+}
+
+void BarGame::DrawLevelSign()
+{
+    levelSign->drawOnScreen(kSignX, kSignY);
+    signLevel_->Set(levelCounter->Get() + 1);
+    signLevel_->Draw();
 }
 
 void BarGame::GameOverFrame()
@@ -266,4 +368,5 @@ void BarGame::GameOverFrame()
     if (gameOverStage.getFrameCount() > kGameOverFrames || services->keyboard.button1Pressed) NewGame();
     barPicture->drawOnScreen(0, 0);
     overlayFrames.drawFrame(100, 100, kOverlayGameOver);
+    DrawIdleBoard();
 }

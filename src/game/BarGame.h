@@ -45,7 +45,7 @@ public:
     Stage titleStage;
     Stage playStage;
     Stage gameOverStage;
-    std::unique_ptr<NumberDisplay> levelCounter;  // integrity-checked level number, never drawn
+    std::unique_ptr<NumberDisplay> levelCounter;  // the level number, on the board during play
     std::unique_ptr<NumberDisplay> livesDisplay;  // one mug per life, at most 6
     FrameSet bartenderFrames;                     // 282: poses 0-4, glasses 5-8
     FrameSet digitFrames;                         // 280
@@ -53,17 +53,37 @@ public:
     std::unique_ptr<Image> lifeIcon;              // 257
     FrameSet overlayFrames;                       // 246: 0 game over, 1 press space
     std::unique_ptr<Image> barPicture;            // 256
+    std::unique_ptr<Image> levelSign;             // 284: the sign that names a new level
     MidiPlayer music;
     CheckedCounter extraLifeCount;
 
     Bartender* bartender() const { return bartender_.get(); }
     NumberDisplay* scoreDisplay() const { return scoreDisplay_.get(); }
 
+    // What the board shows on the title and game-over screens: the score and level of the last
+    // game, from its end until the next game starts; nothing before the first game.
+    bool boardShown() const { return boardShown_; }
+    int32_t boardScore() const;
+    int32_t boardLevel() const;
+
+    // Frozen frames of a cleared level that also show the sign naming the next level (the last
+    // ones of the cheering freeze).
+    static constexpr int32_t kLevelSignFrames = 24;
+
 private:
     void PlayFrame();
     void GameOverFrame();
     void DrawBar();
+    void DrawIdleBoard();
+    void DrawLevelSign();
+    void KeepBoard();
 
     std::unique_ptr<Bartender> bartender_;
     std::unique_ptr<NumberDisplay> scoreDisplay_;
+    std::unique_ptr<Image> boardPicture_;  // the board cut from the bar picture; drawn over the bartender
+    std::unique_ptr<NumberDisplay> boardScore_;
+    std::unique_ptr<NumberDisplay> boardLevel_;
+    std::unique_ptr<NumberDisplay> signLevel_;
+    bool boardShown_ = false;
+    bool gameRunning_ = false;  // a game was started and has not been kept on the board yet
 };

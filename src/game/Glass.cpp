@@ -12,6 +12,7 @@ Glass::Glass(FrameSet* frames, int32_t lane_) : Actor(frames), lane(lane_)
 
 void Glass::Move()
 {
+    inHand = false;
     if (broken) return;
     if (falling) {
         MoveBy(0, 4, 0);
@@ -21,6 +22,11 @@ void Glass::Move()
         visible = 1;
         MoveBy(empty ? 2.0f : -4.0f, 0, 0);
     }
+}
+
+void Glass::Draw()
+{
+    if (!inHand) Actor::Draw();
 }
 
 void Glass::Check()

@@ -18,6 +18,8 @@ public:
 
     void Move() override;
     void Check() override;
+    // Not drawn in the frame it is poured: the mug is still the one in the bartender's hand.
+    void Draw() override;
 
     bool empty = false;     // drunk; slides back towards the bartender
     bool held = false;      // a guest holds it: hidden and still
@@ -26,4 +28,5 @@ public:
     bool broken = false;
     bool warnedOnce = false;
     bool falling = false;   // an empty glass that went past the tap end of the lane
+    bool inHand = true;     // poured and not moved yet (drawing only)
 };

@@ -29,33 +29,41 @@ void PutRecord(std::vector<uint8_t>& out, int width, int height, uint8_t colour)
     }
 }
 
-std::vector<uint8_t> FrameSetBytes(const std::vector<std::pair<int, int>>& sizes)
+struct Frame {
+    int width, height;
+    uint8_t colour = kFrameColour;
+};
+
+std::vector<uint8_t> FrameSetBytes(const std::vector<Frame>& frames)
 {
     std::vector<uint8_t> out;
-    PutU16(out, int(sizes.size()));
-    for (auto [w, h] : sizes) PutRecord(out, w, h, kFrameColour);
+    PutU16(out, int(frames.size()));
+    for (const Frame& f : frames) PutRecord(out, f.width, f.height, f.colour);
     return out;
 }
 
-std::vector<uint8_t> Repeat(int count, int w, int h) { return FrameSetBytes(std::vector<std::pair<int, int>>(size_t(count), {w, h})); }
+std::vector<uint8_t> Repeat(int count, int w, int h, uint8_t colour = kFrameColour)
+{
+    return FrameSetBytes(std::vector<Frame>(size_t(count), Frame{w, h, colour}));
+}
+
+std::vector<uint8_t> Single(int w, int h, uint8_t colour)
+{
+    std::vector<uint8_t> b;
+    PutRecord(b, w, h, colour);
+    return b;
+}
 }  // namespace
 
 void Install()
 {
     static std::vector<uint8_t> overlays = Repeat(2, 424, 300);
-    static std::vector<uint8_t> barPicture = [] {
-        std::vector<uint8_t> b;
-        PutRecord(b, 424, 300, 1);
-        return b;
-    }();
-    static std::vector<uint8_t> icon = [] {
-        std::vector<uint8_t> b;
-        PutRecord(b, 18, 19, kIconColour);
-        return b;
-    }();
-    static std::vector<uint8_t> digits = Repeat(10, 12, 15);
-    static std::vector<uint8_t> bartender =
-        FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104}, {54, 41}, {54, 41}, {54, 41}, {54, 41}});
+    static std::vector<uint8_t> barPicture = Single(424, 300, kBarColour);
+    static std::vector<uint8_t> icon = Single(18, 19, kIconColour);
+    static std::vector<uint8_t> sign = Single(136, 70, kSignColour);
+    static std::vector<uint8_t> digits = Repeat(10, 12, 15, kDigitColour);
+    static std::vector<uint8_t> bartender = FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104},
+            {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}});
     static std::vector<uint8_t> guests = Repeat(15, 64, 72);
     static const ResourceEntry table[] = {
         {ResourceType::RcData, 246, overlays.data(), overlays.size()},
@@ -64,6 +72,7 @@ void Install()
         {ResourceType::RcData, 280, digits.data(), digits.size()},
         {ResourceType::RcData, 282, bartender.data(), bartender.size()},
         {ResourceType::RcData, 283, guests.data(), guests.size()},
+        {ResourceType::RcData, 284, sign.data(), sign.size()},
     };
     installResources(table);
 }

@@ -4,9 +4,15 @@
 #include <cstdint>
 
 namespace testres {
-// Pixel value of every frame in the table, and of the lives icon.
+// Pixel values: the bar picture, every frame of the captions, bartender poses and guests, the
+// lives icon, the glasses, the digits and the level sign, each its own so that a picture shows
+// what was drawn where.
+constexpr uint8_t kBarColour = 1;
 constexpr uint8_t kFrameColour = 7;
 constexpr uint8_t kIconColour = 9;
+constexpr uint8_t kGlassColour = 13;
+constexpr uint8_t kDigitColour = 11;
+constexpr uint8_t kSignColour = 12;
 // Installs the table (kept for the whole test run).
 void Install();
 }  // namespace testres

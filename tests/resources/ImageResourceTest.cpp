@@ -74,6 +74,7 @@ const ImageCase kImages[] = {
     {280, true, repeat(10, 12, 15)},
     {282, true, {{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104}, {54, 41}, {54, 41}, {54, 41}, {54, 41}}},
     {283, true, repeat(15, 64, 72)},
+    {284, false, {{136, 70}}},
 };
 
 std::vector<Decoded> decodeAll(const ImageCase& c)
@@ -182,17 +183,40 @@ TEST(ImageResources, GuestsAreClearBelowTheCounterEdge)
     }
 }
 
-TEST(ImageResources, ScoreDigitsMatchTheBoardBehindThem)
+TEST(ImageResources, DigitsMatchTheSlateBehindThem)
 {
-    // Digits are opaque; their backdrop must be the colour of the background where they stand.
-    const Decoded& bg = frameOf(256, 0);
-    const uint8_t board = bg.pixels[size_t(284) * bg.width + 350];
-    for (int i = 0; i < 10; ++i) {
-        const Decoded& d = frameOf(280, i);
-        EXPECT_EQ(d.pixels[0], board) << "digit " << i;
-        EXPECT_EQ(d.pixels.back(), board) << "digit " << i;
+    // Digits are opaque; their backdrop must be the colour of the picture where they stand, and
+    // the strip they may cover (up to five digits of score, three of a level) a plain field, so
+    // any digit fits at any place.
+    struct Strip {
+        int image, x0, x1, y0;
+        const char* what;
+    };
+    const Strip strips[] = {
+        {256, 350, 420, 284, "score on the board"},
+        {256, 254, 293, 284, "level on the board"},
+        {284, 87, 126, 35, "level on the sign"},
+    };
+    for (const Strip& s : strips) {
+        const Decoded& pic = frameOf(s.image, 0);
+        const uint8_t slate = pic.pixels[size_t(s.y0) * pic.width + s.x0];
+        for (int i = 0; i < 10; ++i) {
+            const Decoded& d = frameOf(280, i);
+            EXPECT_EQ(d.pixels[0], slate) << s.what << ", digit " << i;
+            EXPECT_EQ(d.pixels.back(), slate) << s.what << ", digit " << i;
+        }
+        for (int y = s.y0; y < s.y0 + 15; ++y)
+            for (int x = s.x0; x < s.x1; ++x)
+                ASSERT_EQ(pic.pixels[size_t(y) * pic.width + x], slate) << s.what << " at " << x << "," << y;
     }
-    // The strip the digits cover is a plain field, so any digit fits at any place.
-    for (int y = 284; y < 299; ++y)
-        for (int x = 350; x < 420; ++x) ASSERT_EQ(bg.pixels[size_t(y) * bg.width + x], board) << x << "," << y;
+}
+
+TEST(ImageResources, BrokenFullMugStaysOnItsCounter)
+{
+    // A full mug breaks at x = 64, 49, 38, 27 (lanes 0-3); the counters' left ends lie at frame
+    // column 20-23 there, so the shards and the puddle keep right of column 26.
+    const Decoded& d = frameOf(282, 7);
+    for (int y = 0; y < d.height; ++y)
+        for (int x = 0; x < 26; ++x)
+            ASSERT_EQ(d.pixels[size_t(y) * d.width + x], kTransparentIndex) << "at " << x << "," << y;
 }

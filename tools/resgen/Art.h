@@ -18,6 +18,9 @@ struct ArtContext {
 Canvas drawBackground(const ArtContext& a);
 // Frame 0 the end-of-game caption, frame 1 the start caption; 424 x 300 on a clear field.
 std::vector<Canvas> drawCaptions(const ArtContext& a);
+// The hanging chalkboard "STUFE / LEVEL" shown while a cleared level gives way to the next; the
+// game writes the level's digits onto its slate.
+Canvas drawLevelSign(const ArtContext& a);
 // 18 x 19 full mug of the lives display.
 Canvas drawLifeIcon(const ArtContext& a);
 // Ten 12 x 15 digits on the backdrop of the score board.

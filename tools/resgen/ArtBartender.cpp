@@ -254,19 +254,19 @@ Canvas drawGlass(const ArtContext& a, int kind)
     if (kind == 0) drawMug(c, a, 18, base, 18, 22, MugState::Full);
     if (kind == 1) drawMug(c, a, 18, base, 18, 22, MugState::Empty);
     if (kind == 2) {
-        // A puddle of beer with foam, and drops still flying.
+        // A puddle of beer with foam, and drops still flying, all right of kSpillLeft.
         Canvas pud(c.w, c.h);
-        pud.ellipse(27, base + 1, 23, 3.8, 1);
-        pud.ellipse(10, base + 1.5, 8, 2.6, 1);
-        pud.ellipse(44, base + 0.5, 8, 2.6, 1);
+        pud.ellipse(40, base + 1, 13, 3.6, 1);
+        pud.ellipse(31, base + 1.5, 4.5, 2.4, 1);
+        pud.ellipse(49, base + 0.5, 4.5, 2.2, 1);
         paintPart(c, pud, ramp(p, "beer"), 1, 1);
-        for (int x : {14, 20, 31, 39}) c.set(x, base, p["beer4"]);
-        for (double fx : {9.0, 19.0, 30.0, 43.0}) {
+        for (int x : {32, 37, 43, 48}) c.set(x, base, p["beer4"]);
+        for (double fx : {31.0, 38.0, 45.0, 50.0}) {
             Canvas f(c.w, c.h);
-            f.ellipse(fx, base - 0.5, 3.0, 1.8, 1);
+            f.ellipse(fx, base - 0.5, 2.6, 1.6, 1);
             paintPart(c, f, ramp(p, "foam"), 1, 0);
         }
-        const int drops[][2] = {{8, 27}, {13, 22}, {40, 23}, {46, 28}, {27, 19}, {20, 25}, {34, 25}};
+        const int drops[][2] = {{28, 26}, {31, 21}, {45, 22}, {50, 27}, {39, 18}, {34, 25}, {47, 17}};
         for (auto& d : drops) {
             c.set(d[0], d[1], p["beer3"]);
             c.set(d[0] + 1, d[1], p["beer2"]);
@@ -277,11 +277,17 @@ Canvas drawGlass(const ArtContext& a, int kind)
     if (kind >= 2) {
         // Shards of glass, each with a glint, and the broken-off handle.
         const Ramp g = ramp(p, "glass");
-        const std::vector<std::vector<Pt>> shards = {
+        const std::vector<std::vector<Pt>> emptyShards = {
             {{11, 35}, {16, 25}, {20, 35}},  {{22, 36}, {26, 21}, {32, 36}},
             {{33, 36}, {38, 27}, {42, 36}},  {{5, 37}, {8, 31}, {12, 37}},
             {{43, 37}, {48, 31}, {50, 38}},  {{17, 37}, {19, 33}, {23, 37}},
         };
+        const std::vector<std::vector<Pt>> fullShards = {
+            {{28, 36}, {31, 28}, {34, 36}},  {{34, 36}, {38, 22}, {43, 36}},
+            {{43, 36}, {47, 28}, {51, 37}},  {{30, 37}, {32, 33}, {35, 37}},
+            {{40, 37}, {42, 33}, {45, 37}},
+        };
+        const auto& shards = kind == 2 ? fullShards : emptyShards;
         for (const auto& s : shards) {
             Canvas sh(c.w, c.h);
             sh.polygon(s, 1);

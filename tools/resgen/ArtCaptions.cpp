@@ -1,4 +1,5 @@
-// The two full-screen captions: wooden signs with gold lettering on a clear field.
+// The two full-screen captions (wooden signs with gold lettering on a clear field) and the
+// little hanging chalkboard that names a new level.
 #include <cmath>
 
 #include "Art.h"
@@ -145,4 +146,25 @@ std::vector<Canvas> drawCaptions(const ArtContext& a)
         out.push_back(start);
     }
     return out;
+}
+
+Canvas drawLevelSign(const ArtContext& a)
+{
+    using namespace layout;
+    const ArtPalette& p = a.pal;
+    Canvas c(kLevelSignW, kLevelSignH);
+    const int top = 14;
+    drawSign(c, a, 0, top, c.w - 1, c.h - 1, true);
+    // The slate, plain where the level's digits go (their own backdrop is slate2).
+    const int sx0 = 7, sy0 = top + 6, sx1 = c.w - 8, sy1 = c.h - 7;
+    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
+    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
+    c.hline(sx0, sx1, sy0, p["slate0"]);
+    c.vline(sx0, sy0, sy1, p["slate0"]);
+    for (int y = sy0 + 2; y < sy1; ++y)
+        for (int x = sx0 + 2; x < kLevelSignDigitsCX - 22; ++x)
+            if (((x * 31 + y * 17) ^ (x * y)) % 29 == 0) c.set(x, y, p["slate3"]);
+    drawText(c, a.big, "STUFE", sx0 + 6, sy0 + 4, 2, p["chalk"]);
+    drawText(c, a.big, "LEVEL", sx0 + 6, sy0 + 21, 2, p["chalkdim"]);
+    return c;
 }

@@ -420,19 +420,22 @@ void drawKeg(Canvas& c, const ArtContext& a, int lane)
 void drawBoard(Canvas& c, const ArtContext& a)
 {
     const ArtPalette& p = a.pal;
-    const int x0 = 298, y0 = 254;
+    const int x0 = kBoardX, y0 = kBoardY;
     Canvas frame(c.w, c.h);
     frame.rect(x0, y0, c.w - 1, c.h - 1 + 4, 1);
     paintPart(c, frame, ramp(p, "wood"), 1, 1);
     c.rect(x0 + 4, y0 + 4, c.w - 1, c.h - 1, p["slate2"]);
-    // Chalk dust, kept away from the score digits' strip.
+    // Chalk dust, kept away from the digits' strip.
     for (int y = y0 + 5; y < kScoreY - 1; ++y)
         for (int x = x0 + 5; x < c.w; ++x)
             if (hash(x, y, 9) % 23 == 0) c.set(x, y, p["slate3"]);
     c.hline(x0 + 4, c.w - 1, y0 + 4, p["slate0"]);
     c.vline(x0 + 4, y0 + 4, c.h - 1, p["slate0"]);
-    // Labels in both languages.
+    // Labels in both languages: the level on the left, a chalk line, lives and score.
     const uint8_t chalk = p["chalk"], dim = p["chalkdim"];
+    drawText(c, a.small, "STUFE", x0 + 9, 265, 1, chalk);
+    drawText(c, a.small, "LEVEL", x0 + 9, 272, 1, dim);
+    for (int y = y0 + 8; y < c.h - 3; y += 2) c.set(kBoardRule, y, dim);
     drawText(c, a.small, "LEBEN", 305, 265, 1, chalk);
     drawText(c, a.small, "LIVES", 305, 272, 1, dim);
     drawText(c, a.small, "PUNKTE", 305, 285, 1, chalk);

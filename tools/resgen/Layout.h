@@ -35,6 +35,19 @@ constexpr int kCounterRight[4] = {314, 320, 326, 332};
 // Glass frames stand their mugs on this row (a little behind the counter's front edge).
 constexpr int kGlassBaseRow = 36;
 
+// The chalkboard of level, lives and score at the bottom right; it stands in front of the
+// bartender, so in the bottom lane his shoes are behind it. The level column lies left of the
+// dotted rule, its digits centred on kLevelX.
+constexpr int kBoardX = 246, kBoardY = 254, kBoardRule = 299;
+constexpr int kLevelX = 273;
+// A full mug breaks just past the left end of its counter (at x = 64, 49, 38, 27): its broken
+// picture keeps clear of the columns left of kSpillLeft, which would hang into the doorway.
+constexpr int kSpillLeft = 26;
+// The level sign (image 284): the digits' row is centred on kLevelSignDigitsCX, its top at
+// kLevelSignDigitsY, both in the sign's own coordinates.
+constexpr int kLevelSignW = 136, kLevelSignH = 70;
+constexpr int kLevelSignX = 104, kLevelSignY = 6;  // hung from the ceiling beam
+constexpr int kLevelSignDigitsCX = 106, kLevelSignDigitsY = 35;
 // Lives and score.
 constexpr int kLifeX[3] = {350, 371, 392}, kLifeY = 264;
 constexpr int kScoreX = 350, kScoreY = 284;

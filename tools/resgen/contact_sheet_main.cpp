@@ -1,6 +1,7 @@
 // kr-contact-sheet: decodes the embedded resources with the game's own graphics code and writes
 //   frames.png  every frame of every image resource through the game palette, magnified 3x
-//   scene.png   a composed play scene (2x), and title.png / gameover.png with the captions
+//   scene.png   a composed play scene (2x), levelsign.png the cheering pose with the level sign,
+//               and title.png / gameover.png with the captions
 //   kr-contact-sheet <out dir>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Formats.h"
+#include "Layout.h"
 #include "gfx/FrameSet.h"
 #include "gfx/Image.h"
 #include "gfx/Palette.h"
@@ -103,10 +105,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kr-contact-sheet: palette bitmap 139 missing\n");
         return 1;
     }
-    Image background(256), life(257);
+    Image background(256), life(257), sign(284);
     FrameSet captions, digits, bartender, guests;
     const bool ok = captions.load(246) && digits.load(280) && bartender.load(282) && guests.load(283);
-    if (!ok || background.width == 0 || life.width == 0) {
+    if (!ok || background.width == 0 || life.width == 0 || sign.width == 0) {
         std::fprintf(stderr, "kr-contact-sheet: an image resource is missing\n");
         return 1;
     }
@@ -136,7 +138,8 @@ int main(int argc, char** argv)
         row(digits, 0, 10, S);
         {
             put(sheet, life, pal, gap, y, S * 2);
-            y += life.height * S * 2 + gap;
+            put(sheet, sign, pal, gap * 2 + life.width * S * 2, y, 2);
+            y += std::max(life.height * S * 2, sign.height * 2) + gap;
         }
         row(captions, 0, 2, 1);
         sheet.h = y;
@@ -172,7 +175,24 @@ int main(int argc, char** argv)
     screen.blit(life, 371, 264);
     const int score[] = {1, 2, 3, 4, 5};
     for (int i = 0; i < 5; ++i) screen.blit(*digits.frame(score[i]), 350 + i * 13, 284);
+    screen.blit(*digits.frame(1), layout::kLevelX - 13, 284);
+    screen.blit(*digits.frame(2), layout::kLevelX, 284);
     bool written = savePicture(dir + "/scene.png", screen, pal, 2);
+
+    // A cleared level: the cheering pose and the sign naming the next level.
+    {
+        Image s;
+        s.resize(420, 300);
+        s.blit(background, 0, 0);
+        sprite(s, bartender, 3, standX[2], standY[2]);
+        s.blit(sign, layout::kLevelSignX, layout::kLevelSignY);
+        const int dx = layout::kLevelSignX + layout::kLevelSignDigitsCX, dy = layout::kLevelSignY + layout::kLevelSignDigitsY;
+        s.blit(*digits.frame(1), dx - 13, dy);
+        s.blit(*digits.frame(3), dx, dy);
+        s.blit(*digits.frame(1), layout::kLevelX - 13, 284);
+        s.blit(*digits.frame(2), layout::kLevelX, 284);
+        written &= savePicture(dir + "/levelsign.png", s, pal, 2);
+    }
 
     // The bartender at every lane in every pose, to check the taps.
     for (int pose = 0; pose < 5; ++pose) {

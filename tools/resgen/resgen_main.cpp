@@ -84,6 +84,10 @@ int main(int argc, char** argv)
     checkFrames(captions, {{kBackgroundW, kBackgroundH}, {kBackgroundW, kBackgroundH}}, "captions 246");
     save(out, "rcdata-246.rle", encodeFrameSet(captions));
 
+    const Canvas sign = drawLevelSign(a);
+    checkFrames({sign}, {{kLevelSignW, kLevelSignH}}, "level sign 284");
+    save(out, "rcdata-284.rle", encodeImageRecord(sign));
+
     const Canvas life = drawLifeIcon(a);
     checkFrames({life}, {{kLifeW, kLifeH}}, "life icon 257");
     save(out, "rcdata-257.rle", encodeImageRecord(life));
@@ -99,6 +103,12 @@ int main(int argc, char** argv)
     for (int w : kBartenderW) bsizes.push_back({w, kBartenderH});
     for (int i = 0; i < 4; ++i) bsizes.push_back({kGlassW, kGlassH});
     checkFrames(bartender, bsizes, "bartender 282");
+    if (bartender.size() > 7) {
+        bool spillClear = true;
+        for (int y = 0; y < kGlassH; ++y)
+            for (int x = 0; x < kSpillLeft; ++x) spillClear = spillClear && !bartender[7].opaque(x, y);
+        check(spillClear, "bartender 282: the broken full mug reaches into the doorway");
+    }
     save(out, "rcdata-282.rle", encodeFrameSet(bartender));
 
     const auto guests = drawGuests(a);
