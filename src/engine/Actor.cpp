@@ -5,6 +5,24 @@
 #include "gfx/FrameSet.h"
 #include "gfx/Image.h"
 
+namespace {
+// Calls visit for every follower of head. The walk ends where the chain ends or comes back to the
+// head, and also where its links loop behind the head: a second pointer at half speed meets the
+// walk inside such a loop once every link of the loop has been visited, so a broken chain costs a
+// few extra visits instead of hanging the frame.
+template <typename Visit> void forEachFollower(Actor& head, Visit visit)
+{
+    Actor* slow = &head;
+    bool moveSlow = false;
+    for (Actor* f = head.follower; f && f != &head; f = f->follower) {
+        visit(*f);
+        if (moveSlow) slow = slow->follower;
+        moveSlow = !moveSlow;
+        if (f == slow) break;
+    }
+}
+}  // namespace
+
 Actor::Actor(FrameSet* frames) : Sprite(frames)
 {
     kind = KindActor;
@@ -45,10 +63,10 @@ void Actor::Animate()
     }
     if (!leader && follower) {
         // Every follower is placed relative to the head, not to its predecessor.
-        for (Actor* f = follower; f && f != this; f = f->follower) {
-            f->SetPosition(x, y, z);
-            f->MoveBy(f->followOffset);
-        }
+        forEachFollower(*this, [this](Actor& f) {
+            f.SetPosition(x, y, z);
+            f.MoveBy(f.followOffset);
+        });
     }
 }
 
@@ -64,11 +82,11 @@ void Actor::AnimationStep()
 
 void Actor::PassFrameToFollowers()
 {
-    for (Actor* f = follower; f && f != this; f = f->follower) {
-        if (!f->followsAnimation) continue;
-        f->ShowFrame(frameIndex);
-        f->frameIndex = frameIndex;
-    }
+    forEachFollower(*this, [this](Actor& f) {
+        if (!f.followsAnimation) return;
+        f.ShowFrame(frameIndex);
+        f.frameIndex = frameIndex;
+    });
 }
 
 void Actor::SetFrameRange(int32_t first, int32_t last)

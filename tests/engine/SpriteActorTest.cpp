@@ -2,7 +2,9 @@
 // follower chains and the death rules.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "EngineTestUtil.h"
 #include "engine/Actor.h"
@@ -368,6 +370,44 @@ TEST(Actor, FollowersArePlacedRelativeToTheHeadAndCopyItsFrame)
     EXPECT_EQ(head.follower, nullptr);
     EXPECT_EQ(tail->leader, nullptr);
     delete tail;
+}
+
+TEST(Actor, AChainThatLoopsBehindItsHeadStillPlacesEveryFollower)
+{
+    // next[i]: the follower of member i (0 is the head, -1 none); the last link points back into
+    // the chain behind the head, which a walk that waits for the head would follow for ever.
+    const std::vector<std::vector<int>> chains = {
+        {1, 1},           // a follower that follows itself
+        {1, 2, 1},        // two followers in a loop
+        {1, 2, 3, 4, 2},  // a loop of three after a straight link
+        {1, 2, 3, 4, 5, 6, 7, 8, 1},
+    };
+    auto frames = solidFrames(4);
+    for (const auto& next : chains) {
+        SCOPED_TRACE(next.size());
+        std::vector<std::unique_ptr<Actor>> members;
+        for (size_t i = 0; i < next.size(); ++i) members.push_back(std::make_unique<Actor>(frames.get()));
+        for (size_t i = 0; i < next.size(); ++i) {
+            Actor* f = members[size_t(next[i])].get();
+            members[i]->follower = f;
+            if (!f->leader) f->leader = members[i].get();
+            f->followOffset = {float(i), 1};
+            f->SetFollowsAnimation(true);
+        }
+        Actor& head = *members[0];
+        head.SetAnimating(true);
+        head.SetPosition(40, 30, 5);
+        head.Animate();
+        head.SetFrameRange(2, 3);
+        for (size_t i = 1; i < members.size(); ++i) {
+            const Actor& f = *members[i];
+            EXPECT_FLOAT_EQ(f.x, 40 + f.followOffset.dx) << "member " << i;
+            EXPECT_FLOAT_EQ(f.y, 31) << "member " << i;
+            EXPECT_EQ(f.frameIndex, 3) << "member " << i;  // the head's phase in the new range
+        }
+        // Cut the links before the members go, so that their destructors do not chase the loop.
+        for (auto& m : members) m->leader = m->follower = nullptr;
+    }
 }
 
 TEST(Actor, DiesOnHitOnlyWhenAsked)
