@@ -22,11 +22,13 @@ StringTable::~StringTable()
 
 void StringTable::attachWindow(WindowSystem* window)
 {
-    window_ = window;
     if (window && window->hasWindow() && window->menuCount() > 0) {
+        // The saved keys go back to the window they came from, before the new one is remembered.
         clear();
+        window_ = window;
         menu_ = true;
     } else {
+        window_ = window;
         menu_ = false;
         savedMenuKeys_.clear();
     }

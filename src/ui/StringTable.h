@@ -18,8 +18,9 @@ public:
     StringTable(const StringTable&) = delete;
     StringTable& operator=(const StringTable&) = delete;
 
-    // Remembers the window; when it has a menu bar the table is cleared (keys written back) and
-    // the menu is translated from now on. Null detaches.
+    // Remembers the window; when it has a menu bar the table is cleared (keys written back to the
+    // window attached before, which must still exist unless it was detached) and the new menu is
+    // translated from now on. Null detaches.
     void attachWindow(WindowSystem* window);
     // Remembers the button column (null detaches; keys saved for another column are dropped).
     void attachButtons(ButtonBar* buttons);

@@ -241,6 +241,25 @@ TEST_F(Switching, RestoringPutsTheKeysBack)
     EXPECT_EQ(strings.lookup("[ok]"), kMissing);
 }
 
+TEST_F(Switching, AttachingASecondWindowGivesTheFirstItsKeysAndLeavesTheSecondAlone)
+{
+    strings.setLanguage(builtinTable(Language::English));
+    ASSERT_EQ(ws.menuText(0, -1), "Game");
+    NullWindowSystem second;
+    MenuTemplate menu;
+    ASSERT_TRUE(parseMenuTemplate("popup \"[mnu_settings]\"\n    item 40032 \"[mnu_settings_mus_on]\"\n", menu));
+    ASSERT_TRUE(second.createWindow("second", 100, 100, menu, nullptr));
+
+    strings.attachWindow(&second);
+    EXPECT_EQ(ws.menuText(0, -1), "[mnu_game]");
+    EXPECT_EQ(ws.menuText(0, 0), "[mnu_game_new]");
+    EXPECT_EQ(second.menuText(0, -1), "[mnu_settings]");
+    EXPECT_EQ(second.menuText(0, 0), "[mnu_settings_mus_on]");
+    strings.setLanguage(builtinTable(Language::German));
+    EXPECT_EQ(second.menuText(0, -1), "Einstellungen");
+    EXPECT_EQ(ws.menuText(0, -1), "[mnu_game]") << "the first window is no longer translated";
+}
+
 TEST_F(Switching, UnknownLanguageShowsTheKeysAndAnEmptyTableMarksThemMissing)
 {
     // Stored language 7 loads no table at all.
