@@ -309,11 +309,45 @@ TEST_F(Switching, DestroyingTheTableWritesNothingBack)
     EXPECT_EQ(buttonFor(40002).caption, "Spielanleitung");
 }
 
+// A window that notes every call the table or its buttons make once it has been closed.
+class ClosingWindow : public NullWindowSystem {
+public:
+    bool closed = false;
+    mutable int callsAfterClose = 0;
+
+    bool hasWindow() const override { return note(NullWindowSystem::hasWindow()); }
+    int menuCount() const override { return note(NullWindowSystem::menuCount()); }
+    int submenuCount(int top) const override { return note(NullWindowSystem::submenuCount(top)); }
+    std::string menuText(int top, int sub) const override { return note(NullWindowSystem::menuText(top, sub)); }
+    void setMenuText(int top, int sub, const std::string& text) override
+    {
+        note(0);
+        NullWindowSystem::setMenuText(top, sub, text);
+    }
+    void redrawMenu() override
+    {
+        note(0);
+        NullWindowSystem::redrawMenu();
+    }
+    void setButtonText(int handle, const std::string& text) override
+    {
+        note(0);
+        NullWindowSystem::setButtonText(handle, text);
+    }
+
+private:
+    template <typename T> T note(T value) const
+    {
+        if (closed) ++callsAfterClose;
+        return value;
+    }
+};
+
 TEST_F(Switching, TheTableMayOutliveWindowAndButtons)
 {
-    auto window = std::make_unique<NullWindowSystem>();
     MenuTemplate menu;
     ASSERT_TRUE(parseMenuTemplate(readWholeFile(sourceFile("res/ui/menu-128.txt")), menu));
+    auto window = std::make_unique<ClosingWindow>();
     ASSERT_TRUE(window->createWindow("Kruglauf", 552, 300, menu, nullptr));
     auto column = std::make_unique<ButtonBar>();
     column->layoutFrom(422, 2, 130);
@@ -324,10 +358,20 @@ TEST_F(Switching, TheTableMayOutliveWindowAndButtons)
         table.attachWindow(window.get());
         table.attachButtons(column.get());
         table.setLanguage(builtinTable(Language::English));
+        window->closed = true;
+    }
+    EXPECT_EQ(window->callsAfterClose, 0) << "the destructor reached into a closed window";
+
+    window->closed = false;
+    {
+        StringTable table;
+        table.attachWindow(window.get());
+        table.attachButtons(column.get());
+        table.setLanguage(builtinTable(Language::English));
         column.reset();
         window.reset();
-    }  // the destructor must not touch either (checked under AddressSanitizer)
-    SUCCEED();
+        EXPECT_EQ(table.lookup("[ok]"), "OK") << "lookups need neither";
+    }  // and the destructor must not touch freed memory (checked under AddressSanitizer)
 }
 
 TEST(StringTableDetached, TranslatesWhateverIsAttached)
