@@ -210,12 +210,27 @@ TEST_F(CounterTest, IconRowCentredAndRightAligned)
     }
 }
 
-TEST_F(CounterTest, NoTargetDrawsNothing)
+TEST_F(CounterTest, WithoutTargetDigitsOrIconNothingIsDrawnOrTouched)
 {
-    auto digits = digitFrames();
-    NumberDisplay display(digits.get());
-    display.target = nullptr;
-    display.Set(5);
-    display.Draw();  // must not crash
-    EXPECT_EQ(display.Get(), 5);
+    enum class Missing { Target, DigitSet, DigitFrames, Icon };
+    for (const Missing missing : {Missing::Target, Missing::DigitSet, Missing::DigitFrames, Missing::Icon}) {
+        SCOPED_TRACE(int(missing));
+        auto digits = missing == Missing::DigitFrames ? std::make_unique<FrameSet>() : digitFrames();
+        digits->select(7);
+        const int32_t selected = digits->currentIndex();
+        std::unique_ptr<NumberDisplay> display;
+        if (missing == Missing::Icon)
+            display = std::make_unique<NumberDisplay>(nullptr, 6);
+        else
+            display = std::make_unique<NumberDisplay>(missing == Missing::DigitSet ? nullptr : digits.get());
+        auto target = canvas(60, 20);
+        display->target = missing == Missing::Target ? nullptr : target.get();
+        display->Set(5);
+        display->SetXY(30, 5);
+        display->Draw();
+        EXPECT_EQ(display->Get(), 5);
+        EXPECT_TRUE(runsAlong(*target, 5).empty());
+        // Drawing digits selects each one in turn; with nowhere to draw the set is left alone.
+        EXPECT_EQ(digits->currentIndex(), selected);
+    }
 }
