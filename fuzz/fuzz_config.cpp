@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Config.h"
+#include "net/Config.h"
 #include "net/WebAccess.h"
 
 namespace {

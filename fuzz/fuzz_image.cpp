@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/ByteReader.h"
 #include "gfx/FrameSet.h"
 #include "gfx/Image.h"
-#include "gfx/ResourceTable.h"
+#include "res/ByteReader.h"
+#include "res/ResourceTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/SettingsStore.h"
 #include "net/ComputerId.h"
+#include "platform/SettingsStore.h"
 #include "platform/posix/FileKeyValueStore.h"
 
 namespace {

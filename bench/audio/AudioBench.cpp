@@ -8,9 +8,9 @@
 
 #include "audio/MidiPlayer.h"
 #include "audio/SoundDevice.h"
-#include "gfx/ResourceTable.h"
 #include "platform/fluid/FluidMidiStream.h"
 #include "platform/null/ManualAudioOut.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

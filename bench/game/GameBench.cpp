@@ -8,9 +8,9 @@
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
 #include "game/BarWorld.h"
-#include "gfx/ResourceTable.h"
 #include "headless/HeadlessSession.h"
 #include "platform/KeySource.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

@@ -16,9 +16,7 @@ struct AppState {
     bool scoreQueryPending = false;
     CheckedCounter bestOffered;  // storage bound to the score report at start-up
     uint32_t bestGamePlayTime = 0;
-    uint32_t storedPlayTime = 0;
-    uint32_t runPlayTime = 0;
-    uint32_t gamePlayTime = 0;
+    uint32_t storedPlayTime = 0;  // "time" as read at start-up; the game counts this run's play
 };
 
 // The one instance. Tests reset it with resetAppState().

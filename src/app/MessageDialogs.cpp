@@ -2,9 +2,9 @@
 #include "app/MessageDialogs.h"
 
 #include "app/AppState.h"
+#include "app/MainWindow.h"
 #include "app/SystemServices.h"
 #include "engine/GamepadKeys.h"
-#include "gfx/MainWindow.h"
 #include "ui/StringTable.h"
 #include "ui/Templates.h"
 

@@ -3,15 +3,16 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
-#include "app/SettingsStore.h"
+#include "app/OnlineCommands.h"
 #include "app/SystemServices.h"
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
-#include "gfx/MainWindow.h"
-#include "net/OnlineCommands.h"
+#include "net/Dialogs.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "platform/SettingsStore.h"
 #include "platform/WindowSystem.h"
 #include "ui/CommandButton.h"
 #include "ui/StringTable.h"
@@ -71,7 +72,7 @@ void Shell::startUp()
         }
     }
 
-    prepareScoreReport(services_);
+    prepareScoreReport(services_, app.bestOffered);
     app.bestOffered.Set(0);
     app.bestGamePlayTime = 0;
     app.storedPlayTime = settings_.ReadDword("time");
@@ -99,7 +100,7 @@ void Shell::startUp()
     // 0 (also when absent) German, 1 English; any other value loads no table.
     if (language == Language::German || language == Language::English) setLanguage(language);
 
-    game_ = std::make_unique<BarGame>(services_);
+    game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
     app.infoTitle.reset();
     app.infoBody.reset();
     traceStage();
@@ -135,7 +136,12 @@ void Shell::runPass()
     if (app.registrationRequested) {
         if (app.bestOffered.Get() > 0) {
             if (trace) trace("registration");
-            runRegistrationDialog(services_, game_->scoreDisplay());
+            RegistrationFacts facts;
+            facts.bestOffered = &app.bestOffered;
+            facts.gameScore = game_->scoreDisplay();
+            facts.bestGamePlayTime = app.bestGamePlayTime;
+            facts.totalPlayTime = app.storedPlayTime + game_->runPlayTime;
+            runRegistrationDialog(services_, facts);
             if (trace) trace("dialog closed");
             game_->RestartClock();
         }
@@ -165,7 +171,7 @@ void Shell::scoreQuestion()
     const int32_t score = game_->scoreDisplay()->Get();
     if (score <= app.bestOffered.Get()) return;
     app.bestOffered.Set(score);
-    app.bestGamePlayTime = app.gamePlayTime;
+    app.bestGamePlayTime = game_->gamePlayTime;
     app.scoreQueryPending = true;
     if (trace) trace("question " + std::to_string(score));
     runQuestionDialog(services_);
@@ -224,7 +230,8 @@ void Shell::dispatch(uint16_t id)
 void Shell::shutDown()
 {
     const AppState& app = appState();
-    if (window_) settings_.WriteDword("time", app.storedPlayTime + app.runPlayTime);
+    const uint32_t runPlayTime = game_ ? game_->runPlayTime : 0;
+    if (window_) settings_.WriteDword("time", app.storedPlayTime + runPlayTime);
     // Nothing may reach the window's buttons or menu once it is gone.
     services_.strings.attachButtons(nullptr);
     services_.strings.attachWindow(nullptr);

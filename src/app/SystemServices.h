@@ -1,14 +1,18 @@
 // The process-wide services object: the frame buffer, the sound device, the string table and the
 // two input devices, over the chosen platform backends.
 #pragma once
+#include <functional>
+
 #include "app/Platform.h"
 #include "audio/SoundDevice.h"
 #include "engine/GamepadKeys.h"
 #include "engine/InputDevice.h"
+#include "game/BarGame.h"
 #include "gfx/ScreenImage.h"
 #include "ui/StringTable.h"
 
 class MainWindow;
+struct AppState;
 
 class SystemServices {
 public:
@@ -28,3 +32,7 @@ public:
     PointerInput pointer;
     MainWindow* window = nullptr;  // set once the entry point has created it; may stay null
 };
+
+// What the bar game is handed over these services: the clock, the input devices, the window's
+// palette, music and effects under the shell's switches, and `requestStart` for SPACE on the title.
+BarServices barServicesOf(SystemServices& services, const AppState& app, std::function<void()> requestStart);

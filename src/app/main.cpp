@@ -6,15 +6,14 @@
 #include <string>
 
 #include "app/Platform.h"
-#include "app/SettingsStore.h"
 #include "app/Shell.h"
 #include "app/SystemServices.h"
-#include "gfx/ResourceTable.h"
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
 #include "platform/Gamepad.h"
 #include "platform/HttpClient.h"
 #include "platform/MidiStream.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlLauncher.h"
 #include "platform/curl/CurlHttpClient.h"
@@ -23,6 +22,7 @@
 #include "platform/sdl/SdlAudioOut.h"
 #include "platform/sdl/SdlGamepads.h"
 #include "platform/wx/WxPlatform.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "audio/SoundDevice.h"
 
 #include "audio/WaveFile.h"
-#include "gfx/ResourceTable.h"
 #include "platform/DialogHost.h"
+#include "res/ResourceTable.h"
 
 SoundDevice::SoundDevice(AudioOut* out, DialogHost* dialogs) : out_(out), dialogs_(dialogs) {}
 

@@ -4,17 +4,15 @@
 #include <functional>
 #include <utility>
 
-#include "app/AppState.h"
-#include "app/Commands.h"
-#include "app/SystemServices.h"
+#include "audio/SoundDevice.h"
+#include "engine/ImageNode.h"
+#include "engine/InputDevice.h"
 #include "engine/NumberDisplay.h"
 #include "game/Bartender.h"
 #include "game/Guest.h"
-#include "gfx/ByteReader.h"
 #include "gfx/Image.h"
-#include "gfx/ImageNode.h"
-#include "gfx/MainWindow.h"
 #include "platform/Clock.h"
+#include "res/ByteReader.h"
 
 namespace {
 constexpr int kPaletteBitmap = 139;
@@ -94,7 +92,9 @@ private:
 };
 }  // namespace
 
-BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
+BarGame::BarGame(const BarServices& s)
+    : GameLoop(s.frame), music(s.midi), sound_(s.sound), musicOn_(s.musicOn), effectsOn_(s.effectsOn),
+      requestStart_(s.requestStart)
 {
     titleStage.palette.loadFromBitmap(kPaletteBitmap);
     playStage.palette.loadFromBitmap(kPaletteBitmap);
@@ -117,7 +117,7 @@ BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
     }
 
     bartender_ = std::make_unique<Bartender>(&bartenderFrames);
-    bartender_->device = &s.keyboard;
+    bartender_->device = frame.keyboard;
 
     scoreDisplay_ = std::make_unique<NumberDisplay>(&digitFrames);
     scoreDisplay_->spacing = 1;
@@ -137,8 +137,12 @@ BarGame::BarGame(SystemServices& s) : GameLoop(&s), music(s.platform.midi)
 
     bar::bartender = bartender_.get();
     bar::scoreDisplay = scoreDisplay_.get();
-    bar::clock = s.platform.clock;
-    bar::playEffect = [&s](int waveId) { s.soundDevice.PlayEffect(waveId); };
+    bar::clock = frame.clock;
+    SoundDevice* sound = sound_;
+    if (sound != nullptr)
+        bar::playEffect = [sound](int waveId) { sound->PlayEffect(waveId); };
+    else
+        bar::playEffect = nullptr;
 
     // Equal depth: the node added later lies behind, so the caption is over the bar.
     titleStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayPressSpace)));
@@ -210,7 +214,7 @@ void BarGame::SetUpLevel()
 {
     if (livesDisplay->Get() <= 0) return;
     playStage.Reset();
-    Clock* clock = services->platform.clock;
+    Clock* clock = frame.clock;
     bar::levelStartTime.Set(static_cast<int32_t>(clock != nullptr ? clock->now() : 0));
     bar::ClearBar();
 
@@ -230,11 +234,11 @@ void BarGame::Update()
 {
     playClockRunning = GetCurrentStage() == &playStage;
 
-    if (appState().musicOn)
+    if (musicOn_ == nullptr || *musicOn_)
         music.Play();
     else
         music.Stop();
-    services->soundDevice.muted = appState().effectsOn ? 0 : 1;
+    if (sound_ != nullptr) sound_->muted = (effectsOn_ == nullptr || *effectsOn_) ? 0 : 1;
 
     Stage* current = GetCurrentStage();
     // The sign of the next level is drawn into the frozen picture of a cleared level; nothing
@@ -248,10 +252,10 @@ void BarGame::Update()
 
     if (current == &titleStage) {
         startAllowed = true;
-        const InputDevice& keys = services->keyboard;
-        if (keys.button1Pressed || keys.button2Pressed) {
-            // The start goes through the shell's command dispatch, as the menu's start does.
-            if (services->window != nullptr) services->window->setPendingCommand(Command::StartGame);
+        const InputDevice* keys = frame.keyboard;
+        if (keys != nullptr && (keys->button1Pressed || keys->button2Pressed)) {
+            // The start goes through the shell, as the menu's start does.
+            if (requestStart_) requestStart_();
             return;
         }
         if (startRequested) {
@@ -365,7 +369,7 @@ void BarGame::DrawLevelSign()
 
 void BarGame::GameOverFrame()
 {
-    if (gameOverStage.getFrameCount() > kGameOverFrames || services->keyboard.button1Pressed) NewGame();
+    if (gameOverStage.getFrameCount() > kGameOverFrames || (frame.keyboard != nullptr && frame.keyboard->button1Pressed)) NewGame();
     barPicture->drawOnScreen(0, 0);
     overlayFrames.drawFrame(100, 100, kOverlayGameOver);
     DrawIdleBoard();

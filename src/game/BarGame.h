@@ -2,19 +2,32 @@
 // bartender and the counters, the seating of each level and the per-frame rules of play.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
-#include "app/GameLoop.h"
 #include "audio/MidiPlayer.h"
 #include "engine/CheckedCounter.h"
+#include "engine/GameLoop.h"
 #include "engine/Stage.h"
 #include "game/BarWorld.h"
 #include "gfx/FrameSet.h"
 
 class Bartender;
 class Image;
+class MidiStream;
 class NumberDisplay;
-class SystemServices;
+class SoundDevice;
+
+// What the bar game is handed by whoever runs it.
+struct BarServices {
+    FrameContext frame;
+    MidiStream* midi = nullptr;      // null: no music
+    SoundDevice* sound = nullptr;    // null: no effects
+    const bool* musicOn = nullptr;   // the shell's switches, read every frame; null: on
+    const bool* effectsOn = nullptr;
+    // SPACE or Enter on the title screen: the same start request as the menu's.
+    std::function<void()> requestStart;
+};
 
 class BarGame : public GameLoop {
 public:
@@ -27,7 +40,7 @@ public:
     static constexpr int32_t kLevelBonus = 100;
 
     // Loads pictures and song from the resources, builds the stages and starts a new game.
-    explicit BarGame(SystemServices& services);
+    explicit BarGame(const BarServices& services);
     ~BarGame() override;
 
     // Back to the title screen with 3 lives, score 0, level 1. The extra lives granted so far
@@ -78,6 +91,10 @@ private:
     void DrawLevelSign();
     void KeepBoard();
 
+    SoundDevice* sound_;
+    const bool* musicOn_;
+    const bool* effectsOn_;
+    std::function<void()> requestStart_;
     std::unique_ptr<Bartender> bartender_;
     std::unique_ptr<NumberDisplay> scoreDisplay_;
     std::unique_ptr<Image> boardPicture_;  // the board cut from the bar picture; drawn over the bartender

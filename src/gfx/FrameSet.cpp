@@ -1,7 +1,7 @@
 // Loading, appending and selecting the frames of one image resource.
 #include "gfx/FrameSet.h"
 
-#include "gfx/ByteReader.h"
+#include "res/ByteReader.h"
 
 bool FrameSet::load(int resourceId)
 {

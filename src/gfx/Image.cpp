@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "gfx/ByteReader.h"
 #include "gfx/ScreenImage.h"
+#include "res/ByteReader.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "gfx/ByteReader.h"
-#include "gfx/ResourceTable.h"
+#include "res/ByteReader.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

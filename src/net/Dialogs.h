@@ -1,5 +1,7 @@
 // The registration dialog (resource 131) and the send-the-game dialog (resource 380).
 #pragma once
+#include <cstdint>
+
 #include "net/OnlineServices.h"
 #include "platform/DialogHost.h"
 
@@ -27,13 +29,21 @@ constexpr int Recipient = 1017;
 constexpr int Body = 1019;
 }  // namespace SendGameControl
 
-// Asks for member name and password and registers bestOffered on the score server; confirms and
-// resets the scores, or sends the user to the page the reply names. Always ends with 0.
+// The score facts a registration sends, handed in by whoever opens the dialog.
+struct RegistrationFacts {
+    CheckedCounter* bestOffered = nullptr;  // the score offered; reset to 0 after a registration
+    CheckedCounter* gameScore = nullptr;    // the game's score counter, reset with it; may be null
+    uint32_t bestGamePlayTime = 0;          // ms of play of the game that made the offered score
+    uint32_t totalPlayTime = 0;             // ms of play stored before this run and played in it
+};
+
+// Asks for member name and password and registers the offered score on the score server;
+// confirms and resets the scores, or sends the user to the page the reply names. Always ends with 0.
 class RegistrationDialog : public DialogProc {
 public:
-    // `gameScore` is the game's score counter, reset with bestOffered after a registration; may be null.
-    RegistrationDialog(const OnlineServices& online, ScoreReport& report, CheckedCounter* gameScore)
-        : online_(online), report_(report), gameScore_(gameScore)
+    // `facts.bestOffered` must be set.
+    RegistrationDialog(const OnlineServices& online, ScoreReport& report, const RegistrationFacts& facts)
+        : online_(online), report_(report), facts_(facts)
     {
     }
     void onInit(DialogContext& dialog) override;
@@ -46,7 +56,7 @@ private:
 
     const OnlineServices& online_;
     ScoreReport& report_;
-    CheckedCounter* gameScore_;
+    RegistrationFacts facts_;
     bool closed_ = false;
 };
 

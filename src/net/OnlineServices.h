@@ -1,8 +1,9 @@
 // What the online functions use, taken from the services object (tests fill it with fakes).
 #pragma once
+#include <functional>
 #include <string>
 
-#include "app/Config.h"
+#include "net/Config.h"
 
 class HttpClient;
 class UrlLauncher;
@@ -11,8 +12,6 @@ class KeyValueStore;
 class SystemInfo;
 class Clock;
 class StringTable;
-class MainWindow;
-class SystemServices;
 
 struct OnlineServices {
     HttpClient* http = nullptr;         // null: no web library (offline)
@@ -23,12 +22,9 @@ struct OnlineServices {
     SystemInfo* system = nullptr;       // null: machine facts read as unknown
     Clock* clock = nullptr;             // the dialog's short pause
     const StringTable* strings = nullptr;
-    MainWindow* window = nullptr;       // repainted while a dialog is moved
+    std::function<void()> repaint;      // the game window, repainted while a dialog is moved
     Config config;
 
     // The translation of a string-table key; the key itself when there is no table.
     std::string text(const std::string& key) const;
 };
-
-// The online services of the running program.
-OnlineServices onlineServices(SystemServices& services);

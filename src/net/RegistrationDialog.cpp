@@ -1,21 +1,19 @@
 // Dialog 131: member login and the score submission, and what the reply leads to.
 #include <string>
 
-#include "app/AppState.h"
-#include "app/SettingsStore.h"
 #include "engine/CheckedCounter.h"
-#include "gfx/MainWindow.h"
 #include "net/Dialogs.h"
 #include "net/Pages.h"
 #include "net/ScoreReport.h"
 #include "platform/Clock.h"
+#include "platform/SettingsStore.h"
 
 using namespace RegistrationControl;
 
 void RegistrationDialog::onInit(DialogContext& dialog)
 {
     closed_ = false;
-    const std::string best = std::to_string(appState().bestOffered.Get());
+    const std::string best = std::to_string(facts_.bestOffered->Get());
     dialog.setTitle(online_.text("[reg_head_begin]") + best + online_.text("[reg_head_end]"));
     dialog.setText(Body, online_.text("[reg_body]"));
     dialog.setText(LoginName, report_.loginName);
@@ -35,7 +33,7 @@ void RegistrationDialog::onInit(DialogContext& dialog)
 
 void RegistrationDialog::onMoved(DialogContext&)
 {
-    if (online_.window) online_.window->present();
+    if (online_.repaint) online_.repaint();
 }
 
 void RegistrationDialog::onCommand(DialogContext& dialog, int id)
@@ -63,10 +61,9 @@ void RegistrationDialog::submit(DialogContext& dialog)
     if (online_.clock) online_.clock->sleepUntil(online_.clock->now() + 10);
     if (report_.loginName.empty() || report_.password.empty()) return;
 
-    AppState& app = appState();
-    report_.score = app.bestOffered.Get();
-    report_.bestGamePlayTime = static_cast<int32_t>(app.bestGamePlayTime);
-    report_.totalPlayTime = static_cast<int32_t>(app.storedPlayTime + app.runPlayTime);
+    report_.score = facts_.bestOffered->Get();
+    report_.bestGamePlayTime = static_cast<int32_t>(facts_.bestGamePlayTime);
+    report_.totalPlayTime = static_cast<int32_t>(facts_.totalPlayTime);
     report_.tampered = tamperFlag;
     dialog.setText(Ok, online_.text("[reg_sending_btn]"));
 
@@ -93,8 +90,8 @@ void RegistrationDialog::submit(DialogContext& dialog)
         break;
     case 0:
     case 1: {
-        if (gameScore_) gameScore_->Set(0);
-        app.bestOffered.Set(0);
+        if (facts_.gameScore) facts_.gameScore->Set(0);
+        facts_.bestOffered->Set(0);
         int answer = DialogId::Ok;
         if (online_.dialogs)
             answer = online_.dialogs->messageBox(online_.text("[regok_body]"), online_.text("[regok_head]"),

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/SettingsStore.h"
 #include "engine/CheckedCounter.h"
 #include "net/ComputerId.h"
 #include "net/WebAccess.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
 
 namespace {

@@ -1,5 +1,4 @@
 // Dialog 380: send the game to one friend after another.
-#include "gfx/MainWindow.h"
 #include "net/Dialogs.h"
 #include "net/Pages.h"
 #include "net/ScoreReport.h"
@@ -21,7 +20,7 @@ void SendGameDialog::onInit(DialogContext& dialog)
 
 void SendGameDialog::onMoved(DialogContext&)
 {
-    if (online_.window) online_.window->present();
+    if (online_.repaint) online_.repaint();
 }
 
 void SendGameDialog::onCommand(DialogContext& dialog, int id)

@@ -2,8 +2,8 @@
 #include "ui/StringTable.h"
 
 #include "BuildConfig.h"
-#include "gfx/ResourceTable.h"
 #include "platform/WindowSystem.h"
+#include "res/ResourceTable.h"
 #include "ui/ButtonBar.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

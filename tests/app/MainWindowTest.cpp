@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "app/SystemServices.h"
-#include "gfx/MainWindow.h"
 #include "platform/null/NullWindowSystem.h"
 #include "ui/CommandButton.h"
 

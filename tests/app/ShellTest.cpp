@@ -130,7 +130,7 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
         if (c.stored) storeDword("time", c.stored);
         start();
         EXPECT_EQ(appState().storedPlayTime, c.stored);
-        appState().runPlayTime = c.run;
+        shell->game()->runPlayTime = c.run;
         shell->shutDown();
         EXPECT_EQ(readDword("time"), c.expected);
         EXPECT_EQ(shell->window(), nullptr);
@@ -334,7 +334,7 @@ TEST_F(ShellTest, ScoreQuestionAsksOncePerBetterScore)
     EXPECT_EQ(dialogs.count(135), 0);  // score 0 asks nothing
 
     game().scoreDisplay()->Set(120);
-    appState().gamePlayTime = 777;
+    game().gamePlayTime = 777;
     dialogs.presses[135].push_back({DialogId::Cancel, 7});
     shell->runPass();
     ASSERT_EQ(dialogs.count(135), 1);

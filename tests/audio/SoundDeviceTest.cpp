@@ -6,9 +6,9 @@
 
 #include "AudioFixtures.h"
 #include "audio/SoundDevice.h"
-#include "gfx/ResourceTable.h"
 #include "platform/DialogHost.h"
 #include "platform/null/ManualAudioOut.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

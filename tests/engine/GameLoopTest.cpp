@@ -6,12 +6,10 @@
 #include <optional>
 
 #include "EngineTestUtil.h"
-#include "app/AppState.h"
-#include "app/GameLoop.h"
-#include "app/SystemServices.h"
 #include "engine/CheckedCounter.h"
+#include "engine/GameLoop.h"
+#include "engine/InputDevice.h"
 #include "engine/Stage.h"
-#include "gfx/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
 
@@ -51,10 +49,11 @@ struct DrawCounter : SceneNode {
 struct GameLoopTest : ::testing::Test {
     GameLoopTest()
     {
-        resetAppState();
         tamperFlag = 0;
-        platform.clock = &clock;
-        platform.keys = &keys;
+        frame.clock = &clock;
+        frame.keyboard = &keyboard;
+        frame.pointer = &pointer;
+        frame.showPalette = [this](const Palette& p) { shownPalette = &p; };
     }
     void SetUp() override { restart(); }
     // A fresh loop at clock 0 with two new stages, each holding one draw counter.
@@ -63,15 +62,13 @@ struct GameLoopTest : ::testing::Test {
         clock.inner.set(0);
         clock.sleeps.clear();
         loop.reset();
-        services.emplace(platform);
-        loop.emplace(&*services);
+        loop.emplace(frame);
         drawsA = drawsB = 0;
         stageA.emplace();
         stageB.emplace();
         stageA->AddNode(new DrawCounter(&drawsA));
         stageB->AddNode(new DrawCounter(&drawsB));
     }
-    void TearDown() override { resetAppState(); }
 
     // Runs one tick and reports (slept to, drawn) for it.
     struct Result {
@@ -92,8 +89,10 @@ struct GameLoopTest : ::testing::Test {
 
     SpyClock clock;
     LatchedKeySource keys;
-    PlatformServices platform;
-    std::optional<SystemServices> services;
+    KeyboardInput keyboard{&keys};
+    PointerInput pointer;
+    const Palette* shownPalette = nullptr;
+    FrameContext frame;
     std::optional<TestLoop> loop;
     std::optional<Stage> stageA, stageB;
     int drawsA = 0, drawsB = 0;
@@ -103,7 +102,7 @@ struct GameLoopTest : ::testing::Test {
 TEST_F(GameLoopTest, ConstructionState)
 {
     clock.inner.set(5000);
-    TestLoop other(&*services);
+    TestLoop other(frame);
     EXPECT_EQ(other.clockOrigin, 5000u);
     EXPECT_EQ(other.framePeriod, 40u);
     EXPECT_EQ(other.frameCount, 0u);
@@ -133,7 +132,7 @@ TEST_F(GameLoopTest, FrameZeroIsNotDrawnAndLaterFramesSleepToTheirDeadline)
 TEST_F(GameLoopTest, ScheduleHoldsAcrossTheClockWrap)
 {
     clock.inner.set(0xFFFFFFB0u);
-    TestLoop wrapped(&*services);
+    TestLoop wrapped(frame);
     wrapped.SetNextStage(&*stageA);
     wrapped.Tick();
     for (uint32_t n = 1; n <= 4; ++n) {
@@ -227,7 +226,7 @@ TEST_F(GameLoopTest, EnteringAStageResetsBothDevicesButRenamingTheCurrentDoesNot
     };
     Seen seen{};
     loop->onUpdate = [&](uint32_t) {
-        seen = {services->keyboard.button1Pressed, services->pointer.button1Pressed};
+        seen = {keyboard.button1Pressed, pointer.button1Pressed};
     };
 
     // Naming the current stage again: the press reaches the game.
@@ -236,9 +235,9 @@ TEST_F(GameLoopTest, EnteringAStageResetsBothDevicesButRenamingTheCurrentDoesNot
     tick();
     EXPECT_EQ(seen.keyPressed, 1);
     keys.release(Key::Space);
-    services->pointer.button1Held = 1;
+    pointer.button1Held = 1;
     tick();
-    services->pointer.button1Held = 0;
+    pointer.button1Held = 0;
     tick();
     EXPECT_EQ(seen.pointerPressed, 1);
 
@@ -246,13 +245,13 @@ TEST_F(GameLoopTest, EnteringAStageResetsBothDevicesButRenamingTheCurrentDoesNot
     loop->SetNextStage(&*stageB);
     keys.press(Key::Up);
     keys.press(Key::Space);
-    services->pointer.button1Held = 1;
+    pointer.button1Held = 1;
     tick();
     ASSERT_EQ(loop->GetCurrentStage(), &*stageB);
     EXPECT_EQ(seen.keyPressed, 0);
-    EXPECT_EQ(services->keyboard.verticalStep, 0);
-    EXPECT_EQ(services->keyboard.button1Held, 1);  // held values survive the reset
-    services->pointer.button1Held = 0;
+    EXPECT_EQ(keyboard.verticalStep, 0);
+    EXPECT_EQ(keyboard.button1Held, 1);  // held values survive the reset
+    pointer.button1Held = 0;
     tick();
     EXPECT_EQ(seen.pointerPressed, 0);  // the remembered held value was cleared
 }
@@ -260,7 +259,7 @@ TEST_F(GameLoopTest, EnteringAStageResetsBothDevicesButRenamingTheCurrentDoesNot
 TEST_F(GameLoopTest, StopwatchCountsWholeStretches)
 {
     loop->SetNextStage(&*stageA);
-    appState().runPlayTime = 500;
+    loop->runPlayTime = 500;
     loop->onUpdate = [&](uint32_t frame) {
         if (frame == 2) loop->playClockRunning = true;   // starts at the next tick (clock 80)
         if (frame == 6) loop->playClockRunning = false;  // stops at the next tick (clock 240)
@@ -268,29 +267,29 @@ TEST_F(GameLoopTest, StopwatchCountsWholeStretches)
     };
     for (int i = 0; i < 7; ++i) tick();
     EXPECT_EQ(loop->playClockStart, 80u);
-    EXPECT_EQ(appState().gamePlayTime, 0u);
+    EXPECT_EQ(loop->gamePlayTime, 0u);
     tick();
     EXPECT_EQ(loop->playClockStart, 0u);
-    EXPECT_EQ(appState().gamePlayTime, 160u);
-    EXPECT_EQ(appState().runPlayTime, 660u);
+    EXPECT_EQ(loop->gamePlayTime, 160u);
+    EXPECT_EQ(loop->runPlayTime, 660u);
     for (int i = 0; i < 10; ++i) tick();
     EXPECT_EQ(loop->playClockStart, 320u);
-    EXPECT_EQ(appState().gamePlayTime, 160u);  // the running stretch is not added
-    EXPECT_EQ(appState().runPlayTime, 660u);
+    EXPECT_EQ(loop->gamePlayTime, 160u);  // the running stretch is not added
+    EXPECT_EQ(loop->runPlayTime, 660u);
 }
 
 TEST_F(GameLoopTest, ResetForNewGame)
 {
     tamperFlag = 1;
-    appState().gamePlayTime = 1234;
-    appState().runPlayTime = 99;
+    loop->gamePlayTime = 1234;
+    loop->runPlayTime = 99;
     loop->playClockRunning = true;
     loop->playClockStart = 77;
     loop->startRequested = true;
     loop->ResetForNewGame();
     EXPECT_EQ(tamperFlag, 0);
-    EXPECT_EQ(appState().gamePlayTime, 0u);
-    EXPECT_EQ(appState().runPlayTime, 99u);
+    EXPECT_EQ(loop->gamePlayTime, 0u);
+    EXPECT_EQ(loop->runPlayTime, 99u);
     EXPECT_EQ(loop->playClockStart, 0u);
     EXPECT_FALSE(loop->playClockRunning);
     EXPECT_FALSE(loop->startRequested);
@@ -300,14 +299,9 @@ TEST_F(GameLoopTest, ResetForNewGame)
 
 TEST_F(GameLoopTest, DrawnFramesRequestTheStagePalette)
 {
-    MainWindow window(*services, nullptr, "Kruglauf");
-    services->window = &window;
     loop->SetNextStage(&*stageA);
     tick();
-    window.present();
-    EXPECT_NE(window.selectedPalette(), &stageA->palette);  // frame 0 is not drawn
+    EXPECT_EQ(shownPalette, nullptr);  // frame 0 is not drawn
     tick();
-    window.present();
-    EXPECT_EQ(window.selectedPalette(), &stageA->palette);
-    services->window = nullptr;
+    EXPECT_EQ(shownPalette, &stageA->palette);
 }

@@ -25,12 +25,12 @@ class TapTiming : public BartenderTest, public ::testing::WithParamInterface<Tap
 TEST_P(TapTiming, PosesAndPourFollowTheRelease)
 {
     const TapCase& c = GetParam();
-    session->keys().press(Key::Space);
-    if (c.releaseAfter == 0) session->keys().release(Key::Space);
+    keys.press(Key::Space);
+    if (c.releaseAfter == 0) keys.release(Key::Space);
     std::vector<int> poses;
     int pouredAt = -1;
     for (int i = 0; i < int(c.poses.size()); ++i) {
-        if (c.releaseAfter > 0 && i == c.releaseAfter) session->keys().release(Key::Space);
+        if (c.releaseAfter > 0 && i == c.releaseAfter) keys.release(Key::Space);
         Pass();
         poses.push_back(bartender().shownPose());
         if (pouredAt < 0 && !GlassesIn(0).empty()) pouredAt = i;
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Lanes, LaneChange,
 
 TEST_F(BartenderTest, HoldingAnArrowMovesOnce)
 {
-    session->keys().press(Key::Down);
+    keys.press(Key::Down);
     Pass(5);
-    session->keys().release(Key::Down);
+    keys.release(Key::Down);
     Pass();
     EXPECT_EQ(bartender().lane, 1);
 }

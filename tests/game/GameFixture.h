@@ -1,4 +1,5 @@
-// A headless game on the test resources, with helpers to reach play and to stage guests and glasses.
+// The bar game alone on the test resources and fakes (no shell, no window), with helpers to reach
+// play and to stage guests and glasses.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -6,32 +7,45 @@
 #include <memory>
 #include <vector>
 
-#include "TestResources.h"
+#include "audio/SoundDevice.h"
+#include "engine/InputDevice.h"
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
 #include "game/BarWorld.h"
 #include "game/Bartender.h"
 #include "game/Glass.h"
 #include "game/Guest.h"
-#include "gfx/ResourceTable.h"
-#include "headless/HeadlessSession.h"
+#include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "res/ResourceTable.h"
+#include "support/TestResources.h"
 
 class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         testres::Install();
-        session = std::make_unique<HeadlessSession>();
+        BarServices services;
+        services.frame.clock = &clock;
+        services.frame.keyboard = &keyboard;
+        services.frame.pointer = &pointer;
+        services.sound = &sound;
+        services.musicOn = &musicOn;
+        services.effectsOn = &effectsOn;
+        // The start command as the shell carries it out.
+        services.requestStart = [this] {
+            if (game_->startAllowed) game_->startRequested = true;
+        };
+        game_ = std::make_unique<BarGame>(services);
         bar::playEffect = [this](int id) { effects.push_back(id); };
     }
     void TearDown() override
     {
-        session.reset();
+        game_.reset();
         installResources({});
     }
 
-    BarGame& game() { return session->game(); }
+    BarGame& game() { return *game_; }
     Bartender& bartender() { return *game().bartender(); }
     int32_t lives() { return game().livesDisplay->Get(); }
     int32_t score() { return game().scoreDisplay()->Get(); }
@@ -41,14 +55,14 @@ protected:
     // A press and release within one frame, before the next pass.
     void Tap(int key)
     {
-        session->keys().press(key);
-        session->keys().release(key);
+        keys.press(key);
+        keys.release(key);
     }
     void Pass(int n = 1)
     {
-        for (int i = 0; i < n; ++i) session->RunPass();
+        for (int i = 0; i < n; ++i) game_->Tick();
     }
-    // From a fresh session to the play screen of `startLevel`: the next pass runs its first
+    // From a fresh game to the play screen of `startLevel`: the next pass runs its first
     // play frame.
     void StartPlay(int32_t startLevel = 1)
     {
@@ -99,6 +113,13 @@ protected:
     }
     int Count(int effect) { return int(std::count(effects.begin(), effects.end(), effect)); }
 
-    std::unique_ptr<HeadlessSession> session;
+    ManualClock clock;
+    LatchedKeySource keys;
+    KeyboardInput keyboard{&keys};
+    PointerInput pointer;
+    SoundDevice sound{nullptr, nullptr};
+    bool musicOn = true;
+    bool effectsOn = true;
+    std::unique_ptr<BarGame> game_;
     std::vector<int> effects;
 };

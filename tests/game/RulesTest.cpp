@@ -2,7 +2,6 @@
 // over, and the flow between the title, play and game-over screens.
 #include "GameFixture.h"
 
-#include "app/AppState.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ TEST_F(RulesTest, WarningReplaysTheLevelFromTheStartKeepingScoreAndLevel)
     bartender().lane = 2;
     PutGlass(0, 68);
     Pass();
-    const uint32_t warnedAt = session->clock().now();
+    const uint32_t warnedAt = clock.now();
     Pass(41);
     EXPECT_EQ(lives(), 2);
     EXPECT_EQ(level(), 3);
@@ -155,8 +154,8 @@ TEST_F(RulesTest, ExtraLifeThresholdsContinueIntoTheNextGame)
     game().scoreDisplay()->Set(10001);
     Pass();
     ASSERT_EQ(lives(), 4);
-    Tap(Key::F1);
     Pass();
+    game().NewGame();  // F1 in the shell
     EXPECT_EQ(lives(), 3);
     EXPECT_EQ(score(), 0);
     StartAgain();
@@ -240,12 +239,12 @@ TEST_F(RulesTest, GameOverReturnsToTheTitleAfterEightyFrames)
     EXPECT_EQ(current(), &game().titleStage);
 }
 
-TEST_F(RulesTest, F1DuringPlayReturnsToTheTitleAndKeepsTheBarUntilTheNextStart)
+TEST_F(RulesTest, NewGameDuringPlayReturnsToTheTitleAndKeepsTheBarUntilTheNextStart)
 {
     StartPlay(4);
     Pass(10);
-    Tap(Key::F1);
     Pass();
+    game().NewGame();  // F1 in the shell
     Pass();
     EXPECT_EQ(current(), &game().titleStage);
     EXPECT_EQ(bar::allActors.Count(), 4);
@@ -258,7 +257,7 @@ TEST_F(RulesTest, F1DuringPlayReturnsToTheTitleAndKeepsTheBarUntilTheNextStart)
 TEST_F(RulesTest, HoldingSpaceOnTheTitleStartsOnce)
 {
     Pass();
-    session->keys().press(Key::Space);
+    keys.press(Key::Space);
     Pass(4);
     ASSERT_TRUE(inPlay());
     Pass(20);
@@ -270,12 +269,12 @@ TEST_F(RulesTest, HoldingSpaceOnTheTitleStartsOnce)
 TEST_F(RulesTest, EffectsSwitchMutesTheSoundDevice)
 {
     Pass();
-    appState().effectsOn = false;
+    effectsOn = false;
     Pass();
-    EXPECT_EQ(session->services().soundDevice.muted, 1);
-    appState().effectsOn = true;
+    EXPECT_EQ(sound.muted, 1);
+    effectsOn = true;
     Pass();
-    EXPECT_EQ(session->services().soundDevice.muted, 0);
+    EXPECT_EQ(sound.muted, 0);
 }
 
 }  // namespace

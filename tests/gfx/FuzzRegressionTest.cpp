@@ -3,9 +3,9 @@
 
 #include <sys/resource.h>
 
-#include "gfx/ByteReader.h"
-#include "gfx/Image.h"
 #include "GfxFixtures.h"
+#include "gfx/Image.h"
+#include "res/ByteReader.h"
 
 using gfxtest::Bytes;
 

@@ -1,10 +1,10 @@
 // The pixel-stream decoder, image records and the Image constructors.
 #include <gtest/gtest.h>
 
-#include "gfx/ByteReader.h"
+#include "GfxFixtures.h"
 #include "gfx/FrameSet.h"
 #include "gfx/Image.h"
-#include "GfxFixtures.h"
+#include "res/ByteReader.h"
 
 using gfxtest::Bytes;
 

@@ -148,12 +148,12 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
         online.config.scoreHost = server.host();
         dialogs.script = {F::type(Reg::LoginName, "ann@x.example"), F::type(Reg::Password, "pw"), F::press(Reg::Ok),
                           F::press(Reg::Cancel)};
-        RegistrationDialog dialog(online, scoreReport(), &gameScore);
+        RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
         const auto start = Wall::now();
         dialogs.runModal(registrationDialogTemplate(), dialog);
         EXPECT_LT(secondsSince(start), kTotalMs / 1000.0 + 1.0);
         EXPECT_TRUE(dialogs.runs.back().ended);
-        EXPECT_EQ(appState().bestOffered.Get(), 1200) << "a misbehaving peer registered the score";
+        EXPECT_EQ(bestOffered.Get(), 1200) << "a misbehaving peer registered the score";
         EXPECT_EQ(gameScore.Get(), 1200);
         EXPECT_TRUE(dialogs.boxes.empty()) << "no confirmation for an exchange that failed";
     }
@@ -161,13 +161,13 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
     LoopbackServer good("200 OK", "0\r\n1\r\n");
     online.config.scoreHost = good.host();
     dialogs.script = {F::press(Reg::Ok)};
-    RegistrationDialog again(online, scoreReport(), &gameScore);
+    RegistrationDialog again(online, scoreReport(), facts(&gameScore));
     const auto start = Wall::now();
     dialogs.runModal(registrationDialogTemplate(), again);
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_TRUE(dialogs.runs.back().ended);
     EXPECT_EQ(scoreReport().status, 0);
-    EXPECT_EQ(appState().bestOffered.Get(), 0);
+    EXPECT_EQ(bestOffered.Get(), 0);
     EXPECT_EQ(good.requests().size(), 1u);
 }
 

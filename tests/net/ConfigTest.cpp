@@ -4,7 +4,7 @@
 #include <map>
 
 #include "BuildConfig.h"
-#include "app/Config.h"
+#include "net/Config.h"
 
 namespace {
 EnvironmentLookup env(std::map<std::string, std::string> values)

@@ -16,7 +16,7 @@ protected:
     const FakeDialogHost::Run& run(std::vector<FakeDialogHost::Step> script)
     {
         dialogs.script = std::move(script);
-        RegistrationDialog dialog(online, scoreReport(), &gameScore);
+        RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
         dialogs.runModal(registrationDialogTemplate(), dialog);
         return dialogs.runs.back();
     }
@@ -82,8 +82,7 @@ TEST_F(RegistrationTest, EntryIsCutToTheFieldLimits)
 
 TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage)
 {
-    appState().storedPlayTime = 5000;
-    appState().runPlayTime = 7000;
+    totalPlayTime = 12000;
     tamperFlag = 0;
     http.replies = {FakeHttpClient::ok("0")};
     const auto& r = run(login());
@@ -98,7 +97,7 @@ TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage
     EXPECT_EQ(scoreReport().score, 0);
 
     EXPECT_EQ(gameScore.Get(), 0);
-    EXPECT_EQ(appState().bestOffered.Get(), 0);
+    EXPECT_EQ(bestOffered.Get(), 0);
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].caption, "Registered");
     EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::OkCancel);
@@ -124,7 +123,7 @@ TEST_F(RegistrationTest, RegisteredAndCancelledOpensNoPage)
     EXPECT_TRUE(r.ended);
     EXPECT_TRUE(browser.attempts.empty());
     EXPECT_EQ(settings.read("lastLogin")->bytes, "ann@x.example");
-    EXPECT_EQ(appState().bestOffered.Get(), 0);
+    EXPECT_EQ(bestOffered.Get(), 0);
 }
 
 TEST_F(RegistrationTest, TamperFlagTravelsWithTheReport)
@@ -157,7 +156,7 @@ TEST_P(RegistrationPages, OpenThePageAndOfferAnotherTry)
     EXPECT_FALSE(r.ended);
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Try again"}));
     EXPECT_EQ(browser.opened, std::vector<std::string>{c.page});
-    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+    EXPECT_EQ(bestOffered.Get(), 1200);
     EXPECT_EQ(gameScore.Get(), 1200);
     EXPECT_FALSE(settings.read("lastLogin").has_value());
 }
@@ -186,7 +185,7 @@ TEST_F(RegistrationTest, VersionPageWithRegistrationClosesOnce)
     const auto& r = run(login());
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(browser.opened, std::vector<std::string>{"http://www.test/version.asp?gameid=3"});
-    EXPECT_EQ(appState().bestOffered.Get(), 0);
+    EXPECT_EQ(bestOffered.Get(), 0);
 }
 
 TEST_F(RegistrationTest, OtherStatusKeepsSendingCaption)
@@ -197,7 +196,7 @@ TEST_F(RegistrationTest, OtherStatusKeepsSendingCaption)
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
     EXPECT_EQ(scoreReport().status, 12029);
     EXPECT_TRUE(browser.attempts.empty());
-    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+    EXPECT_EQ(bestOffered.Get(), 1200);
 }
 
 TEST_F(RegistrationTest, OkStillWorksAfterAFailedAttempt)
@@ -209,7 +208,7 @@ TEST_F(RegistrationTest, OkStillWorksAfterAFailedAttempt)
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(http.requests.size(), 2u);
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Sending..."}));
-    EXPECT_EQ(appState().bestOffered.Get(), 0);
+    EXPECT_EQ(bestOffered.Get(), 0);
 }
 
 TEST_F(RegistrationTest, ServerErrorPageIsNotARegistration)
@@ -217,7 +216,7 @@ TEST_F(RegistrationTest, ServerErrorPageIsNotARegistration)
     http.replies = {HttpClient::Response{0, {}, 500, ""}};
     const auto& r = run(login());
     EXPECT_FALSE(r.ended);
-    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+    EXPECT_EQ(bestOffered.Get(), 1200);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "FakeDialogHost.h"
-#include "app/AppState.h"
 #include "engine/CheckedCounter.h"
 #include "net/ComputerId.h"
+#include "net/Dialogs.h"
 #include "net/OnlineServices.h"
 #include "net/ScoreReport.h"
 #include "platform/Clock.h"
@@ -72,7 +72,6 @@ class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetAppState();
         scoreReport() = ScoreReport{};
         computerId() = ComputerId{};
         tamperFlag = 0;
@@ -91,15 +90,25 @@ protected:
         online.config.webHost = "www.test";
         online.config.redirectHost = "go.test";
         online.config.scrambleKey = kTestKey;
-        prepareScoreReport(scoreReport(), online, appState().bestOffered);
-        appState().bestOffered.Set(0);
+        prepareScoreReport(scoreReport(), online, bestOffered);
+        bestOffered.Set(0);
     }
 
     // A game just offered `score` for registration.
     void offer(int32_t score, uint32_t playTime = 61000)
     {
-        appState().bestOffered.Set(score);
-        appState().bestGamePlayTime = playTime;
+        bestOffered.Set(score);
+        bestGamePlayTime = playTime;
+    }
+    // What the shell hands the registration dialog, with `gameScore` (may be null).
+    RegistrationFacts facts(CheckedCounter* gameScore)
+    {
+        RegistrationFacts f;
+        f.bestOffered = &bestOffered;
+        f.gameScore = gameScore;
+        f.bestGamePlayTime = bestGamePlayTime;
+        f.totalPlayTime = totalPlayTime;
+        return f;
     }
 
     FakeHttpClient http;
@@ -111,4 +120,7 @@ protected:
     ManualClock clock;
     StringTable strings;
     OnlineServices online;
+    CheckedCounter bestOffered;  // bound to the score report
+    uint32_t bestGamePlayTime = 0;
+    uint32_t totalPlayTime = 0;
 };

@@ -102,7 +102,7 @@ TEST_F(NetFixture, PostIsAFormToR0005WithTheContentTypeHeader)
     // The best-score counter's two words exactly as stored.
     EXPECT_EQ(form["fe"], std::to_string(static_cast<int32_t>(r.counterWord)));
     EXPECT_EQ(form["ff"], std::to_string(static_cast<int32_t>(r.counterCheck)));
-    EXPECT_EQ(r.counterWord, appState().bestOffered.valueWord());
+    EXPECT_EQ(r.counterWord, bestOffered.valueWord());
 }
 
 TEST_F(NetFixture, TamperedReportSendsTheNegatedScore)
@@ -217,20 +217,19 @@ TEST_F(NetFixture, StartUpBindsTheCounterAndTakesTheLastLogin)
     settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
     scoreReport().status = 7;
     scoreReport().password = "secret";
-    resetAppState();
-    prepareScoreReport(scoreReport(), online, appState().bestOffered);
+    prepareScoreReport(scoreReport(), online, bestOffered);
     const ScoreReport& r = scoreReport();
     EXPECT_EQ(r.loginName, "bob@y.example");
     EXPECT_EQ(r.password, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.gameId, 28);
     EXPECT_EQ(r.versionCode, 1);
-    appState().bestOffered.Set(1200);
+    bestOffered.Set(1200);
     EXPECT_EQ(CheckedCounter::Decode(r.counterWord), 1200);
     EXPECT_EQ(r.counterCheck, CheckedCounter::CheckOf(r.counterWord));
     EXPECT_EQ(tamperFlag, 0);
     // Preparing again over a bound counter raises no integrity alarm.
-    prepareScoreReport(scoreReport(), online, appState().bestOffered);
-    EXPECT_EQ(appState().bestOffered.Get(), 1200);
+    prepareScoreReport(scoreReport(), online, bestOffered);
+    EXPECT_EQ(bestOffered.Get(), 1200);
     EXPECT_EQ(tamperFlag, 0);
 }

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "ResourceFixture.h"
-#include "gfx/ByteReader.h"
 #include "gfx/FrameSet.h"
 #include "gfx/Palette.h"
+#include "res/ByteReader.h"
 
 using restest::le;
 using restest::resource;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 namespace restest {
 

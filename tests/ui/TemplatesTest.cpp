@@ -1,9 +1,8 @@
 // Menu 128 and the dialog templates as shipped, their loaders, and the parsers on malformed data.
 #include <gtest/gtest.h>
 
-#include "TestFiles.h"
-#include "app/Commands.h"
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
+#include "support/TestFiles.h"
 #include "ui/Templates.h"
 
 namespace {
@@ -39,7 +38,7 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
             EXPECT_TRUE(menu[i].items[j].items.empty());
         }
     }
-    EXPECT_EQ(menu[4].id, Command::Spacer);
+    EXPECT_EQ(menu[4].id, 65535);  // the spacer: no command
 }
 
 struct ControlRow {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
-#include "gfx/ResourceTable.h"
 #include "platform/null/NullWindowSystem.h"
+#include "res/ResourceTable.h"
+#include "support/TestFiles.h"
 #include "ui/ButtonBar.h"
 #include "ui/StringTable.h"
 #include "ui/Templates.h"

@@ -19,7 +19,9 @@ HeadlessSession::HeadlessSession()
     window_ = std::make_unique<MainWindow>(*services_, nullptr, "Kruglauf");
     window_->setScreenSize(420, 300);
     services_->window = window_.get();
-    game_ = std::make_unique<BarGame>(*services_);
+    game_ = std::make_unique<BarGame>(barServicesOf(*services_, appState(), [this] {
+        if (game_->startAllowed) game_->startRequested = true;
+    }));
 }
 
 HeadlessSession::~HeadlessSession()
@@ -67,7 +69,7 @@ uint32_t HeadlessSession::RunPass()
     const Stage* current = game.GetCurrentStage();
     if (game.idle && score > app.bestOffered.Get() && current != nullptr && !current->frozen) {
         app.bestOffered.Set(score);
-        app.bestGamePlayTime = app.gamePlayTime;
+        app.bestGamePlayTime = game.gamePlayTime;
         game.RestartClock();
     }
 

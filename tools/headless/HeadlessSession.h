@@ -8,10 +8,10 @@
 #include <vector>
 #include <string>
 
+#include "app/MainWindow.h"
 #include "app/Platform.h"
 #include "app/SystemServices.h"
 #include "game/BarGame.h"
-#include "gfx/MainWindow.h"
 #include "headless/KeyScript.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"

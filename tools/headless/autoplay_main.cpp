@@ -11,8 +11,8 @@
 #include "game/Bartender.h"
 #include "game/Glass.h"
 #include "game/Guest.h"
-#include "gfx/ResourceTable.h"
 #include "headless/HeadlessSession.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

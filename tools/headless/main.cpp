@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/ResourceTable.h"
 #include "headless/HeadlessSession.h"
 #include "headless/KeyScript.h"
 #include "headless/PngWriter.h"
 #include "headless/RunnerOptions.h"
+#include "res/ResourceTable.h"
 
 int main(int argc, char** argv)
 {

@@ -14,7 +14,7 @@
 #include "gfx/FrameSet.h"
 #include "gfx/Image.h"
 #include "gfx/Palette.h"
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

@@ -1,34 +1,30 @@
 // The frame loop: absolute 40 ms deadlines, input polling, stage update and switch, the game's
 // Update, drawing only on schedule, and the play stopwatch.
-#include "app/GameLoop.h"
+#include "engine/GameLoop.h"
 
-#include "app/AppState.h"
-#include "app/SystemServices.h"
+#include <utility>
+
 #include "engine/CheckedCounter.h"
+#include "engine/InputDevice.h"
 #include "engine/Stage.h"
-#include "gfx/MainWindow.h"
 #include "platform/Clock.h"
 
 namespace {
-uint32_t nowOf(SystemServices* services)
-{
-    Clock* clock = services ? services->platform.clock : nullptr;
-    return clock ? clock->now() : 0;
-}
+uint32_t nowOf(const FrameContext& frame) { return frame.clock ? frame.clock->now() : 0; }
 }  // namespace
 
-GameLoop::GameLoop(SystemServices* s) : services(s) { clockOrigin = nowOf(services); }
+GameLoop::GameLoop(FrameContext f) : frame(std::move(f)) { clockOrigin = nowOf(frame); }
 
 uint32_t GameLoop::Tick()
 {
     // 1. The stopwatch follows the flag the previous Update left; only whole stretches count.
-    const uint32_t start = nowOf(services);
+    const uint32_t start = nowOf(frame);
     if (playClockRunning && playClockStart == 0) {
         playClockStart = start;
     } else if (!playClockRunning && playClockStart != 0) {
         const uint32_t stretch = start - playClockStart;
-        appState().gamePlayTime += stretch;
-        appState().runPlayTime += stretch;
+        gamePlayTime += stretch;
+        runPlayTime += stretch;
         playClockStart = 0;
     }
 
@@ -36,18 +32,15 @@ uint32_t GameLoop::Tick()
     //    deadline on a monotonic clock and is accurate without it.
 
     // 3. Sleep until this frame is due; a late frame does not sleep.
-    tickTime = nowOf(services);
+    tickTime = nowOf(frame);
     const uint32_t elapsed = tickTime - clockOrigin;
     const uint32_t due = frameCount * framePeriod;
     const bool onSchedule = due > elapsed;
-    Clock* clock = services ? services->platform.clock : nullptr;
-    if (onSchedule && clock) clock->sleepUntil(tickTime + (due - elapsed));
+    if (onSchedule && frame.clock) frame.clock->sleepUntil(tickTime + (due - elapsed));
 
     // 4. Keyboard first, then the pointer.
-    if (services) {
-        services->keyboard.Poll();
-        services->pointer.Poll();
-    }
+    if (frame.keyboard) frame.keyboard->Poll();
+    if (frame.pointer) frame.pointer->Poll();
 
     // 5. Update the current stage; switch when it is not frozen.
     if (nextStage) {
@@ -56,10 +49,8 @@ uint32_t GameLoop::Tick()
             currentStage = nextStage;
             currentStage->ActivatePending();
             // The key or click that caused the switch is not seen by the new stage.
-            if (services) {
-                services->keyboard.Reset();
-                services->pointer.Reset();
-            }
+            if (frame.keyboard) frame.keyboard->Reset();
+            if (frame.pointer) frame.pointer->Reset();
         }
     }
 
@@ -68,7 +59,7 @@ uint32_t GameLoop::Tick()
 
     // 7. Draw only when on schedule; late frames update without drawing.
     if (nextStage && onSchedule && currentStage) {
-        if (services && services->window) services->window->requestPalette(&currentStage->palette);
+        if (frame.showPalette) frame.showPalette(currentStage->palette);
         currentStage->Draw();
     }
 
@@ -79,13 +70,13 @@ uint32_t GameLoop::Tick()
 void GameLoop::RestartClock()
 {
     const uint32_t period = framePeriod ? framePeriod : 1;
-    frameCount = (nowOf(services) - clockOrigin) / period;
+    frameCount = (nowOf(frame) - clockOrigin) / period;
 }
 
 void GameLoop::ResetForNewGame()
 {
     tamperFlag = 0;
-    appState().gamePlayTime = 0;
+    gamePlayTime = 0;
     playClockStart = 0;
     playClockRunning = false;
     startRequested = false;

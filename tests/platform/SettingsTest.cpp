@@ -6,9 +6,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "TestFiles.h"
-#include "app/SettingsStore.h"
+#include "platform/SettingsStore.h"
 #include "platform/posix/FileKeyValueStore.h"
+#include "support/TestFiles.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The shell's entry points into the online functions, over a services object of fakes.
-#include "NetFixture.h"
+#include "app/OnlineCommands.h"
 #include "app/SystemServices.h"
 #include "net/Dialogs.h"
-#include "net/OnlineCommands.h"
+#include "net/NetFixture.h"
 
 class EntryTest : public NetFixture {
 protected:
@@ -24,14 +24,13 @@ TEST_F(EntryTest, StartUpPreparesTheRecordFromTheServices)
 {
     settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
     SystemServices services(platform());
-    resetAppState();
     computerId() = ComputerId{};
-    prepareScoreReport(services);
+    prepareScoreReport(services, bestOffered);
     EXPECT_EQ(scoreReport().loginName, "bob@y.example");
     EXPECT_EQ(scoreReport().gameId, 28);
     EXPECT_EQ(scoreReport().versionCode, 1);
     EXPECT_TRUE(identity.read("ID").has_value());
-    appState().bestOffered.Set(5);
+    bestOffered.Set(5);
     EXPECT_EQ(CheckedCounter::Decode(scoreReport().counterWord), 5);
 }
 
@@ -56,7 +55,7 @@ TEST_F(EntryTest, DialogsRunModallyThroughTheHost)
     dialogs.script = {FakeDialogHost::type(RegistrationControl::LoginName, "a@b.example"),
                       FakeDialogHost::type(RegistrationControl::Password, "pw"),
                       FakeDialogHost::press(RegistrationControl::Ok)};
-    runRegistrationDialog(services, &gameScore);
+    runRegistrationDialog(services, facts(&gameScore));
     ASSERT_EQ(dialogs.runs.size(), 1u);
     EXPECT_EQ(dialogs.runs[0].templateId, 131);
     EXPECT_TRUE(dialogs.runs[0].ended);
@@ -76,7 +75,7 @@ TEST_F(EntryTest, WithoutADialogHostNothingRuns)
     p.dialogs = nullptr;
     SystemServices services(p);
     offer(300);
-    runRegistrationDialog(services, nullptr);
+    runRegistrationDialog(services, facts(nullptr));
     runSendGameDialog(services);
     EXPECT_TRUE(http.requests.empty());
     EXPECT_TRUE(browser.attempts.empty());

@@ -2,18 +2,31 @@
 // switches stages, runs the game's own Update, draws when on schedule, keeps the play stopwatch.
 #pragma once
 #include <cstdint>
+#include <functional>
 
+class Clock;
+class KeyboardInput;
+class Palette;
+class PointerInput;
 class Stage;
-class SystemServices;
+
+// What a frame needs from outside: the time, the two input devices and where the drawn stage's
+// palette goes. Any of them may be missing (null or unset): the loop runs without it.
+struct FrameContext {
+    Clock* clock = nullptr;  // null: the time stands at 0 and nothing sleeps
+    KeyboardInput* keyboard = nullptr;
+    PointerInput* pointer = nullptr;
+    std::function<void(const Palette&)> showPalette;
+};
 
 class GameLoop {
 public:
-    // The timer capabilities of the original design; there is no resolution to request here.
+    // The timer's period range; there is no resolution to request on this platform.
     struct TimerCaps {
         uint32_t periodMin = 1, periodMax = 1000000;
     };
 
-    explicit GameLoop(SystemServices* services);
+    explicit GameLoop(FrameContext frame);
     virtual ~GameLoop() = default;
     GameLoop(const GameLoop&) = delete;
     GameLoop& operator=(const GameLoop&) = delete;
@@ -25,7 +38,7 @@ public:
     uint32_t Tick();
     // Skips the frames that fell due meanwhile (after a modal dialog).
     void RestartClock();
-    // Clears tamperFlag and the game's play time, stops the stopwatch, back to the title flags.
+    // Clears tamperFlag and this game's play time, stops the stopwatch, back to the title flags.
     void ResetForNewGame();
     // The stage to show; the switch happens at the next tick in which the current one is not
     // frozen. It stays set after the switch.
@@ -36,7 +49,7 @@ public:
     bool startAllowed = false;
     bool idle = false;
     bool playClockRunning = false;
-    SystemServices* services;
+    FrameContext frame;
     uint32_t frameCount = 0;    // number of the next frame, counted from clockOrigin
     uint32_t framePeriod = 40;  // ms
     uint32_t tickTime = 0;      // clock time at the start of the current tick, before any sleep
@@ -45,4 +58,6 @@ public:
     Stage* currentStage = nullptr;
     Stage* nextStage = nullptr;
     uint32_t playClockStart = 0;  // 0: stopwatch stopped
+    uint32_t gamePlayTime = 0;    // ms of play in the current game, whole stretches only
+    uint32_t runPlayTime = 0;     // ms of play since the loop was made
 };

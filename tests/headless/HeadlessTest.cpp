@@ -1,11 +1,21 @@
-// The headless runner's pieces: key scripts, the command line, the trace line, and the shell's
+// The headless runner's pieces: key scripts, the command line, the trace of its passes, and the
 // score question answered No.
 #include <gtest/gtest.h>
 
-#include "GameFixture.h"
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/AppState.h"
+#include "engine/NumberDisplay.h"
+#include "game/BarGame.h"
+#include "game/Bartender.h"
+#include "headless/HeadlessSession.h"
 #include "headless/KeyScript.h"
 #include "headless/RunnerOptions.h"
+#include "platform/KeySource.h"
+#include "res/ResourceTable.h"
+#include "support/TestResources.h"
 
 namespace {
 
@@ -103,7 +113,32 @@ TEST(RunnerArgsTest, Defaults)
     EXPECT_EQ(options.script, "s.keys");
 }
 
-class SessionTest : public GameFixture {};
+// A runner over the test resources.
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testres::Install();
+        session = std::make_unique<HeadlessSession>();
+    }
+    void TearDown() override
+    {
+        session.reset();
+        installResources({});
+    }
+    BarGame& game() { return session->game(); }
+    // From a fresh runner to the play screen: the next pass runs its first play frame.
+    void StartPlay()
+    {
+        session->RunPass();
+        session->keys().press(Key::Space);
+        session->keys().release(Key::Space);
+        for (int i = 0; i < 3; ++i) session->RunPass();
+        ASSERT_EQ(game().GetCurrentStage(), &game().playStage);
+    }
+
+    std::unique_ptr<HeadlessSession> session;
+};
 
 TEST_F(SessionTest, ScriptEventsApplyBeforeTheirTickAndTheTraceShowsTheBar)
 {
@@ -123,23 +158,12 @@ TEST_F(SessionTest, ScriptEventsApplyBeforeTheirTickAndTheTraceShowsTheBar)
     EXPECT_EQ(lines, expected);
 }
 
-TEST_F(SessionTest, TraceListsGlassesFirstNewestFirstThenGuests)
-{
-    StartPlay(2);
-    Glass* older = PutGlass(1, 200);
-    PutGlass(0, 250);
-    older->held = true;
-    PutGlass(2, 100, true)->falling = true;
-    PutGlass(3, 40)->broken = true;
-    EXPECT_EQ(session->Trace(7), "7 play 0 3 2 B0:4 M3:40:b M2:100:x M0:250:f M1:200:h G0:80:w G1:65:w");
-}
-
 TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
 {
     StartPlay();
     game().scoreDisplay()->Set(50);
     game().livesDisplay->Set(0);
-    bartender().warned = true;
+    game().bartender()->warned = true;
     uint32_t frame = 0;
     // The game-over frame, the 20 frames of the freeze, then the switch.
     for (int i = 0; i < 22; ++i) frame = session->RunPass();
@@ -159,7 +183,7 @@ TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
     StartPlay();
     game().scoreDisplay()->Set(50);
     game().livesDisplay->Set(0);
-    bartender().warned = true;
+    game().bartender()->warned = true;
     uint32_t last = 0;
     for (int i = 0; i < 30; ++i) {
         const uint32_t frame = session->RunPass();

@@ -1,5 +1,5 @@
 // Settings reads and writes with silent defaults.
-#include "app/SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 #include "platform/KeyValueStore.h"
 

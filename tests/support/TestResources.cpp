@@ -1,10 +1,10 @@
 // Builds "hgf/rle" records of solid frames for the game tests.
-#include "TestResources.h"
+#include "support/TestResources.h"
 
 #include <string_view>
 #include <vector>
 
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 namespace testres {
 namespace {

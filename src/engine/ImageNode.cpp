@@ -1,5 +1,5 @@
 // The scene node that shows one Image.
-#include "gfx/ImageNode.h"
+#include "engine/ImageNode.h"
 
 #include "gfx/Image.h"
 

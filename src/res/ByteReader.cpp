@@ -1,5 +1,5 @@
 // Bytes of an embedded RCDATA resource (borrowed) or of a file (owned), with a read position.
-#include "gfx/ByteReader.h"
+#include "res/ByteReader.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The registry of embedded resources that findResource searches.
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 namespace {
 std::span<const ResourceEntry> installed;

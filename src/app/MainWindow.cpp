@@ -1,11 +1,11 @@
 // Main window: commands, pointer messages, palette selection, presentation of the frame buffer
 // and the full-screen state machine.
-#include "gfx/MainWindow.h"
+#include "app/MainWindow.h"
 
 #include <cstring>
 
 #include "app/SystemServices.h"
-#include "gfx/ResourceTable.h"
+#include "res/ResourceTable.h"
 
 MainWindow::MainWindow(SystemServices& services, WindowSystem* windowSystem, const std::string& title)
     : services_(services), ws_(windowSystem), title_(title)

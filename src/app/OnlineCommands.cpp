@@ -1,7 +1,7 @@
 // The shell's entry points into the online functions, over the running program's services.
-#include "net/OnlineCommands.h"
+#include "app/OnlineCommands.h"
 
-#include "app/AppState.h"
+#include "app/MainWindow.h"
 #include "app/SystemServices.h"
 #include "net/Dialogs.h"
 #include "net/Pages.h"
@@ -19,21 +19,22 @@ OnlineServices onlineServices(SystemServices& services)
     online.system = p.system;
     online.clock = p.clock;
     online.strings = &services.strings;
-    online.window = services.window;
+    MainWindow* window = services.window;
+    if (window != nullptr) online.repaint = [window] { window->present(); };
     online.config = config();
     return online;
 }
 
-void prepareScoreReport(SystemServices& services)
+void prepareScoreReport(SystemServices& services, CheckedCounter& bestOffered)
 {
-    prepareScoreReport(scoreReport(), onlineServices(services), appState().bestOffered);
+    prepareScoreReport(scoreReport(), onlineServices(services), bestOffered);
 }
 
-void runRegistrationDialog(SystemServices& services, CheckedCounter* gameScore)
+void runRegistrationDialog(SystemServices& services, const RegistrationFacts& facts)
 {
     const OnlineServices online = onlineServices(services);
     if (!online.dialogs) return;
-    RegistrationDialog dialog(online, scoreReport(), gameScore);
+    RegistrationDialog dialog(online, scoreReport(), facts);
     online.dialogs->runModal(registrationDialogTemplate(), dialog);
 }
 

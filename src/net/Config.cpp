@@ -1,5 +1,5 @@
 // Configuration from the environment over the build defaults.
-#include "app/Config.h"
+#include "net/Config.h"
 
 #include <cctype>
 #include <cstdlib>

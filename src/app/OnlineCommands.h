@@ -1,0 +1,20 @@
+// What the shell calls for the online functions.
+#pragma once
+#include "net/OnlineServices.h"
+
+class CheckedCounter;
+class SystemServices;
+struct RegistrationFacts;
+
+// The online services of the running program.
+OnlineServices onlineServices(SystemServices& services);
+
+// Start-up: computer identity, the cleared registration record with `bestOffered` bound to it,
+// game 28, version code 1, member name from "lastLogin".
+void prepareScoreReport(SystemServices& services, CheckedCounter& bestOffered);
+// The registration dialog (131), modal, sending `facts`.
+void runRegistrationDialog(SystemServices& services, const RegistrationFacts& facts);
+// The send-the-game dialog (380), modal.
+void runSendGameDialog(SystemServices& services);
+// The publisher's redirect page (40010), or the client's (40009, `client` true).
+void openPublisherPage(SystemServices& services, bool client);
