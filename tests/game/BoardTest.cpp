@@ -18,7 +18,7 @@ constexpr int kLevelX = 273;
 
 class BoardTest : public GameFixture {
 protected:
-    uint8_t At(int x, int y) { return session->services().screen.pixelAt(x, y); }
+    uint8_t At(int x, int y) { return screen.pixelAt(x, y); }
     Stage* current() { return game().GetCurrentStage(); }
     void PassUntil(Stage* stage)
     {
@@ -66,9 +66,8 @@ TEST_P(BoardKeepsTheLastGame, OnTheIdleScreensUntilTheNextGameStarts)
         EXPECT_EQ(DigitsFrom(kScoreX), 4) << "game over";
         Tap(Key::Space);
     } else {
-        session->keys().press(Key::F1);
         Pass();
-        session->keys().release(Key::F1);
+        game().NewGame();  // F1 in the shell
     }
     PassUntil(&game().titleStage);
     Pass(2);

@@ -15,6 +15,7 @@
 #include "game/Bartender.h"
 #include "game/Glass.h"
 #include "game/Guest.h"
+#include "gfx/ScreenImage.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
 #include "res/ResourceTable.h"
@@ -25,6 +26,7 @@ protected:
     void SetUp() override
     {
         testres::Install();
+        screen.resize(420, 300);
         BarServices services;
         services.frame.clock = &clock;
         services.frame.keyboard = &keyboard;
@@ -113,6 +115,7 @@ protected:
     }
     int Count(int effect) { return int(std::count(effects.begin(), effects.end(), effect)); }
 
+    ScreenImage screen;  // what the game's nodes draw into
     ManualClock clock;
     LatchedKeySource keys;
     KeyboardInput keyboard{&keys};
