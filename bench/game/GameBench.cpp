@@ -21,9 +21,9 @@ public:
     BusyBar()
     {
         installBuiltinResources();
-        session_.RunPass();
+        session_.Step();
         Tap(Key::Space);
-        for (int i = 0; i < 3; ++i) session_.RunPass();
+        for (int i = 0; i < 3; ++i) session_.Step();
         Restart();
     }
 
@@ -33,7 +33,7 @@ public:
         ++frames_;
         if (frames_ % 12 == 0) Tap(Key::Space);
         if (frames_ % 30 == 0) Tap(Key::Down);
-        session_.RunPass();
+        session_.Step();
         BarGame& game = session_.game();
         if (game.playStage.frozen || game.levelCounter->Get() != 12 || frames_ > 400) {
             state.PauseTiming();
@@ -52,7 +52,7 @@ private:
     {
         BarGame& game = session_.game();
         // Leave any freeze first, then seat level 12 again with full lives.
-        while (game.playStage.frozen) session_.RunPass();
+        while (game.playStage.frozen) session_.Step();
         game.livesDisplay->Set(3);
         game.levelCounter->Set(12);
         game.SetUpLevel();
@@ -60,7 +60,7 @@ private:
         for (int i = 0; i < 60; ++i) {
             ++frames_;
             if (frames_ % 12 == 0) Tap(Key::Space);
-            session_.RunPass();
+            session_.Step();
         }
     }
 

@@ -126,7 +126,8 @@ void Shell::runPass()
     // SPACE would start a game.
     services_.keys.update(game_->GetCurrentStage() == &game_->titleStage ? GamepadKeys::Context::Title
                                                                           : GamepadKeys::Context::Game);
-    game_->Tick();
+    const uint32_t frame = game_->Tick() - 1;
+    if (afterTick) afterTick(frame);
     traceStage();
     window_->present();
     dispatch(window_->takeCommand());

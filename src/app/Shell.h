@@ -47,6 +47,9 @@ public:
     // Receives one line for every stage change, command and language switch (debugging; unset
     // by default).
     std::function<void(const std::string&)> trace;
+    // Called right after every frame of the game (before presenting, commands and dialogs), with
+    // the number of the frame that ran; the headless runner takes its trace and pictures here.
+    std::function<void(uint32_t frame)> afterTick;
 
 private:
     void setLanguage(uint32_t language);

@@ -130,10 +130,10 @@ protected:
     // From a fresh runner to the play screen: the next pass runs its first play frame.
     void StartPlay()
     {
-        session->RunPass();
+        session->Step();
         session->keys().press(Key::Space);
         session->keys().release(Key::Space);
-        for (int i = 0; i < 3; ++i) session->RunPass();
+        for (int i = 0; i < 3; ++i) session->Step();
         ASSERT_EQ(game().GetCurrentStage(), &game().playStage);
     }
 
@@ -147,7 +147,7 @@ TEST_F(SessionTest, ScriptEventsApplyBeforeTheirTickAndTheTraceShowsTheBar)
     ASSERT_TRUE(ParseKeyScript("1 down space\n1 up space\n", "s", script, error));
     std::vector<std::string> lines;
     session->afterTick = [&](uint32_t frame) { lines.push_back(session->Trace(frame)); };
-    for (int i = 0; i < 5; ++i) session->RunPass(script);
+    for (int i = 0; i < 5; ++i) session->Step(script);
     const std::vector<std::string> expected = {
         "0 title 0 3 1 B0:4",
         "1 title 0 3 1 B0:4",          // the tap: the start command
@@ -166,15 +166,19 @@ TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
     game().bartender()->warned = true;
     uint32_t frame = 0;
     // The game-over frame, the 20 frames of the freeze, then the switch.
-    for (int i = 0; i < 22; ++i) frame = session->RunPass();
+    for (int i = 0; i < 22; ++i) frame = session->Step();
     ASSERT_EQ(game().GetCurrentStage(), &game().gameOverStage);
     EXPECT_EQ(appState().bestOffered.Get(), 0);  // the screen is still frozen
-    const uint32_t asked = session->RunPass();
+    EXPECT_EQ(session->dialogs().dialogsRun, 0);
+    const uint32_t asked = session->Step();
     EXPECT_EQ(asked, frame + 1);
     EXPECT_EQ(appState().bestOffered.Get(), 50);
+    // The shell's own question, answered No: no registration follows.
+    EXPECT_EQ(session->dialogs().dialogsRun, 1);
+    EXPECT_FALSE(appState().registrationRequested);
     // The clock was restarted: the frame that fell due is run again, late.
-    EXPECT_EQ(session->RunPass(), asked);
-    EXPECT_EQ(session->RunPass(), asked + 1);
+    EXPECT_EQ(session->Step(), asked);
+    EXPECT_EQ(session->Step(), asked + 1);
 }
 
 TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
@@ -186,13 +190,14 @@ TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
     game().bartender()->warned = true;
     uint32_t last = 0;
     for (int i = 0; i < 30; ++i) {
-        const uint32_t frame = session->RunPass();
+        const uint32_t frame = session->Step();
         if (i > 0) {
             EXPECT_EQ(frame, last + 1);
         }
         last = frame;
     }
     EXPECT_EQ(appState().bestOffered.Get(), 50);
+    EXPECT_EQ(session->dialogs().dialogsRun, 0);
 }
 
 }  // namespace

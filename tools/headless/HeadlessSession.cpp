@@ -1,9 +1,9 @@
-// One pass of the main loop for the game, without a window.
+// The shell's own main loop, driven pass by pass from a key script without a window.
 #include "headless/HeadlessSession.h"
 
 #include "app/AppState.h"
-#include "app/Commands.h"
-#include "engine/NumberDisplay.h"
+#include "app/Shell.h"
+#include "game/BarGame.h"
 #include "game/BarTrace.h"
 #include "game/BarWorld.h"
 
@@ -14,26 +14,31 @@ HeadlessSession::HeadlessSession()
     PlatformServices platform;
     platform.clock = &clock_;
     platform.keys = &keys_;
+    platform.window = &windowSystem_;
+    platform.dialogs = &dialogs_;
+    platform.settings = &settingsStore_;
+    platform.identity = &identityStore_;
     services_ = std::make_unique<SystemServices>(platform);
-    // A window object without a window system: it keeps the pending command and the palette.
-    window_ = std::make_unique<MainWindow>(*services_, nullptr, "Kruglauf");
-    window_->setScreenSize(420, 300);
-    services_->window = window_.get();
-    game_ = std::make_unique<BarGame>(barServicesOf(*services_, appState(), [this] {
-        if (game_->startAllowed) game_->startRequested = true;
-    }));
+    shell_ = std::make_unique<Shell>(*services_, settings_);
+    shell_->afterTick = [this](uint32_t frame) {
+        lastFrame_ = frame;
+        if (afterTick) afterTick(frame);
+    };
+    shell_->startUp();
 }
 
 HeadlessSession::~HeadlessSession()
 {
-    game_.reset();
-    services_->window = nullptr;
-    window_.reset();
+    shell_.reset();
     services_.reset();
     bar::ResetWorld();
 }
 
-uint32_t HeadlessSession::RunPass(const KeyScript& script)
+BarGame& HeadlessSession::game() { return *shell_->game(); }
+
+MainWindow& HeadlessSession::window() { return *shell_->window(); }
+
+uint32_t HeadlessSession::Step(const KeyScript& script)
 {
     // Events of earlier frames that were never reached are skipped with the frame.
     while (nextEvent_ < script.events.size() && script.events[nextEvent_].frame < pass_) ++nextEvent_;
@@ -44,45 +49,21 @@ uint32_t HeadlessSession::RunPass(const KeyScript& script)
         else
             keys_.release(e.key);
     }
-    return RunPass();
+    return Step();
 }
 
-uint32_t HeadlessSession::RunPass()
+uint32_t HeadlessSession::Step()
 {
-    BarGame& game = *game_;
-    window_->pumpMessages();
-    const uint32_t frame = game.Tick() - 1;
-    window_->present();
-    if (afterTick) afterTick(frame);
-
-    switch (window_->takeCommand()) {
-    case Command::StartGame:
-        if (game.startAllowed) game.startRequested = true;
-        break;
-    case Command::NewGame: game.NewGame(); break;
-    default: break;
-    }
-
-    // The score question, answered No at once: no time passes, the clock is restarted.
-    AppState& app = appState();
-    const int32_t score = game.scoreDisplay()->Get();
-    const Stage* current = game.GetCurrentStage();
-    if (game.idle && score > app.bestOffered.Get() && current != nullptr && !current->frozen) {
-        app.bestOffered.Set(score);
-        app.bestGamePlayTime = game.gamePlayTime;
-        game.RestartClock();
-    }
-
-    if (keys_.keyState(Key::F1)) game.NewGame();
+    shell_->runPass();
     ++pass_;
-    return frame;
+    return lastFrame_;
 }
 
-std::string HeadlessSession::Trace(uint32_t frame) const { return TraceLine(*game_, frame); }
+std::string HeadlessSession::Trace(uint32_t frame) const { return TraceLine(*shell_->game(), frame); }
 
 bool HeadlessSession::FrameRgb(std::vector<uint8_t>& rgb) const
 {
-    const Stage* stage = game_->GetCurrentStage();
+    const Stage* stage = shell_->game()->GetCurrentStage();
     const Image& screen = services_->screen;
     if (stage == nullptr || screen.pixels == nullptr) return false;
     const uint8_t* table = stage->palette.colourTable();

@@ -1,37 +1,43 @@
-// The game without a window: a manual clock that only sleeping moves, scripted keys, and one pass
-// of the main loop per frame (keys, Tick, command, score question answered No, F1).
+// The program without a window: the real shell over the null window system, a dialog host that
+// answers No, settings in memory, scripted keys and a manual clock that only sleeping moves.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
-#include "app/MainWindow.h"
-#include "app/Platform.h"
 #include "app/SystemServices.h"
-#include "game/BarGame.h"
 #include "headless/KeyScript.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "platform/KeyValueStore.h"
+#include "platform/SettingsStore.h"
+#include "platform/null/DecliningDialogHost.h"
+#include "platform/null/NullWindowSystem.h"
+
+class BarGame;
+class MainWindow;
+class Shell;
 
 class HeadlessSession {
 public:
-    // Uses whatever resource table is installed. Resets the shell state and the bar's lists.
+    // Uses whatever resource table is installed; starts the shell up to its title screen.
     HeadlessSession();
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
-    // Applies the script's events of this pass, then runs one pass. Returns the frame number
-    // that Tick ran.
-    uint32_t RunPass(const KeyScript& script);
+    // Presses and releases the script's keys of this pass, then lets the shell run one pass of
+    // its main loop. Returns the frame number that the game ran.
+    uint32_t Step(const KeyScript& script);
     // One pass with no script events (tests press keys on keys() directly).
-    uint32_t RunPass();
+    uint32_t Step();
 
-    // Called right after each Tick (before the command and F1 are handled), with the frame number
-    // that Tick ran: the place where the trace line and the frame pictures are taken.
+    // Called right after each frame of the game (before the shell presents it and handles
+    // commands, the score question and F1), with the frame's number: where the trace line and
+    // the frame pictures are taken.
     std::function<void(uint32_t frame)> afterTick;
 
     // The trace line for the current state, labelled with `frame`.
@@ -41,18 +47,25 @@ public:
     bool FrameRgb(std::vector<uint8_t>& rgb) const;
 
     uint32_t pass() const { return pass_; }  // passes run so far
-    BarGame& game() { return *game_; }
+    BarGame& game();
+    Shell& shell() { return *shell_; }
     LatchedKeySource& keys() { return keys_; }
     ManualClock& clock() { return clock_; }
     SystemServices& services() { return *services_; }
-    MainWindow& window() { return *window_; }
+    MainWindow& window();
+    const DecliningDialogHost& dialogs() const { return dialogs_; }
 
 private:
     ManualClock clock_;
     LatchedKeySource keys_;
+    NullWindowSystem windowSystem_;
+    DecliningDialogHost dialogs_;
+    MemoryKeyValueStore settingsStore_;
+    MemoryKeyValueStore identityStore_;
+    SettingsStore settings_{&settingsStore_};
     std::unique_ptr<SystemServices> services_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<BarGame> game_;
+    std::unique_ptr<Shell> shell_;
     uint32_t pass_ = 0;
+    uint32_t lastFrame_ = 0;
     size_t nextEvent_ = 0;
 };

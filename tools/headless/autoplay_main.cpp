@@ -131,7 +131,7 @@ int main(int argc, char** argv)
             session.keys().release(plan.key);
             std::printf("%u down %s\n%u up %s\n", pass, KeyName(plan.key), pass, KeyName(plan.key));
         }
-        session.RunPass();
+        session.Step();
         if (untilLevel > 0 && session.game().levelCounter->Get() >= untilLevel &&
             session.game().GetCurrentStage() == &session.game().playStage) {
             std::printf("# level %d reached at frame %u\n", untilLevel, pass);

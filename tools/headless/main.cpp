@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     };
 
     const auto start = std::chrono::steady_clock::now();
-    for (uint32_t i = 0; i < options.frames && !failed; ++i) session.RunPass(script);
+    for (uint32_t i = 0; i < options.frames && !failed; ++i) session.Step(script);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (options.timedemo) {
