@@ -15,6 +15,12 @@ int hexDigit(char c)
     return -1;
 }
 
+// ASCII letters and digits by byte value (std::isalnum would follow the locale), '.', '-', '_'.
+bool isHostNameByte(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' || c == '_';
+}
+
 bool isPort(std::string_view digits)
 {
     if (digits.empty() || digits.size() > 5) return false;
@@ -69,7 +75,7 @@ bool isValidHost(std::string_view host)
     }
     if (name.empty() || name.size() > 253) return false;
     for (char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+        if (!isHostNameByte(static_cast<unsigned char>(c))) return false;
     return true;
 }
 

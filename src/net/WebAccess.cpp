@@ -12,9 +12,13 @@ const char kHex[] = "0123456789ABCDEF";
 
 bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
+// By byte value, never by the locale: under a Latin-1 locale std::isalnum counts bytes such as
+// 0xFC and 0xDF as letters, which would leave them unescaped.
+bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool keptAsIs(unsigned char c)
 {
-    if (std::isalnum(c)) return true;
+    if (isAsciiAlnum(c)) return true;
     static const std::string_view kept = "-._~:/?#[]@!$&'()*+,;=";
     return c < 0x80 && kept.find(static_cast<char>(c)) != std::string_view::npos;
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "BuildConfig.h"
+#include "Latin1Locale.h"
 #include "net/Config.h"
 
 namespace {
@@ -49,5 +50,16 @@ TEST(Config, MalformedValuesFallBackToTheDefaults)
     for (const char* host : {"", "a b", "h/p", "h:0", "h:65536", "h:", "h:80x", "user@h", "[::1", "[]"}) {
         const Config c = loadConfig(env({{"KRUGLAUF_SCORE_HOST", host}}));
         EXPECT_EQ(c.scoreHost, defaults.scoreHost) << '"' << host << '"';
+    }
+}
+
+TEST(Config, AHostNameWithLatin1LettersFallsBackUnderALatin1Locale)
+{
+    Latin1Locale latin1;
+    if (!latin1.available()) GTEST_SKIP() << "no Latin-1 locale installed and localedef could not build one";
+    const Config defaults = loadConfig(env({}));
+    for (const char* host : {"b\xFC" "cher.example", "stra\xDF" "e.example:80"}) {
+        const Config c = loadConfig(env({{"KRUGLAUF_WEB_HOST", host}}));
+        EXPECT_EQ(c.webHost, defaults.webHost) << host;
     }
 }

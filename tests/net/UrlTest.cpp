@@ -1,4 +1,5 @@
 // URL escaping, the publisher's page URLs, and the three browser attempts.
+#include "Latin1Locale.h"
 #include "NetFixture.h"
 #include "net/Pages.h"
 #include "net/WebAccess.h"
@@ -29,6 +30,30 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"%zz%4", "%25zz%254"},
                       EscapeCase{"a%2Bb%e4", "a%2Bb%e4"},  // existing escapes stay
                       EscapeCase{"", ""}));
+
+// Every byte above 0x7F becomes %XX, decided by its value and not by the locale's idea of a letter.
+void expectHighBytesEscaped()
+{
+    for (int c = 0x80; c <= 0xFF; ++c) {
+        std::string out;
+        ASSERT_TRUE(CanonicalizeUrl(std::string(1, char(c)) + "x", out));
+        static const char hex[] = "0123456789ABCDEF";
+        const std::string expected = {'%', hex[c >> 4], hex[c & 15], 'x'};
+        EXPECT_EQ(out, expected) << "byte " << c;
+    }
+}
+
+TEST(CanonicalizeBytes, EveryByteAbove0x7FIsEscaped) { expectHighBytesEscaped(); }
+
+TEST(CanonicalizeBytes, ALatin1LocaleChangesNothing)
+{
+    Latin1Locale latin1;
+    if (!latin1.available()) GTEST_SKIP() << "no Latin-1 locale installed and localedef could not build one";
+    expectHighBytesEscaped();
+    std::string out;
+    ASSERT_TRUE(CanonicalizeUrl("http://h/?to=Gr\xFC\xDF e", out));
+    EXPECT_EQ(out, "http://h/?to=Gr%FC%DF%20e");
+}
 
 TEST(CanonicalizeCapacity, TooLongForTheBufferFailsAndLeavesTheOutput)
 {
