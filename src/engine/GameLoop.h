@@ -21,7 +21,8 @@ struct FrameContext {
 
 class GameLoop {
 public:
-    // The timer's period range; there is no resolution to request on this platform.
+    // Fixed timer capabilities, kept as state only: the loop sleeps to absolute deadlines of a
+    // monotonic clock, so there is no timer resolution to request.
     struct TimerCaps {
         uint32_t periodMin = 1, periodMax = 1000000;
     };
