@@ -2,8 +2,11 @@
 // score question answered No.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/AppState.h"
@@ -71,6 +74,108 @@ TEST(KeyScriptTest, MissingFileIsAnErrorAndDashIsNoKeys)
     EXPECT_NE(error.find("x.keys"), std::string::npos);
     EXPECT_TRUE(LoadKeyScript("-", script, error));
     EXPECT_TRUE(script.events.empty());
+}
+
+std::string WriteScript(const std::string& name, const std::string& text)
+{
+    const std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+}
+
+// Bytes this process has read through read() so far.
+long long BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+std::vector<KeyEvent> EventsOf(KeyScriptFile& file, uint32_t pass)
+{
+    std::vector<KeyEvent> events;
+    std::string error;
+    EXPECT_TRUE(file.eventsOf(pass, [&](const KeyEvent& e) { events.push_back(e); }, error)) << error;
+    return events;
+}
+
+TEST(KeyScriptFileTest, AScriptInFrameOrderIsReadAsTheRunReachesItsFrames)
+{
+    // About 4 MB of events, one tap every frame.
+    std::string text;
+    for (uint32_t frame = 0; frame < 150000; ++frame)
+        text += std::to_string(frame) + " down space\n" + std::to_string(frame) + " up space\n";
+    const std::string path = WriteScript("ordered.keys", text);
+    KeyScriptFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error)) << error;
+    EXPECT_TRUE(file.streaming());
+
+    const long long before = BytesRead();
+    ASSERT_GE(before, 0) << "no read count in /proc/self/io";
+    const std::vector<KeyEvent> first = EventsOf(file, 0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_TRUE(first[0].down);
+    EXPECT_FALSE(first[1].down);
+    // Only the first piece of the file has been read for frame 0.
+    EXPECT_LT(BytesRead() - before, 256 * 1024);
+    EXPECT_EQ(EventsOf(file, 149999).size(), 2u);  // the frames between are skipped
+    EXPECT_GE(BytesRead() - before, static_cast<long long>(text.size()));
+    EXPECT_TRUE(EventsOf(file, 150000).empty());
+}
+
+TEST(KeyScriptFileTest, AScriptOutOfFrameOrderIsSortedAndKeepsTheOrderWithinAFrame)
+{
+    const std::string path = WriteScript("unordered.keys", "9 down up\n2 down space\n9 up up\n2 up space\n");
+    KeyScriptFile file;
+    std::string error;
+    ASSERT_TRUE(file.open(path, error)) << error;
+    EXPECT_FALSE(file.streaming());
+    EXPECT_TRUE(EventsOf(file, 1).empty());
+    const std::vector<KeyEvent> two = EventsOf(file, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_TRUE(two[0].down);
+    EXPECT_EQ(two[0].key, Key::Space);
+    const std::vector<KeyEvent> nine = EventsOf(file, 9);
+    ASSERT_EQ(nine.size(), 2u);
+    EXPECT_TRUE(nine[0].down);
+    EXPECT_FALSE(nine[1].down);
+}
+
+TEST(KeyScriptFileTest, RefusesWhatIsNotARegularFileAndBadLinesAnywhere)
+{
+    std::string error;
+    {
+        KeyScriptFile file;
+        EXPECT_FALSE(file.open(::testing::TempDir(), error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    const std::string fifo = ::testing::TempDir() + "/script.fifo";
+    ::unlink(fifo.c_str());
+    if (::mkfifo(fifo.c_str(), 0600) == 0) {
+        KeyScriptFile file;
+        EXPECT_FALSE(file.open(fifo, error));  // would wait for a writer if opened blocking
+        ::unlink(fifo.c_str());
+    }
+    {
+        // A bad line far down is found before the first frame runs.
+        std::string text;
+        for (int i = 0; i < 5000; ++i) text += std::to_string(i) + " down space\n";
+        text += "5000 down escape\n";
+        KeyScriptFile file;
+        error.clear();
+        EXPECT_FALSE(file.open(WriteScript("late-error.keys", text), error));
+        EXPECT_NE(error.find("late-error.keys:5001:"), std::string::npos) << error;
+    }
+    {
+        KeyScriptFile file;
+        error.clear();
+        EXPECT_FALSE(file.open(WriteScript("long.keys", "1 down space #" + std::string(5000, 'x') + "\n"), error));
+        EXPECT_NE(error.find("longer than"), std::string::npos) << error;
+    }
 }
 
 struct ArgsCase {

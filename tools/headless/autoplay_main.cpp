@@ -1,8 +1,10 @@
 // kruglauf-autoplay: plays the game with a simple greedy bartender and writes the keys it pressed
 // as a key script for kruglauf-headless (long replays for --timedemo, frames of later levels).
 //   kruglauf-autoplay [--frames N] [--until-level L]   (script on stdout)
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,19 @@ const char* KeyName(int key)
     }
 }
 
+// A whole decimal number from 0 to `max`; anything else (signs, blanks, overflow) is refused.
+bool ParseNumber(const char* text, uint64_t max, uint64_t& value)
+{
+    value = 0;
+    if (*text == '\0') return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + uint64_t(*p - '0');
+        if (value > max) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,13 +112,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if ((arg == "--frames" || arg == "--until-level") && i + 1 < argc) {
-            char* end = nullptr;
-            const long v = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || v < 0) {
-                std::fprintf(stderr, "kruglauf-autoplay: bad number '%s'\n", argv[i]);
+            const bool isFrames = arg == "--frames";
+            const uint64_t max = isFrames ? UINT32_MAX : INT32_MAX;
+            uint64_t v = 0;
+            if (!ParseNumber(argv[++i], max, v)) {
+                std::fprintf(stderr, "kruglauf-autoplay: %s needs a whole number from 0 to %llu, got '%s'\n",
+                             arg.c_str(), static_cast<unsigned long long>(max), argv[i]);
                 return 2;
             }
-            if (arg == "--frames")
+            if (isFrames)
                 frames = uint32_t(v);
             else
                 untilLevel = int32_t(v);
@@ -132,11 +149,17 @@ int main(int argc, char** argv)
             std::printf("%u down %s\n%u up %s\n", pass, KeyName(plan.key), pass, KeyName(plan.key));
         }
         session.Step();
+        if (std::ferror(stdout)) break;
         if (untilLevel > 0 && session.game().levelCounter->Get() >= untilLevel &&
             session.game().GetCurrentStage() == &session.game().playStage) {
             std::printf("# level %d reached at frame %u\n", untilLevel, pass);
             break;
         }
+    }
+    // A script cut short (a full disk, a closed pipe) must not pass for a whole one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kruglauf-autoplay: cannot write the script: %s\n", std::strerror(errno));
+        return 1;
     }
     return 0;
 }

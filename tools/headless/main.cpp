@@ -1,7 +1,9 @@
 // kruglauf-headless: plays the game without a window from a key script, with an optional trace,
 // frame pictures and a simulation-speed figure.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,8 +26,8 @@ int main(int argc, char** argv)
         std::fputs(RunnerUsage(), stdout);
         return 0;
     }
-    KeyScript script;
-    if (!LoadKeyScript(options.script, script, error)) {
+    KeyScriptFile script;
+    if (!script.open(options.script, error)) {
         std::fprintf(stderr, "kruglauf-headless: %s\n", error.c_str());
         return 2;
     }
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
     bool failed = false;
     session.afterTick = [&](uint32_t frame) {
         if (options.trace) std::printf("%s\n", session.Trace(frame).c_str());
+        if (std::ferror(stdout)) failed = true;
         const uint32_t pass = session.pass();
         if (!options.pngDir.empty() && pass % options.every == 0 && session.FrameRgb(rgb)) {
             char name[32];
@@ -57,13 +60,31 @@ int main(int argc, char** argv)
     };
 
     const auto start = std::chrono::steady_clock::now();
-    for (uint32_t i = 0; i < options.frames && !failed; ++i) session.Step(script);
+    bool scriptFailed = false;
+    for (uint32_t i = 0; i < options.frames && !failed; ++i) {
+        if (!script.eventsOf(session.pass(), [&](const KeyEvent& e) {
+                if (e.down)
+                    session.keys().press(e.key);
+                else
+                    session.keys().release(e.key);
+            }, error)) {
+            std::fprintf(stderr, "kruglauf-headless: %s\n", error.c_str());
+            scriptFailed = true;
+            break;
+        }
+        session.Step();
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (options.timedemo) {
         const double rate = seconds > 0 ? double(session.pass()) / seconds : 0.0;
         std::printf("timedemo: %u frames in %.3f s, %.0f frames/s\n", session.pass(), seconds, rate);
     }
-    std::fflush(stdout);
+    // A trace cut short (a full disk, a closed pipe) must not pass for a whole one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kruglauf-headless: cannot write the output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (scriptFailed) return 2;
     return failed ? 1 : 0;
 }
