@@ -1,6 +1,7 @@
 // Score submission: the record, the machine facts, the scrambled form and the reply.
 #include "net/ScoreReport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -95,19 +96,26 @@ std::string BuildReportForm(const ScoreReport& r, const MachineFacts& m, const s
     return body;
 }
 
-int32_t MeasureSpeed(SystemInfo* system)
+int32_t MeasureSpeed(SystemInfo* system, const std::atomic<bool>* cancel, uint32_t limit)
 {
     if (!system) return 0;
+    auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     // A clock stepped backwards moves the reference with it instead of stretching the wait.
     int64_t t0 = system->calendarSeconds();
-    for (int64_t t = system->calendarSeconds(); t <= t0 + 1; t = system->calendarSeconds())
+    for (int64_t t = system->calendarSeconds(); t <= t0 + 1; t = system->calendarSeconds()) {
         if (t < t0) t0 = t;
+        if (cancelled()) return 0;
+    }
     const int64_t t1 = system->calendarSeconds();
     int64_t t = system->calendarSeconds();
     if (t > t1 + 1) return 0;
+    // The count saturates instead of turning negative on a fast machine (the form sends it signed).
+    limit = std::min<uint32_t>(limit, INT32_MAX);
     uint32_t count = 0;
     do {
+        if (count == limit) break;
         ++count;
+        if ((count & 0xFFFF) == 0 && cancelled()) return 0;
         t = system->calendarSeconds();
     } while (t <= t1 + 1 && t >= t1);
     return static_cast<int32_t>(count);

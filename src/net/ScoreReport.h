@@ -2,6 +2,8 @@
 // and the reading of its status reply.
 #pragma once
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -58,8 +60,9 @@ std::string BuildReportForm(const ScoreReport& report, const MachineFacts& machi
                             const std::array<uint8_t, 8>& key);
 
 // Clock reads in just under two seconds of the calendar clock, after waiting for a second
-// boundary; 0 without a clock. Blocks for three to four seconds on a real clock.
-int32_t MeasureSpeed(SystemInfo* system);
+// boundary; 0 without a clock. Takes three to four seconds on a real clock. The count stops at
+// `limit` (at most the largest signed 32-bit value); a set `cancel` ends the measurement with 0.
+int32_t MeasureSpeed(SystemInfo* system, const std::atomic<bool>* cancel = nullptr, uint32_t limit = INT32_MAX);
 
 // "CPU <type> Ver <major>.<minor> Build <build>".
 std::string DescribeSystem(uint32_t versionWord, uint32_t processorType);

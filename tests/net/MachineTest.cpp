@@ -49,6 +49,28 @@ TEST(MeasureSpeed, CountsReadsInJustUnderTwoSeconds)
     EXPECT_EQ(MeasureSpeed(nullptr), 0);
 }
 
+TEST(MeasureSpeed, TheCountStopsAtItsLimitInsteadOfWrapping)
+{
+    // A clock that stops inside the window: a machine whose reads never end the count.
+    class Frozen : public FakeSystemInfo {
+    public:
+        int64_t calendarSeconds() override { return ++reads == 1 ? 10 : 12; }
+    } frozen;
+    EXPECT_EQ(MeasureSpeed(&frozen, nullptr, 5000), 5000);
+    // A limit above the signed range is held at its top, which the form can carry.
+    FakeSystemInfo normal;
+    normal.readsPerSecond = 1000;
+    EXPECT_EQ(MeasureSpeed(&normal, nullptr, UINT32_MAX), 1998);
+}
+
+TEST(MeasureSpeed, ACancelEndsTheWaitWithZero)
+{
+    FakeSystemInfo stopped;
+    stopped.readsPerSecond = 0;  // the second boundary never comes
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(MeasureSpeed(&stopped, &cancel), 0);
+}
+
 TEST(MeasureSpeed, ZeroWhenTheClockIsAlreadyPastTheWindow)
 {
     ScriptedCalendar system({10, 10, 12, 20, 22});
