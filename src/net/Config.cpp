@@ -2,6 +2,7 @@
 #include "net/Config.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "BuildConfig.h"
@@ -32,11 +33,21 @@ bool isPort(std::string_view digits)
     return value >= 1 && value <= 65535;
 }
 
-std::string hostSetting(const EnvironmentLookup& environment, const char* name, const char* fallback)
+void hostSetting(Config& c, const EnvironmentLookup& environment, const char* name, std::string& host,
+                 const char* fallback)
 {
     const char* value = environment ? environment(name) : nullptr;
-    if (value && isValidHost(value)) return value;
-    return fallback;
+    if (!value) {
+        host = fallback;
+        return;
+    }
+    if (isValidHost(value)) {
+        host = value;
+        return;
+    }
+    const std::string why = std::string(name) + " is not a host name[:port]: '" + value + "'";
+    c.warnings.push_back(why + "; the online functions are off");
+    if (c.offReason.empty()) c.offReason = why;
 }
 }  // namespace
 
@@ -82,17 +93,27 @@ bool isValidHost(std::string_view host)
 Config loadConfig(const EnvironmentLookup& environment)
 {
     Config c;
-    c.scoreHost = hostSetting(environment, "KRUGLAUF_SCORE_HOST", KRUGLAUF_DEFAULT_SCORE_HOST);
-    c.webHost = hostSetting(environment, "KRUGLAUF_WEB_HOST", KRUGLAUF_DEFAULT_WEB_HOST);
-    c.redirectHost = hostSetting(environment, "KRUGLAUF_REDIRECT_HOST", KRUGLAUF_DEFAULT_REDIRECT_HOST);
+    hostSetting(c, environment, "KRUGLAUF_SCORE_HOST", c.scoreHost, KRUGLAUF_DEFAULT_SCORE_HOST);
+    hostSetting(c, environment, "KRUGLAUF_WEB_HOST", c.webHost, KRUGLAUF_DEFAULT_WEB_HOST);
+    hostSetting(c, environment, "KRUGLAUF_REDIRECT_HOST", c.redirectHost, KRUGLAUF_DEFAULT_REDIRECT_HOST);
+    if (!c.online()) {
+        c.scoreHost.clear();
+        c.webHost.clear();
+        c.redirectHost.clear();
+    }
     parseScrambleKey(KRUGLAUF_DEFAULT_SCRAMBLE_KEY, c.scrambleKey);
     const char* key = environment ? environment("KRUGLAUF_SCRAMBLE_KEY") : nullptr;
-    if (key) parseScrambleKey(key, c.scrambleKey);
+    if (key && !parseScrambleKey(key, c.scrambleKey))
+        c.warnings.push_back("KRUGLAUF_SCRAMBLE_KEY is not 16 hex digits; the built-in key is used");
     return c;
 }
 
 const Config& config()
 {
-    static const Config instance = loadConfig([](const char* name) { return std::getenv(name); });
+    static const Config instance = [] {
+        Config c = loadConfig([](const char* name) { return std::getenv(name); });
+        for (const std::string& line : c.warnings) std::fprintf(stderr, "kruglauf: %s\n", line.c_str());
+        return c;
+    }();
     return instance;
 }

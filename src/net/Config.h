@@ -7,21 +7,33 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 struct Config {
     std::string scoreHost;     // "name" or "name:port"
     std::string webHost;
     std::string redirectHost;
     std::array<uint8_t, 8> scrambleKey{};
+    // Set when a host variable is malformed: the online functions are off for the run (the hosts
+    // are then empty), and this says why.
+    std::string offReason;
+    // One line for every malformed variable, to be shown once.
+    std::vector<std::string> warnings;
+
+    bool online() const { return offReason.empty(); }
 };
 
 // name -> value, or null when the variable is not set.
 using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // KRUGLAUF_SCORE_HOST, KRUGLAUF_WEB_HOST, KRUGLAUF_REDIRECT_HOST and KRUGLAUF_SCRAMBLE_KEY from
-// `environment`; an unset, empty or malformed value falls back to the build default.
+// `environment` over the build defaults. A malformed (or empty) host is not used and turns the
+// online functions off, so that a typo never sends a player's login to the built-in host; a
+// malformed key is not used and the build's key stays.
 Config loadConfig(const EnvironmentLookup& environment);
 
-// The process-wide configuration, read from the real environment on first use.
+// The process-wide configuration, read from the real environment on first use; its warnings go
+// to stderr then, once.
 const Config& config();
 
 // Exactly 16 hexadecimal digits (either case) into 8 bytes; false leaves `key` unchanged.

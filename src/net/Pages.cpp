@@ -49,6 +49,7 @@ std::string memberPageUrl(const Config& config, const std::string& computerIdTex
 
 void openPage(const OnlineServices& online, const std::string& url)
 {
+    if (!OnlineOrReport(online)) return;
     std::string escaped;
     // The escaping is our own and needs no network library; it can only fail for a URL too long
     // for its buffer, and then the browser gets the URL as built.

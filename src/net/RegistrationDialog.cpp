@@ -5,6 +5,7 @@
 #include "net/Dialogs.h"
 #include "net/Pages.h"
 #include "net/ScoreReport.h"
+#include "net/WebAccess.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
 
@@ -60,6 +61,7 @@ void RegistrationDialog::submit(DialogContext& dialog)
     report_.password = dialog.getText(Password, static_cast<int>(ScoreReport::kMaxPassword));
     if (online_.clock) online_.clock->sleepUntil(online_.clock->now() + 10);
     if (report_.loginName.empty() || report_.password.empty()) return;
+    if (!OnlineOrReport(online_)) return;
 
     report_.score = facts_.bestOffered->Get();
     report_.bestGamePlayTime = static_cast<int32_t>(facts_.bestGamePlayTime);

@@ -33,6 +33,11 @@ void appendEscaped(std::string& out, unsigned char c)
 
 bool WebAccess::BindAndConnect(ScoreReport& record)
 {
+    if (!online_.config.online()) {
+        record.status = HttpError::CannotConnect;
+        record.message = online_.config.offReason.substr(0, 127);
+        return false;
+    }
     if (!online_.http) {
         record.status = -1;
         record.message = kNoLibraryMessage;
@@ -75,6 +80,15 @@ void WebAccess::OpenInBrowser(const std::string& url)
     }
     if (online_.dialogs)
         online_.dialogs->messageBox("Unable to open web browser window", "error", DialogHost::Buttons::Ok);
+}
+
+bool OnlineOrReport(const OnlineServices& online)
+{
+    if (online.config.online()) return true;
+    if (online.dialogs)
+        online.dialogs->messageBox("The online functions are off: " + online.config.offReason + ".", "error",
+                                   DialogHost::Buttons::Ok);
+    return false;
 }
 
 bool CanonicalizeUrl(std::string_view url, std::string& out, std::size_t capacity)

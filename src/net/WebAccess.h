@@ -15,7 +15,8 @@ public:
     explicit WebAccess(const OnlineServices& online) : online_(online) {}
 
     // True when an HTTP client is there to talk to the score server; otherwise the record gets
-    // status -1 and the missing-library message.
+    // status -1 and the missing-library message. With the online functions off the record gets
+    // the cannot-connect failure and the reason.
     bool BindAndConnect(ScoreReport& record);
     void CloseConnection() { connected_ = false; }
     // The last failure's number and text (at most 127 characters) into the record.
@@ -37,6 +38,10 @@ private:
     int lastError_ = 0;
     std::string lastErrorText_;
 };
+
+// True when the online functions are on; otherwise shows the box that says why (a malformed host
+// setting) and returns false.
+bool OnlineOrReport(const OnlineServices& online);
 
 // Rewrites `url` with spaces, control, non-ASCII and other unsafe bytes as %XX (upper-case hex);
 // unreserved and reserved characters and existing %XX escapes are kept, a lone '%' becomes %25.

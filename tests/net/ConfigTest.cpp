@@ -40,16 +40,34 @@ TEST(Config, EnvironmentOverridesHostsWithPorts)
     EXPECT_EQ(c.scrambleKey, (std::array<uint8_t, 8>{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xAF}));
 }
 
-TEST(Config, MalformedValuesFallBackToTheDefaults)
+TEST(Config, AMalformedKeyIsNamedAndTheBuiltInOneStays)
 {
     const Config defaults = loadConfig(env({}));
+    EXPECT_TRUE(defaults.warnings.empty());
     for (const char* key : {"", "0011223344556", "00112233445566778", "0011223344556g77", " 011223344556677"}) {
         const Config c = loadConfig(env({{"KRUGLAUF_SCRAMBLE_KEY", key}}));
         EXPECT_EQ(c.scrambleKey, defaults.scrambleKey) << '"' << key << '"';
+        ASSERT_EQ(c.warnings.size(), 1u) << '"' << key << '"';
+        EXPECT_NE(c.warnings[0].find("KRUGLAUF_SCRAMBLE_KEY"), std::string::npos);
+        EXPECT_TRUE(c.online());
     }
-    for (const char* host : {"", "a b", "h/p", "h:0", "h:65536", "h:", "h:80x", "user@h", "[::1", "[]"}) {
-        const Config c = loadConfig(env({{"KRUGLAUF_SCORE_HOST", host}}));
-        EXPECT_EQ(c.scoreHost, defaults.scoreHost) << '"' << host << '"';
+}
+
+TEST(Config, AMalformedHostTurnsTheOnlineFunctionsOffInsteadOfFallingBack)
+{
+    for (const char* variable : {"KRUGLAUF_SCORE_HOST", "KRUGLAUF_WEB_HOST", "KRUGLAUF_REDIRECT_HOST"}) {
+        for (const char* host : {"", "a b", "h/p", "h:0", "h:65536", "h:", "h:80x", "user@h", "[::1", "[]"}) {
+            const Config c = loadConfig(env({{variable, host}}));
+            const std::string shown = std::string(variable) + "=\"" + host + '"';
+            EXPECT_FALSE(c.online()) << shown;
+            EXPECT_NE(c.offReason.find(variable), std::string::npos) << c.offReason;
+            // No host is left to send anything to, least of all the built-in one.
+            EXPECT_EQ(c.scoreHost, "") << shown;
+            EXPECT_EQ(c.webHost, "") << shown;
+            EXPECT_EQ(c.redirectHost, "") << shown;
+            ASSERT_EQ(c.warnings.size(), 1u) << shown;
+            EXPECT_NE(c.warnings[0].find(variable), std::string::npos);
+        }
     }
 }
 

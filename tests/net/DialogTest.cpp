@@ -241,6 +241,26 @@ TEST_F(RegistrationTest, NewUserButtonOpensThePageAndCancelCloses)
     EXPECT_TRUE(http.requests.empty());
 }
 
+TEST_F(RegistrationTest, WithTheOnlineFunctionsOffOkAndNewUserShowWhyAndSendNothing)
+{
+    online.config = loadConfig([](const char* name) -> const char* {
+        return std::string(name) == "KRUGLAUF_SCORE_HOST" ? "scores.test:80:80" : nullptr;
+    });
+    online.config.scrambleKey = kTestKey;
+    const auto& r = run({F::type(LoginName, "ann@x.example"), F::type(Password, "pw"), F::press(Ok), F::press(NewUser)});
+    EXPECT_TRUE(http.requests.empty());
+    EXPECT_TRUE(browser.attempts.empty());
+    EXPECT_FALSE(r.ended);
+    EXPECT_EQ(okCaptions(r), std::vector<std::string>{"OK"});
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    for (const auto& box : dialogs.boxes) {
+        EXPECT_NE(box.text.find("KRUGLAUF_SCORE_HOST"), std::string::npos) << box.text;
+        EXPECT_EQ(box.caption, "error");
+        EXPECT_EQ(box.buttons, DialogHost::Buttons::Ok);
+    }
+    EXPECT_EQ(bestOffered.Get(), 1200);
+}
+
 using namespace SendGameControl;
 
 class SendGameTest : public NetFixture {
@@ -303,6 +323,19 @@ TEST_F(SendGameTest, BrowserFailureStillAsksForMoreFriends)
     EXPECT_EQ(dialogs.boxes[0].text, "Unable to open web browser window");
     EXPECT_EQ(dialogs.boxes[1].caption, "Sent");
     EXPECT_EQ(browser.attempts.size(), 3u);
+}
+
+TEST_F(SendGameTest, WithTheOnlineFunctionsOffSendShowsWhyAndOpensNothing)
+{
+    online.config.offReason = "KRUGLAUF_WEB_HOST is not a host name[:port]: 'www test'";
+    online.config.webHost.clear();
+    dialogs.answers = {DialogId::Ok, DialogId::No};
+    const auto& r = run({F::type(Recipient, "x@y.example"), F::press(Send)});
+    EXPECT_TRUE(browser.attempts.empty());
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_NE(dialogs.boxes[0].text.find("KRUGLAUF_WEB_HOST"), std::string::npos);
+    EXPECT_EQ(dialogs.boxes[1].caption, "Sent");
+    EXPECT_TRUE(r.ended);
 }
 
 TEST_F(SendGameTest, CancelClosesWithoutSending)
