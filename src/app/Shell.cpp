@@ -230,9 +230,9 @@ void Shell::dispatch(uint16_t id)
 
 void Shell::shutDown()
 {
-    const AppState& app = appState();
     const uint32_t runPlayTime = game_ ? game_->runPlayTime : 0;
-    if (window_) settings_.WriteDword("time", app.storedPlayTime + runPlayTime);
+    // This run's share is added to what is stored now, so that two copies played at once both count.
+    if (window_) settings_.AddDword("time", runPlayTime);
     // Nothing may reach the window's buttons or menu once it is gone.
     services_.strings.attachButtons(nullptr);
     services_.strings.attachWindow(nullptr);

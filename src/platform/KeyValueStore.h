@@ -1,5 +1,6 @@
 // Named 32-bit numbers, strings and byte strings under one key: the settings and the computer identity.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,11 @@ public:
     virtual std::optional<Value> read(const std::string& name) = 0;
     // Atomic per write: a failed write leaves every value stored before intact.
     virtual bool write(const std::string& name, const Value& value) = 0;
+    // Replaces a value by what `change` makes of the one stored at this moment (none when
+    // absent), as one step that other writers of the same store cannot split. The file store
+    // reads the file anew for it, so another running copy's latest value is the one changed.
+    using Change = std::function<Value(const std::optional<Value>& current)>;
+    virtual bool update(const std::string& name, const Change& change) { return write(name, change(read(name))); }
 };
 
 // In-memory store for tests.

@@ -9,15 +9,29 @@ bool SettingsStore::Open()
     return open_;
 }
 
-uint32_t SettingsStore::ReadDword(const std::string& name)
+namespace {
+uint32_t dwordOf(const std::optional<KeyValueStore::Value>& value)
 {
-    if (!open_) return 0;
-    const auto value = store_->read(name);
     if (!value || value->bytes.size() > 4) return 0;
     uint32_t v = 0;
     for (size_t i = value->bytes.size(); i-- > 0;)
         v = (v << 8) | static_cast<unsigned char>(value->bytes[i]);
     return v;
+}
+
+KeyValueStore::Value dwordValue(uint32_t value)
+{
+    KeyValueStore::Value v;
+    v.type = KeyValueStore::Type::Dword;
+    for (int i = 0; i < 4; ++i) v.bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return v;
+}
+}  // namespace
+
+uint32_t SettingsStore::ReadDword(const std::string& name)
+{
+    if (!open_) return 0;
+    return dwordOf(store_->read(name));
 }
 
 std::optional<std::string> SettingsStore::ReadString(const std::string& name)
@@ -32,10 +46,15 @@ std::optional<std::string> SettingsStore::ReadString(const std::string& name)
 bool SettingsStore::WriteDword(const std::string& name, uint32_t value)
 {
     if (!open_) return false;
-    KeyValueStore::Value v;
-    v.type = KeyValueStore::Type::Dword;
-    for (int i = 0; i < 4; ++i) v.bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return store_->write(name, v);
+    return store_->write(name, dwordValue(value));
+}
+
+bool SettingsStore::AddDword(const std::string& name, uint32_t delta)
+{
+    if (!open_) return false;
+    return store_->update(name, [delta](const std::optional<KeyValueStore::Value>& current) {
+        return dwordValue(dwordOf(current) + delta);
+    });
 }
 
 bool SettingsStore::WriteString(const std::string& name, const std::string& text)

@@ -32,6 +32,9 @@ public:
     // is not open, the value is absent or its data is longer than 1024 bytes.
     std::optional<std::string> ReadString(const std::string& name);
     bool WriteDword(const std::string& name, uint32_t value);
+    // Adds `delta` (32-bit wrap-around) to the number stored at this very moment, read as
+    // ReadDword reads it, in one step: two running copies that each add their share both count.
+    bool AddDword(const std::string& name, uint32_t delta);
     // Stores the text without a terminating zero.
     bool WriteString(const std::string& name, const std::string& text);
 

@@ -138,6 +138,16 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
     }
 }
 
+TEST_F(ShellTest, ShutdownAddsThisRunsShareToWhatAnotherCopyStoredMeanwhile)
+{
+    storeDword("time", 1000);
+    start();
+    shell->game()->runPlayTime = 500;
+    storeDword("time", 4000);  // another copy ended with its own 3000 ms meanwhile
+    shell->shutDown();
+    EXPECT_EQ(readDword("time"), 4500u);
+}
+
 TEST_F(ShellTest, UnusableSettingsRunOnWithDefaults)
 {
     settingsStore.usable = false;

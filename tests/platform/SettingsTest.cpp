@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <map>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/SettingsStore.h"
 #include "platform/posix/FileKeyValueStore.h"
@@ -270,6 +275,122 @@ TEST_F(FileStore, TwoRunningCopiesKeepEachOthersValues)
     ASSERT_TRUE(third.open());
     EXPECT_TRUE(third.read("language"));
     EXPECT_TRUE(third.read("time"));
+}
+
+TEST_F(FileStore, AFifoInTheFilesPlaceNeitherHangsNorIsWrittenOver)
+{
+    fs::create_directories(file().parent_path());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    FileKeyValueStore store(file().string());
+    ASSERT_TRUE(store.open());  // a blocking open would wait here for a writer for ever
+    EXPECT_EQ(store.read("language"), std::nullopt);
+    EXPECT_FALSE(store.write("language", {Type::Dword, le32(1)}));
+    struct stat st {};
+    ASSERT_EQ(::lstat(file().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(FileStore, ASymlinkedFileIsWrittenThroughToItsTarget)
+{
+    struct Case {
+        const char* name;
+        std::string link;      // what the settings path's link holds
+        fs::path target;       // where the values must end up
+        bool targetExists;
+    };
+    const fs::path dots = dir.path() / "dotfiles";
+    const Case cases[] = {
+        {"absolute", (dots / "kruglauf.conf").string(), dots / "kruglauf.conf", true},
+        {"relative", "../../dotfiles/kruglauf.conf", dots / "kruglauf.conf", true},
+        {"chain", (dots / "hop").string(), dots / "kruglauf.conf", true},
+        {"dangling", (dots / "not-yet.conf").string(), dots / "not-yet.conf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dots);
+        fs::remove_all(file().parent_path());
+        fs::create_directories(dots);
+        fs::create_directories(file().parent_path());
+        if (c.targetExists) writeWholeFile(dots / "kruglauf.conf", "string \"lastLogin\" \"kept@example.org\"\n");
+        fs::create_symlink(c.link, file());
+        if (std::string(c.name) == "chain") fs::create_symlink(dots / "kruglauf.conf", dots / "hop");
+
+        FileKeyValueStore store(file().string());
+        ASSERT_TRUE(store.open());
+        ASSERT_TRUE(store.write("language", {Type::Dword, le32(1)}));
+        EXPECT_TRUE(fs::is_symlink(file())) << "the link was replaced by a plain file";
+        EXPECT_EQ(fs::read_symlink(file()).string(), c.link);
+        const std::string text = readWholeFile(c.target);
+        EXPECT_NE(text.find("dword \"language\" 1"), std::string::npos) << text;
+        if (c.targetExists) {
+            EXPECT_NE(text.find("kept@example.org"), std::string::npos) << text;
+        }
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dots)) ++entries;
+        EXPECT_EQ(entries, std::string(c.name) == "chain" ? 2 : 1) << "no temporary file is left behind";
+    }
+}
+
+// Runs `body` in `copies` child processes at once and waits for all of them.
+void inProcesses(int copies, const std::function<void(int copy)>& body)
+{
+    std::vector<pid_t> children;
+    for (int copy = 0; copy < copies; ++copy) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            body(copy);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST_F(FileStore, TwoProcessesWritingAtOnceLoseNothing)
+{
+    fs::create_directories(file().parent_path());
+    constexpr int kKeys = 100;
+    inProcesses(2, [&](int copy) {
+        FileKeyValueStore store(file().string());
+        if (!store.open()) ::_exit(3);
+        SettingsStore settings(&store);
+        if (!settings.Open()) ::_exit(3);
+        for (int i = 0; i < kKeys; ++i) {
+            if (!store.write("copy" + std::to_string(copy) + "-" + std::to_string(i), {Type::Dword, le32(i)})) ::_exit(4);
+            if (!settings.AddDword("time", 10)) ::_exit(5);
+        }
+    });
+    FileKeyValueStore store(file().string());
+    ASSERT_TRUE(store.open());
+    int found = 0;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < kKeys; ++i)
+            if (store.read("copy" + std::to_string(copy) + "-" + std::to_string(i))) ++found;
+    EXPECT_EQ(found, 2 * kKeys);
+    SettingsStore settings(&store);
+    ASSERT_TRUE(settings.Open());
+    EXPECT_EQ(settings.ReadDword("time"), 2u * kKeys * 10u) << "an addition was lost";
+}
+
+TEST_F(FileStore, AWriterThatHoldsTheLockTooLongDoesNotHangTheNextOne)
+{
+    fs::create_directories(file().parent_path());
+    const int held = ::open(file().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    FileKeyValueStore store(file().string());
+    store.lockWaitMs = 50;
+    ASSERT_TRUE(store.open());
+    EXPECT_TRUE(store.write("language", {Type::Dword, le32(1)}));
+    ::close(held);
+    FileKeyValueStore again(file().string());
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(again.read("language")->bytes, le32(1));
 }
 
 TEST_F(FileStore, SettingsPersistAcrossRuns)

@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -204,6 +208,37 @@ std::string baseDirectory(const EnvLookup& env, const char* variable, const char
     return home + fallback;
 }
 
+// An exclusive advisory lock on a directory, waited for at most a given time. The file itself
+// cannot carry it, as every write replaces it. Without the lock (a file system without locks on
+// directories, a holder that stopped) the write still goes ahead: it merges with the file as it
+// is then.
+class DirectoryLock {
+public:
+    DirectoryLock(const std::string& dir, int waitMs)
+    {
+        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~DirectoryLock()
+    {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
 FileKeyValueStore::FileKeyValueStore(std::string path) : path_(std::move(path)) {}
@@ -249,7 +284,8 @@ std::map<std::string, KeyValueStore::Value> FileKeyValueStore::parse(std::string
 FileKeyValueStore::Load FileKeyValueStore::load(std::map<std::string, Value>& into) const
 {
     into.clear();
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO in the file's place must not hang the program; it is then refused below.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? Load::Missing : Load::Unreadable;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -302,31 +338,61 @@ std::optional<KeyValueStore::Value> FileKeyValueStore::read(const std::string& n
 
 bool FileKeyValueStore::write(const std::string& name, const Value& value)
 {
+    return writeLocked(name, [&value](const std::optional<Value>&) { return value; });
+}
+
+bool FileKeyValueStore::update(const std::string& name, const Change& change) { return writeLocked(name, change); }
+
+bool FileKeyValueStore::writeLocked(const std::string& name, const Change& change)
+{
     if (!open_ || readOnly_) return false;
+    // A dotfile manager's symlink stays a symlink: the new file replaces its final target.
+    const std::string target = finalTarget(path_);
+    const std::string dir = parentDirectory(target);
+    // Two running copies take turns from reading the file to renaming the new one, so neither
+    // writes over a value the other has just stored.
+    DirectoryLock lock(dir, lockWaitMs);
+
     // Start from what is on disk now, so that another running copy's writes are kept.
     std::map<std::string, Value> next;
     if (load(next) == Load::Unreadable) return false;
-    next[name] = value;
+    const auto found = next.find(name);
+    next[name] = change(found == next.end() ? std::nullopt : std::optional<Value>(found->second));
     const std::string text = serialize(next);
 
-    std::string temp = path_ + ".XXXXXX";
+    std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), path_.c_str()) == 0;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable; a failure here no longer endangers the old values.
-    const int dir = ::open(parentDirectory(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     values_ = std::move(next);
     return true;
+}
+
+std::string finalTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::vector<char> buffer(PATH_MAX + 1);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size() - 1);
+        if (n <= 0) return current;
+        std::string link(buffer.data(), static_cast<size_t>(n));
+        current = link.front() == '/' ? link : parentDirectory(current) + "/" + link;
+    }
+    return current;  // a loop of links: renaming onto it fails like any write that cannot be made
 }
 
 std::string settingsFilePath(const std::string& title, const EnvLookup& env)

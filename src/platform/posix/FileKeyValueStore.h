@@ -23,9 +23,15 @@ public:
     // reads as empty. False when the directory cannot be made; the store is then unusable.
     bool open() override;
     std::optional<Value> read(const std::string& name) override;
-    // Writes every value to a temporary file in the same directory, syncs it and renames it over
-    // the file. On failure the file and the values in memory stay as they were.
+    // Under an advisory lock held from reading the file to renaming the new one: merges the value
+    // with what is on disk, writes a temporary file beside the file (beside a symlink's final
+    // target, so the link stays), syncs it and renames it over. On failure the file and the
+    // values in memory stay as they were.
     bool write(const std::string& name, const Value& value) override;
+    bool update(const std::string& name, const Change& change) override;
+
+    // How long a write waits for another copy's lock before it goes ahead without it.
+    int lockWaitMs = 2000;
 
     const std::string& path() const { return path_; }
 
@@ -35,7 +41,9 @@ public:
 
 private:
     enum class Load { Ok, Missing, Unreadable };
+    // Only a regular file is read; the open never waits (a FIFO reads as unreadable).
     Load load(std::map<std::string, Value>& into) const;
+    bool writeLocked(const std::string& name, const Change& change);
 
     std::string path_;
     bool open_ = false;
@@ -45,6 +53,10 @@ private:
 
 // Environment lookup used by the path helpers (::getenv by default; tests pass their own).
 using EnvLookup = std::function<const char*(const char*)>;
+
+// The file a path finally names: symlinks of the last component followed (at most 40), relative
+// targets taken from the link's directory. A dangling link gives its target.
+std::string finalTarget(const std::string& path);
 
 // $XDG_CONFIG_HOME/brewco/<title> (default ~/.config), spaces in the title turned into '_'.
 // Empty when neither the variable nor a home directory is known.
