@@ -5,10 +5,18 @@
 #include <random>
 #include <sys/random.h>
 
+#include "net/Sha256.h"
 #include "platform/KeyValueStore.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 const char* const kValueName = "ID";
+
+void markVersion4(ComputerId& id)
+{
+    id.bytes[7] = static_cast<uint8_t>((id.bytes[7] & 0x0F) | 0x40);  // version 4 (high nibble of the third number)
+    id.bytes[8] = static_cast<uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+}
 
 bool fillRandom(uint8_t* out, size_t n)
 {
@@ -35,12 +43,12 @@ ComputerId NewComputerId()
         std::random_device device;
         for (auto& b : id.bytes) b = static_cast<uint8_t>(device());
     }
-    id.bytes[7] = static_cast<uint8_t>((id.bytes[7] & 0x0F) | 0x40);  // version 4 (high nibble of the third number)
-    id.bytes[8] = static_cast<uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    markVersion4(id);
     return id;
 }
 
-void EnsureComputerId(KeyValueStore* store)
+namespace {
+void ensureStored(KeyValueStore* store)
 {
     if (!store || !store->open()) return;
     const auto stored = store->read(kValueName);
@@ -55,6 +63,28 @@ void EnsureComputerId(KeyValueStore* store)
     // A failed write keeps the new value for this run; the next call makes another one.
     store->write(kValueName, KeyValueStore::Value{KeyValueStore::Type::Binary,
                                                   std::string(fresh.bytes.begin(), fresh.bytes.end())});
+}
+}  // namespace
+
+ComputerId DeriveComputerId(const std::array<uint8_t, 16>& machineId)
+{
+    const Sha256Digest mac =
+        HmacSha256(std::string_view(reinterpret_cast<const char*>(kComputerIdKey.data()), kComputerIdKey.size()),
+                   std::string_view(reinterpret_cast<const char*>(machineId.data()), machineId.size()));
+    ComputerId id;
+    for (size_t i = 0; i < id.bytes.size(); ++i) id.bytes[i] = mac[i];
+    markVersion4(id);
+    return id;
+}
+
+void EnsureComputerId(KeyValueStore* store, SystemInfo* system)
+{
+    // The stored value is kept up (created, repaired) in every case, so that it is there should the
+    // machine's identifier go away; where the identifier exists it names the machine instead.
+    ensureStored(store);
+    if (system) {
+        if (const auto machine = system->machineId()) computerId() = DeriveComputerId(*machine);
+    }
 }
 
 std::string FormatComputerId(const ComputerId& id)

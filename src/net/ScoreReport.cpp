@@ -38,7 +38,7 @@ ScoreReport& scoreReport()
 
 void prepareScoreReport(ScoreReport& report, const OnlineServices& online, CheckedCounter& bestOffered)
 {
-    EnsureComputerId(online.identity);
+    EnsureComputerId(online.identity, online.system);
     // The counter words are overwritten by BindStorage right after; keeping them through the
     // clearing spares a counter that is already bound here a false integrity alarm.
     const uint32_t word = report.counterWord, check = report.counterCheck;
@@ -242,7 +242,7 @@ bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& 
 
 int SubmitScore(ScoreReport& report, const OnlineServices& online)
 {
-    EnsureComputerId(online.identity);
+    EnsureComputerId(online.identity, online.system);
     WebAccess web(online);
     if (!web.BindAndConnect(report)) return -1;
     const bool ok = PostScoreReport(report, web, online);

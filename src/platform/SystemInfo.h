@@ -1,7 +1,9 @@
 // Facts about the machine for the score report: OS version, processor type, own executable path,
 // and the calendar clock.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class SystemInfo {
@@ -17,6 +19,9 @@ public:
     virtual std::string executablePath() = 0;
     // Calendar time in whole seconds.
     virtual int64_t calendarSeconds() = 0;
+    // The machine's own 128-bit identifier, shared by every user of the machine; none when the
+    // system keeps none.
+    virtual std::optional<std::array<uint8_t, 16>> machineId() { return std::nullopt; }
 };
 
 // uname and /proc/self/exe.
@@ -26,6 +31,13 @@ public:
     uint32_t processorType() override;
     std::string executablePath() override;
     int64_t calendarSeconds() override;
+    // /etc/machine-id: 32 hex digits and a line end. An empty, all-zero or malformed file, or one
+    // that is not a regular file, gives none.
+    std::optional<std::array<uint8_t, 16>> machineId() override;
+    std::string machineIdPath = "/etc/machine-id";
+
+    // The machine-id file's text as an identifier (exposed for tests).
+    static std::optional<std::array<uint8_t, 16>> parseMachineId(const std::string& text);
 
     // The pieces, exposed for tests: "6.1.0-18-amd64" -> word of 6, 1, 0; "x86_64" -> 586.
     static uint32_t versionWordFromRelease(const std::string& release);

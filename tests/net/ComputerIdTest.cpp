@@ -1,6 +1,11 @@
 // The computer identity: created once, read unchanged, replaced when malformed, formatted as a GUID.
 #include "NetFixture.h"
 
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "net/Sha256.h"
+
 namespace {
 std::string storedId(MemoryKeyValueStore& store)
 {
@@ -81,4 +86,112 @@ TEST(FormatComputerId, LittleEndianNumbersThenBytes)
                                0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
     std::copy(std::begin(bytes), std::end(bytes), id.bytes.begin());
     EXPECT_EQ(FormatComputerId(id), "12345678-1234-5678-0123-456789ABCDEF");
+}
+
+namespace {
+std::string hex(const Sha256Digest& d)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : d) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+// A system whose machine identifier a test chooses.
+class MachineSystem : public FakeSystemInfo {
+public:
+    std::optional<std::array<uint8_t, 16>> machineId() override { return id; }
+    std::optional<std::array<uint8_t, 16>> id;
+};
+}  // namespace
+
+TEST(Sha256, StandardTestVectors)
+{
+    EXPECT_EQ(hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // 56 bytes: the length no longer fits the first block's tail.
+    EXPECT_EQ(hex(Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(hex(Sha256(std::string(1000, 'a'))), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+    EXPECT_EQ(hex(HmacSha256(std::string(20, '\x0b'), "Hi There")),
+              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+    // A key longer than a block is hashed first.
+    EXPECT_EQ(hex(HmacSha256(std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First")),
+              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
+
+TEST_F(NetFixture, TheMachineIdentifierGivesTheIdentityAndTheStoreStaysTheFallback)
+{
+    MachineSystem machine;
+    machine.id = PosixSystemInfo::parseMachineId("0123456789abcdef0123456789abcdef\n");
+    ASSERT_TRUE(machine.id);
+    MemoryKeyValueStore store;
+    store.write("ID", KeyValueStore::Value{KeyValueStore::Type::Binary, std::string(16, '\x11')});
+    EnsureComputerId(&store, &machine);
+    // Fixed for every run and every user of the machine; a change would make the server see a
+    // new machine.
+    EXPECT_EQ(FormatComputerId(), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
+    EXPECT_EQ(storedId(store), std::string(16, '\x11'));
+    MemoryKeyValueStore empty;
+    EnsureComputerId(&empty, &machine);
+    EXPECT_EQ(FormatComputerId(), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
+    EXPECT_EQ(storedId(empty).size(), 16u) << "the fallback is made for a later run without the identifier";
+    // The identifier itself never shows in what is sent.
+    EXPECT_EQ(FormatComputerId().find("01234567"), std::string::npos);
+
+    machine.id->at(15) ^= 1;
+    EnsureComputerId(&store, &machine);
+    EXPECT_NE(FormatComputerId(), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
+    EXPECT_EQ(computerId().bytes[7] >> 4, 4);
+    EXPECT_EQ(computerId().bytes[8] >> 6, 2);
+}
+
+TEST_F(NetFixture, WithoutAMachineIdentifierTheStoredIdentityIsTheFallback)
+{
+    MachineSystem machine;  // no identifier
+    MemoryKeyValueStore store;
+    const std::string stored = "\x78\x56\x34\x12\x34\x12\x78\x56\x9A\xBC\xDE\xF0\x12\x34\x56\x78";
+    store.write("ID", KeyValueStore::Value{KeyValueStore::Type::Binary, stored});
+    EnsureComputerId(&store, &machine);
+    EXPECT_EQ(FormatComputerId(), "12345678-1234-5678-9ABC-DEF012345678");
+}
+
+TEST(MachineIdFile, OnlyThirtyTwoLowerCaseHexDigitsCount)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {{"0123456789abcdef0123456789abcdef\n", true}, {"0123456789abcdef0123456789abcdef", true},
+                          {"", false},
+                          {"uninitialized\n", false},
+                          {"00000000000000000000000000000000\n", false},
+                          {"0123456789ABCDEF0123456789ABCDEF\n", false},
+                          {"0123456789abcdef0123456789abcde\n", false},
+                          {"0123456789abcdef0123456789abcdef0\n", false},
+                          {"0123456789abcdef-123456789abcdef\n", false}};
+    for (const Case& c : cases) EXPECT_EQ(PosixSystemInfo::parseMachineId(c.text).has_value(), c.valid) << c.text;
+}
+
+TEST(MachineIdFile, ReadWithoutWaitingAndOnlyFromARegularFile)
+{
+    const std::string dir = ::testing::TempDir();
+    PosixSystemInfo system;
+    system.machineIdPath = dir + "/machine-id";
+    {
+        std::FILE* f = std::fopen(system.machineIdPath.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("0123456789abcdef0123456789abcdef\n", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(system.machineId());
+    EXPECT_EQ(system.machineId()->at(0), 0x01);
+    std::remove(system.machineIdPath.c_str());
+    EXPECT_FALSE(system.machineId());
+    ASSERT_EQ(::mkfifo(system.machineIdPath.c_str(), 0600), 0);
+    EXPECT_FALSE(system.machineId());  // a blocking open would wait for a writer here
+    std::remove(system.machineIdPath.c_str());
 }

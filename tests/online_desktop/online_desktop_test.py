@@ -10,9 +10,12 @@ Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recor
                 send-game dialog from its button carries the name typed in this run
   send_game     the send-game dialog from the menu and from its button: a stored member name as
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
-                empty fields go out empty; a stored computer identity is the one sent
+                empty fields go out empty; the machine's identity (a stored one where the
+                machine has no identifier) is the one sent
 """
 import argparse
+import hashlib
+import hmac
 import json
 import os
 import re
@@ -31,6 +34,8 @@ LOGIN = "e2e.tester@example.org"
 PASSWORD = "Pw7kXq93zr"
 FORM_KEYS = ["f1", "f2", "f3", "f4", "f5", "f5b", "f6", "f7", "f8", "f9", "fa", "fb", "fc", "fd", "fe",
              "ff", "fg", "fh", "fi"]
+# The program's own key for deriving the computer identity from /etc/machine-id (no secret).
+COMPUTER_ID_KEY = bytes([0xEF, 0xFD, 0x61, 0x38, 0x76, 0xF3, 0x2A, 0xF7, 0x94, 0x9B, 0x2A, 0xD4, 0x86, 0xA3, 0xFB, 0x56])
 GUID = re.compile(r"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")
 
 # The button column beside the picture (client coordinates): x range and each button's height,
@@ -41,6 +46,26 @@ REGISTER_BUTTON, SEND_BUTTON = 2, 5
 # Dialog 380 in dialog units, and the centres of its two address fields.
 SEND_DIALOG_DU = (186, 167)
 SENDER_DU, RECIPIENT_DU = (93, 94), (93, 126)
+
+
+def guid_text(b):
+    return ("%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-" % (b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9])
+            + "".join("%02X" % x for x in b[10:]))
+
+
+def machine_identity():
+    """The identity the program derives from this machine's /etc/machine-id, or None without one."""
+    try:
+        with open("/etc/machine-id") as f:
+            text = f.read().rstrip("\n")
+    except OSError:
+        return None
+    if not re.fullmatch(r"[0-9a-f]{32}", text) or set(text) == {"0"}:
+        return None
+    d = bytearray(hmac.new(COMPUTER_ID_KEY, bytes.fromhex(text), hashlib.sha256).digest()[:16])
+    d[7] = (d[7] & 0x0F) | 0x40
+    d[8] = (d[8] & 0x3F) | 0x80
+    return guid_text(d)
 
 
 class Fail(Exception):
@@ -462,6 +487,8 @@ def registration(run):
     expect(f.get("fa") == f"{score}{LOGIN}", f"fa was {f.get('fa')!r}")
     computer_id = f.get("fc", "")
     expect(GUID.fullmatch(computer_id), f"fc (computer identity) was {computer_id!r}")
+    if machine_identity():
+        expect(computer_id == machine_identity(), f"fc was {computer_id}, not the machine's {machine_identity()}")
 
     urls = run.browser_urls()
     member = (f"http://{WEB_HOST}/user/default.asp?computerid={computer_id}&gameid=28"
@@ -476,9 +503,10 @@ def registration(run):
 
 
 def send_game(run):
-    # A member name and a computer identity from an earlier run.
+    # A member name and a computer identity from an earlier run. The machine's own identifier,
+    # where there is one, names the machine instead; the stored identity is the fallback.
     stored_id = bytes([0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56, 0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78])
-    id_text = "12345678-1234-5678-9ABC-DEF012345678"
+    id_text = machine_identity() or "12345678-1234-5678-9ABC-DEF012345678"
     run.write_settings(['dword "language" 1', 'string "lastLogin" "kept.sender@example.org"'])
     os.makedirs(os.path.dirname(run.identity_file))
     with open(run.identity_file, "w") as f:

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <climits>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -73,3 +75,39 @@ std::string PosixSystemInfo::executablePath()
 }
 
 int64_t PosixSystemInfo::calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::optional<std::array<uint8_t, 16>> PosixSystemInfo::parseMachineId(const std::string& text)
+{
+    std::string digits = text;
+    if (!digits.empty() && digits.back() == '\n') digits.pop_back();
+    if (digits.size() != 32) return std::nullopt;
+    std::array<uint8_t, 16> id{};
+    bool allZero = true;
+    for (size_t i = 0; i < 32; ++i) {
+        const char c = digits[i];
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else
+            return std::nullopt;  // the file is lower-case hex; anything else is not a machine id
+        id[i / 2] = static_cast<uint8_t>(id[i / 2] << 4 | v);
+        if (v != 0) allZero = false;
+    }
+    if (allZero) return std::nullopt;
+    return id;
+}
+
+std::optional<std::array<uint8_t, 16>> PosixSystemInfo::machineId()
+{
+    const int fd = ::open(machineIdPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    char buffer[40];
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    return parseMachineId(std::string(buffer, static_cast<size_t>(n)));
+}
