@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../audio/AudioFixtures.h"
 #include "audio/MidiPlayer.h"
@@ -17,6 +19,47 @@
 namespace {
 
 constexpr int Rate = 44100;
+
+std::string le32(uint32_t v)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string riffChunk(const std::string& id, const std::string& data)
+{
+    return id + le32(uint32_t(data.size())) + data + (data.size() % 2 ? std::string(1, '\0') : std::string());
+}
+
+// The smallest file with a soundfont's layout: the three lists, a sample chunk, no presets.
+std::string skeletonSoundfont()
+{
+    const std::string body = riffChunk("LIST", "INFO" + riffChunk("ifil", std::string("\2\0\1\0", 4))) +
+                             riffChunk("LIST", "sdta" + riffChunk("smpl", std::string(8, '\0'))) +
+                             riffChunk("LIST", std::string("pdta"));
+    return "RIFF" + le32(uint32_t(4 + body.size())) + "sfbk" + body;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
 constexpr int Period = 1024;
 
 // Passes every call on and notes when each buffer was queued (in frames rendered so far).
@@ -197,18 +240,98 @@ TEST(Soundfont, SearchOrder)
     const std::string good = testing::TempDir() + "good.sf2";
     const std::string bad = testing::TempDir() + "bad.sf2";
     const std::string cut = testing::TempDir() + "cut.sf2";
-    auto write = [](const std::string& path, const std::string& bytes) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    };
-    write(good, std::string("RIFF\x10\0\0\0sfbkLIST", 16));
-    write(bad, "not a soundfont at all");
-    write(cut, "RIFF\x10\0");
+    writeFile(good, skeletonSoundfont());
+    writeFile(bad, "not a soundfont at all");
+    writeFile(cut, "RIFF\x10\0");
     EXPECT_EQ(findSoundfont({"/nonexistent/a.sf2", good}), good);
     EXPECT_EQ(findSoundfont({bad, cut, good}), good);
     EXPECT_EQ(findSoundfont({bad, cut}), "");
+}
+
+TEST(Soundfont, TheLayoutMustLieInsideTheFileBeforeAnythingIsLoaded)
+{
+    const std::string skeleton = skeletonSoundfont();
+    std::string hugeSamples = skeleton;
+    // The sample chunk's length (after "RIFF....sfbk", the INFO list and "LIST....sdta") claims 2 GB.
+    const size_t smpl = hugeSamples.find("smpl");
+    ASSERT_NE(smpl, std::string::npos);
+    hugeSamples.replace(smpl + 4, 4, std::string("\0\0\0\x80", 4));
+    std::string noPresets = skeleton.substr(0, skeleton.rfind("LIST"));
+    noPresets.replace(4, 4, le32(uint32_t(noPresets.size() - 8)));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool taken;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"whole", skeleton, true, ""},
+        {"cut by one byte", skeleton.substr(0, skeleton.size() - 1), false, "cut short"},
+        {"two gigabytes of samples claimed", hugeSamples, false, "beyond"},
+        {"no preset list", noPresets, false, "missing"},
+        {"garbage after the header", "RIFF" + le32(4 + 64) + "sfbk" + std::string(64, '\xA5'), false, "beyond"},
+        {"foreign", "RIFF\x04\0\0\0WAVE", false, "SoundFont 2"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testing::TempDir() + "layout.sf2";
+        writeFile(path, c.bytes);
+        std::string why;
+        const int fd = openSoundfont(path, why);
+        EXPECT_EQ(fd >= 0, c.taken) << c.name << ": " << why;
+        if (fd >= 0) ::close(fd);
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    }
+    std::string why;
+    EXPECT_LT(openSoundfont(testing::TempDir(), why), 0);
+    EXPECT_NE(why.find("regular"), std::string::npos) << why;
+    const std::string fifo = testing::TempDir() + "soundfont.fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_LT(openSoundfont(fifo, why), 0);  // a blocking open would wait here for a writer
+    ::unlink(fifo.c_str());
+}
+
+TEST(FluidOpen, ACandidateFluidSynthCannotLoadGivesWayToTheNext)
+{
+    const std::string real = findSoundfont();
+    if (real.empty()) GTEST_SKIP() << "no soundfont installed";
+    const std::string bytes = readFile(real);
+    ASSERT_GT(bytes.size(), 1000u);
+    // Passes the layout check, but holds no presets FluidSynth could use.
+    const std::string hollow = testing::TempDir() + "hollow.sf2";
+    writeFile(hollow, skeletonSoundfont());
+    // The installed soundfont cut by one byte: it starts well.
+    const std::string cut = testing::TempDir() + "cut-real.sf2";
+    writeFile(cut, bytes.substr(0, bytes.size() - 1));
+
+    {
+        ManualAudioOut out;
+        out.open();
+        testing::internal::CaptureStderr();
+        auto stream = createFluidMidiStream(out, {hollow, cut, real}, true);
+        MidiPlayer::readerState = {};
+        MidiPlayer player(stream.get());
+        ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+        player.Play();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(player.state(), MidiPlayer::Failed) << "no music although a good soundfont is installed";
+        std::vector<float> buf(2 * Period);
+        float loudest = 0;
+        for (int i = 0; i < 40; ++i) {
+            out.render(buf.data(), Period);
+            for (float v : buf) loudest = std::max(loudest, std::fabs(v));
+        }
+        EXPECT_GT(loudest, 1e-3f) << "the note was not heard";
+        // The file the user named is named once; the built-in ones pass silently.
+        EXPECT_NE(said.find("KRUGLAUF_SOUNDFONT: '" + hollow + "'"), std::string::npos) << said;
+        EXPECT_EQ(said.find(cut), std::string::npos) << said;
+    }
+    for (const std::string& only : {hollow, cut}) {
+        ManualAudioOut out;
+        out.open();
+        auto stream = createFluidMidiStream(out, only);
+        EXPECT_FALSE(stream->open([](uint32_t, void*, MidiStreamBuffer*) {}, nullptr)) << only;
+    }
 }
 
 // The SDL output on its dummy driver runs the sources on its own thread, in real time.

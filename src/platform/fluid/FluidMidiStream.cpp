@@ -1,10 +1,13 @@
 // Sample-accurate playing of timed event buffers on a FluidSynth synthesizer.
 #include "platform/fluid/FluidMidiStream.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +21,86 @@ namespace {
 constexpr double SynthGain = 0.5;
 constexpr uint32_t DefaultTempo = 500000;
 
+uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+bool readAt(int fd, unsigned char* into, size_t n, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, into + done, n - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += size_t(got);
+    }
+    return true;
+}
+
+// The RIFF layout of a SoundFont 2 file, checked against the file's real size before FluidSynth
+// reads it: the three lists INFO, sdta and pdta, with every chunk (and every chunk of the sample
+// list) inside the file. A header that claims more than the file holds would otherwise make
+// FluidSynth allocate what it claims.
+bool checkLayout(int fd, uint64_t fileSize, std::string& why)
+{
+    unsigned char head[12];
+    if (fileSize < 12 || !readAt(fd, head, sizeof head, 0) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "sfbk", 4) != 0) {
+        why = "it does not start like a SoundFont 2 file";
+        return false;
+    }
+    const uint64_t end = 8 + uint64_t(le32(head + 4));
+    if (end > fileSize) {
+        why = "it is cut short: its header claims " + std::to_string(end) + " bytes, the file has " +
+              std::to_string(fileSize);
+        return false;
+    }
+    bool info = false, samples = false, presets = false;
+    for (uint64_t pos = 12; pos < end;) {
+        unsigned char chunk[12];
+        if (pos + 12 > end || !readAt(fd, chunk, sizeof chunk, pos)) {
+            why = "a chunk header runs past the end";
+            return false;
+        }
+        const uint64_t size = le32(chunk + 4);
+        const uint64_t next = pos + 8 + size + (size & 1);
+        if (pos + 8 + size > end) {
+            why = "a chunk claims " + std::to_string(size) + " bytes beyond the end of the file";
+            return false;
+        }
+        if (std::memcmp(chunk, "LIST", 4) == 0) {
+            if (std::memcmp(chunk + 8, "INFO", 4) == 0) info = true;
+            if (std::memcmp(chunk + 8, "pdta", 4) == 0) presets = true;
+            if (std::memcmp(chunk + 8, "sdta", 4) == 0) {
+                samples = true;
+                for (uint64_t sub = pos + 12; sub < pos + 8 + size;) {
+                    unsigned char subHead[8];
+                    if (sub + 8 > pos + 8 + size || !readAt(fd, subHead, sizeof subHead, sub)) {
+                        why = "a sample chunk header runs past its list";
+                        return false;
+                    }
+                    const uint64_t subSize = le32(subHead + 4);
+                    if (sub + 8 + subSize > pos + 8 + size) {
+                        why = "a sample chunk claims " + std::to_string(subSize) + " bytes beyond its list";
+                        return false;
+                    }
+                    sub += 8 + subSize + (subSize & 1);
+                }
+            }
+        }
+        pos = next;
+    }
+    if (!info || !samples || !presets) {
+        why = "one of its INFO, sdta and pdta lists is missing";
+        return false;
+    }
+    return true;
+}
+
 class FluidMidiStream : public MidiStream, public AudioSource {
 public:
-    FluidMidiStream(AudioOut& out, std::string soundfont) : out_(out), soundfont_(std::move(soundfont)) {}
+    FluidMidiStream(AudioOut& out, std::vector<std::string> soundfonts, bool firstNamedByUser)
+        : out_(out), soundfonts_(std::move(soundfonts)), firstNamedByUser_(firstNamedByUser)
+    {
+    }
 
     ~FluidMidiStream() override
     {
@@ -153,7 +233,7 @@ private:
         if (synthFailed_) return false;
         synthFailed_ = true;
         out_.open();
-        if (!out_.isOpen() || soundfont_.empty()) return false;
+        if (!out_.isOpen() || soundfonts_.empty()) return false;
         rate_ = out_.sampleRate();
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
         settings_ = new_fluid_settings();
@@ -169,7 +249,16 @@ private:
         // Loading holds the synth's lock for tens of milliseconds: keep the audio thread out.
         out_.pause();
         out_.addSource(this);
-        const bool loaded = fluid_synth_sfload(synth_, soundfont_.c_str(), 1) != FLUID_FAILED;
+        bool loaded = false;
+        for (size_t i = 0; i < soundfonts_.size() && !loaded; ++i) {
+            std::string why;
+            loaded = load(soundfonts_[i], why);
+            // The file the user named is worth a word when it is passed over; the built-in
+            // candidates are simply tried in turn.
+            if (!loaded && i == 0 && firstNamedByUser_)
+                std::fprintf(stderr, "kruglauf: KRUGLAUF_SOUNDFONT: '%s' is not used: %s\n", soundfonts_[0].c_str(),
+                             why.c_str());
+        }
         out_.resume();
         if (!loaded) {
             out_.removeSource(this);
@@ -199,6 +288,21 @@ private:
         // Controllers and pitch bend back to their defaults for the next start. (A system reset
         // here would bring the cut voices back in this FluidSynth.)
         for (int ch = 0; ch < fluid_synth_count_midi_channels(synth_); ++ch) fluid_synth_cc(synth_, ch, 121, 0);
+    }
+
+    // A soundfont counts only once FluidSynth has loaded it. It is read from the descriptor whose
+    // file was checked, so nothing can be swapped in between.
+    bool load(const std::string& path, std::string& why)
+    {
+        const int fd = openSoundfont(path, why);
+        if (fd < 0) return false;
+        const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
+        struct stat st {};
+        const std::string& name = ::stat(viaDescriptor.c_str(), &st) == 0 ? viaDescriptor : path;
+        const bool ok = fluid_synth_sfload(synth_, name.c_str(), 1) != FLUID_FAILED;
+        ::close(fd);
+        if (!ok) why = "the synthesizer could not load it";
+        return ok;
     }
 
     double samplesPerTick() const
@@ -262,7 +366,8 @@ private:
     }
 
     AudioOut& out_;
-    std::string soundfont_;
+    std::vector<std::string> soundfonts_;  // tried in order until one loads
+    bool firstNamedByUser_ = false;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool synthFailed_ = false;
@@ -294,15 +399,33 @@ std::vector<std::string> soundfontCandidates()
     return list;
 }
 
+int openSoundfont(const std::string& path, std::string& why)
+{
+    // Non-blocking, so that a FIFO named by the setting cannot hang the program.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+    } else if (uint64_t(st.st_size) > kMaxSoundfontBytes) {
+        why = "it is larger than " + std::to_string(kMaxSoundfontBytes >> 20) + " MiB";
+    } else if (checkLayout(fd, uint64_t(st.st_size), why)) {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
 bool looksLikeSoundfont(const std::string& path)
 {
-    // A damaged or foreign file named by the setting must not hide a good default behind it.
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char head[12] = {};
-    const bool complete = std::fread(head, 1, sizeof head, f) == sizeof head;
-    std::fclose(f);
-    return complete && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+    std::string why;
+    const int fd = openSoundfont(path, why);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 std::string findSoundfont(const std::vector<std::string>& candidates)
@@ -313,9 +436,21 @@ std::string findSoundfont(const std::vector<std::string>& candidates)
     return {};
 }
 
-std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out) { return createFluidMidiStream(out, findSoundfont()); }
+std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out)
+{
+    const char* named = std::getenv("KRUGLAUF_SOUNDFONT");
+    return createFluidMidiStream(out, soundfontCandidates(), named && *named);
+}
 
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, const std::string& soundfontPath)
 {
-    return std::make_unique<FluidMidiStream>(out, soundfontPath);
+    std::vector<std::string> one;
+    if (!soundfontPath.empty()) one.push_back(soundfontPath);
+    return createFluidMidiStream(out, one, false);
+}
+
+std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, std::vector<std::string> candidates,
+                                                  bool firstNamedByUser)
+{
+    return std::make_unique<FluidMidiStream>(out, std::move(candidates), firstNamedByUser);
 }

@@ -1,5 +1,6 @@
 // The MIDI stream service over FluidSynth, rendered inside the audio output's callback.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +11,24 @@
 // Where a General MIDI soundfont is looked for: $KRUGLAUF_SOUNDFONT (when set), then the
 // Debian soundfonts in /usr/share/sounds/sf2.
 std::vector<std::string> soundfontCandidates();
-// True for a readable file that starts like a SoundFont 2 (RIFF ... sfbk).
+// Far above any General MIDI soundfont; FluidSynth reads a soundfont's samples into memory whole.
+constexpr uint64_t kMaxSoundfontBytes = uint64_t(1) << 30;
+
+// Opens a soundfont file for reading without waiting: a regular file of at most
+// kMaxSoundfontBytes whose RIFF layout lies inside the file. The descriptor, or -1 with `why`.
+int openSoundfont(const std::string& path, std::string& why);
+// True for a file that openSoundfont takes.
 bool looksLikeSoundfont(const std::string& path);
 // The first of `candidates` that looks like a soundfont, or "" when there is none.
 std::string findSoundfont(const std::vector<std::string>& candidates = soundfontCandidates());
 
-// A stream that plays through `out`, which must outlive it. The synthesizer is created and the
-// soundfont loaded on the first open(); without a soundfont or an open output every open() fails.
+// A stream that plays through `out`, which must outlive it. The synthesizer is created on the
+// first open(), which loads the first of the candidates that FluidSynth actually loads
+// (soundfontCandidates(); a file named by KRUGLAUF_SOUNDFONT that is passed over is named on
+// stderr). Without a soundfont or an open output every open() fails.
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out);
 // The same with a given soundfont file ("" = none).
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, const std::string& soundfontPath);
+// The same with given candidates; `firstNamedByUser` makes a failure of the first one a message.
+std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, std::vector<std::string> candidates,
+                                                  bool firstNamedByUser);
