@@ -72,12 +72,16 @@ void MainWindow::present()
     if (!closing_) paint();
 }
 
-// A new frame buffer for the selected palette. Like a freshly made bitmap section, it starts
-// blank: what was drawn before is gone until the next frame is drawn.
+// A new frame buffer for the selected palette. Like a freshly made bitmap section it starts blank,
+// unless the new palette has the colours of the one shown: the three screens share their colours,
+// so a stage or full-screen switch keeps the picture instead of showing one black frame.
 void MainWindow::rebuildFrame()
 {
     Image& screen = services_.screen;
-    if (screen.pixels && screen.pixelCount > 0) std::memset(screen.pixels, 0, size_t(screen.pixelCount));
+    const bool sameColours = frameBuilt_ && selected_ &&
+                             std::memcmp(colourTable_.data(), selected_->colourTable(), colourTable_.size()) == 0;
+    if (!sameColours && screen.pixels && screen.pixelCount > 0)
+        std::memset(screen.pixels, 0, size_t(screen.pixelCount));
     if (selected_) std::memcpy(colourTable_.data(), selected_->colourTable(), colourTable_.size());
     frameBuilt_ = true;
 }

@@ -19,19 +19,30 @@ void QuestionDialog::onInit(DialogContext& dialog)
     dialog.setText(QuestionControl::No, strings_.lookup("[no]"));
     if (app_.scoreQueryPending) {
         dialog.setTitle(strings_.lookup("[regquery_head]"));
-        dialog.setText(QuestionControl::Text, strings_.lookup("[regquery_body]"));
+        dialog.setText(QuestionControl::Text, questionText(strings_, app_.bestOffered.Get()));
     }
 }
 
 void QuestionDialog::onCommand(DialogContext& dialog, int id)
 {
-    // Escape and the close box send Cancel, which is ignored: only Yes or No closes the question.
+    // Escape and the close box (Cancel) answer No: nothing is sent, the score stays offered.
     if (id == QuestionControl::Yes) {
         if (app_.scoreQueryPending) app_.registrationRequested = true;
         dialog.end(0);
-    } else if (id == QuestionControl::No) {
+    } else if (id == QuestionControl::No || id == DialogId::Cancel) {
         dialog.end(0);
     }
+}
+
+std::string questionText(const StringTable& strings, int32_t score)
+{
+    std::string text = strings.lookup("[regquery_body]");
+    if (score <= 0) return text;
+    std::string line = strings.lookup("[regquery_score]");
+    const std::string mark = "{score}";
+    const size_t at = line.find(mark);
+    if (at != std::string::npos) line.replace(at, mark.size(), std::to_string(score));
+    return text + "\r\n\r\n" + line;
 }
 
 void QuestionDialog::onTick(DialogContext& dialog)
@@ -50,7 +61,8 @@ void InfoDialog::onInit(DialogContext& dialog)
 
 void InfoDialog::onCommand(DialogContext& dialog, int id)
 {
-    if (id != InfoControl::Ok) return;  // Cancel (Escape) leaves it open
+    // Escape (Cancel) closes it as OK does; nothing else does.
+    if (id != InfoControl::Ok && id != DialogId::Cancel) return;
     app_.infoTitle.reset();
     app_.infoBody.reset();
     dialog.end(0);

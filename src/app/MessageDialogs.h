@@ -1,6 +1,9 @@
 // The shell's two small modal dialogs: the register-your-score question (135) and the
-// information window (129). Texts are looked up when they open; neither can be cancelled.
+// information window (129). Texts are looked up when they open; Escape answers No or closes.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "platform/DialogHost.h"
 
 class GamepadKeys;
@@ -57,6 +60,9 @@ public:
     void onInit(DialogContext& dialog) override;
     void onCommand(DialogContext& dialog, int id) override;
 };
+
+// The question's text: the body and, for a score above 0, a line naming the score offered.
+std::string questionText(const StringTable& strings, int32_t score);
 
 // The templates: the dialog resources, or the same layout built here when a resource is missing.
 DialogTemplate questionDialogTemplate();

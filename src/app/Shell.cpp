@@ -174,6 +174,9 @@ void Shell::scoreQuestion()
     app.bestOffered.Set(score);
     app.bestGamePlayTime = game_->gamePlayTime;
     app.scoreQueryPending = true;
+    // The question stands over the finished game-over picture, also after a late tick.
+    game_->DrawCurrentStage();
+    window_->present();
     if (trace) trace("question " + std::to_string(score));
     runQuestionDialog(services_);
     if (trace) trace("dialog closed");

@@ -58,13 +58,17 @@ uint32_t GameLoop::Tick()
     Update();
 
     // 7. Draw only when on schedule; late frames update without drawing.
-    if (nextStage && onSchedule && currentStage) {
-        if (frame.showPalette) frame.showPalette(currentStage->palette);
-        currentStage->Draw();
-    }
+    if (nextStage && onSchedule) DrawCurrentStage();
 
     // 8.
     return ++frameCount;
+}
+
+void GameLoop::DrawCurrentStage()
+{
+    if (!currentStage) return;
+    if (frame.showPalette) frame.showPalette(currentStage->palette);
+    currentStage->Draw();
 }
 
 void GameLoop::RestartClock()

@@ -45,6 +45,9 @@ public:
     // frozen. It stays set after the switch.
     void SetNextStage(Stage* stage) { nextStage = stage; }
     Stage* GetCurrentStage() const { return currentStage; }
+    // What an on-schedule tick draws: the current stage's palette asked for and its nodes drawn.
+    // Also used for the picture under a dialog that opens after a late tick.
+    void DrawCurrentStage();
 
     bool startRequested = false;
     bool startAllowed = false;

@@ -274,44 +274,44 @@ TEST_F(MainWindowTest, PendingCommandKeepsTheLatest)
     EXPECT_EQ(window->takeCommand(), 0);
 }
 
-TEST_F(MainWindowTest, PaletteIsSelectedOnlyOnChangeAndRebuildsTheFrame)
+TEST_F(MainWindowTest, PaletteIsSelectedOnlyOnChangeAndOnlyNewColoursBlankTheFrame)
 {
     build();
-    Palette a, b;
+    Palette a, sameAsA, b;
     a.gradient(0, 256, {10, 20, 30}, {10, 20, 30});
+    sameAsA.gradient(0, 256, {10, 20, 30}, {10, 20, 30});
     b.gradient(0, 256, {200, 100, 0}, {200, 100, 0});
     Image& screen = services->screen;
-    auto drawSomething = [&] { std::memset(screen.pixels, 7, size_t(screen.pixelCount)); };
     auto shownAllZero = [&] {
         return std::all_of(ws.lastFrame.begin(), ws.lastFrame.end(), [](uint8_t v) { return v == 0; });
     };
 
-    window->requestPalette(&a);
-    drawSomething();
-    window->present();
-    EXPECT_EQ(window->selectedPalette(), &a);
-    EXPECT_TRUE(shownAllZero());  // a new frame buffer starts blank
-    EXPECT_EQ(ws.lastRgb[0], 10);
-
-    for (int i = 0; i < 3; ++i) {
-        window->requestPalette(&a);
-        drawSomething();
+    // Each step draws a picture, asks for a palette (and maybe toggles full screen) and presents.
+    struct Step {
+        const char* what;
+        Palette* palette;
+        bool toggleFullScreen;
+        bool blank;      // the frame shown is blank
+        uint8_t red0;    // red of colour 0 as shown
+    };
+    const Step steps[] = {
+        {"the first frame buffer starts blank", &a, false, true, 10},
+        {"the same palette again", &a, false, false, 10},
+        {"another palette of the same colours (a stage switch)", &sameAsA, false, false, 10},
+        {"new colours", &b, false, true, 200},
+        {"entering full screen, colours unchanged", &b, true, false, 200},
+        {"leaving full screen, colours unchanged", &b, true, false, 200},
+        {"back to the first colours", &a, false, true, 10},
+    };
+    for (const Step& step : steps) {
+        std::memset(screen.pixels, 7, size_t(screen.pixelCount));
+        if (step.toggleFullScreen) event([](WindowEvents& e) { e.onMaximizeRequest(); });
+        window->requestPalette(step.palette);
         window->present();
-        EXPECT_FALSE(shownAllZero());
+        EXPECT_EQ(window->selectedPalette(), step.palette) << step.what;
+        EXPECT_EQ(shownAllZero(), step.blank) << step.what;
+        EXPECT_EQ(ws.lastRgb[0], step.red0) << step.what;
     }
-
-    window->requestPalette(&b);
-    window->present();
-    EXPECT_TRUE(shownAllZero());
-    EXPECT_EQ(ws.lastRgb[0], 200);
-
-    // Leaving full screen selects the palette again.
-    event([](WindowEvents& e) { e.onMaximizeRequest(); });
-    window->present();
-    drawSomething();
-    event([](WindowEvents& e) { e.onMaximizeRequest(); });
-    window->present();
-    EXPECT_TRUE(shownAllZero());
 }
 
 TEST_F(MainWindowTest, ClosingStopsPainting)

@@ -8,20 +8,40 @@
 
 class MessageDialogsTest : public ShellFixture {};
 
-TEST_F(MessageDialogsTest, QuestionTakesItsTextsWhenItOpens)
+TEST_F(MessageDialogsTest, QuestionTakesItsTextsWhenItOpensAndNamesTheScore)
+{
+    struct Case {
+        uint16_t language;
+        const char* title;
+        const char* yes;
+        const char* scoreLine;
+    };
+    const Case cases[] = {
+        {Command::English, "Register your score", "Yes", "Your score: 4321 points"},
+        {Command::German, "Spielstand speichern", "Ja", "Ihr Ergebnis: 4321 Punkte"},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        command(c.language);
+        appState().scoreQueryPending = true;
+        appState().bestOffered.Set(4321);
+        appState().registrationRequested = false;
+        dialogs.presses[135].push_back({6});
+        runQuestionDialog(*services);
+        const auto& run = dialogs.runs.back();
+        EXPECT_EQ(run.title, c.title);
+        EXPECT_EQ(run.texts.at(6), c.yes);
+        EXPECT_EQ(run.texts.at(1009), services->strings.lookup("[regquery_body]") + "\r\n\r\n" + c.scoreLine);
+        EXPECT_TRUE(appState().registrationRequested);
+        EXPECT_EQ(run.result, 0);
+    }
+}
+
+TEST_F(MessageDialogsTest, QuestionTextWithoutAScoreIsTheBodyAlone)
 {
     start();
-    command(Command::English);
-    appState().scoreQueryPending = true;
-    dialogs.presses[135].push_back({6});
-    runQuestionDialog(*services);
-    const auto& run = dialogs.runs.back();
-    EXPECT_EQ(run.title, "Register your score");
-    EXPECT_EQ(run.texts.at(6), "Yes");
-    EXPECT_EQ(run.texts.at(7), "No");
-    EXPECT_EQ(run.texts.at(1009), services->strings.lookup("[regquery_body]"));
-    EXPECT_TRUE(appState().registrationRequested);
-    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(questionText(services->strings, 0), services->strings.lookup("[regquery_body]"));
 }
 
 TEST_F(MessageDialogsTest, QuestionWithoutThePendingScoreShowsOnlyItsButtons)
@@ -37,22 +57,29 @@ TEST_F(MessageDialogsTest, QuestionWithoutThePendingScoreShowsOnlyItsButtons)
     EXPECT_FALSE(appState().registrationRequested);  // Yes only registers a pending score
 }
 
-TEST_F(MessageDialogsTest, OnlyTheirOwnButtonsCloseThem)
+TEST_F(MessageDialogsTest, EscapeAnswersNoOrClosesAndOtherIdsDoNothing)
 {
     start();
     appState().scoreQueryPending = true;
-    // Escape and the close box send Cancel; other ids are no commands of these dialogs.
-    dialogs.presses[135].push_back({DialogId::Cancel, 1, 1009});
+    appState().bestOffered.Set(77);
+    // Ids that are no commands of the question leave it open; Escape or the close box (Cancel)
+    // then answers No.
+    dialogs.presses[135].push_back({1, 1009, DialogId::Cancel});
     runQuestionDialog(*services);
-    EXPECT_FALSE(dialogs.runs.back().ended);
+    EXPECT_TRUE(dialogs.runs.back().ended);
     EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_EQ(appState().bestOffered.Get(), 77) << "the score stays offered";
 
     appState().infoTitle = "T";
     appState().infoBody = "B";
-    dialogs.presses[129].push_back({DialogId::Cancel, 6, 7, 1007});
+    dialogs.presses[129].push_back({6, 7, 1007});
     runInfoDialog(*services);
     EXPECT_FALSE(dialogs.runs.back().ended);
     EXPECT_TRUE(appState().infoTitle);
+    dialogs.presses[129].push_back({DialogId::Cancel});
+    runInfoDialog(*services);
+    EXPECT_TRUE(dialogs.runs.back().ended);
+    EXPECT_FALSE(appState().infoTitle);
 }
 
 TEST_F(MessageDialogsTest, InformationShowsTitleBodyAndOkAndClearsThemOnOk)

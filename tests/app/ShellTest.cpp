@@ -2,9 +2,14 @@
 // the dialogs' clock restart, F1 and the play time stored at shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ShellFixture.h"
 #include "app/Commands.h"
+#include "app/MessageDialogs.h"
+#include "engine/ImageNode.h"
 #include "engine/NumberDisplay.h"
+#include "gfx/Image.h"
 
 namespace {
 
@@ -350,7 +355,7 @@ TEST_F(ShellTest, ScoreQuestionAsksOncePerBetterScore)
     ASSERT_EQ(dialogs.count(135), 1);
     const auto& run = dialogs.runs.back();
     EXPECT_EQ(run.title, "Spielstand speichern");
-    EXPECT_EQ(run.texts.at(1009), services->strings.lookup("[regquery_body]"));
+    EXPECT_EQ(run.texts.at(1009), questionText(services->strings, 120));
     EXPECT_EQ(run.texts.at(6), "Ja");
     EXPECT_EQ(run.texts.at(7), "Nein");
     EXPECT_TRUE(run.ended);
@@ -414,6 +419,32 @@ TEST_F(ShellTest, ScoreQuestionWaitsForTheFreezeAndForTheEndOfTheGame)
     game().scoreDisplay()->Set(500);
     shell->scoreQuestion();
     EXPECT_EQ(dialogs.count(135), 1);
+}
+
+TEST_F(ShellTest, QuestionStandsOverTheFinishedPictureAfterALateTick)
+{
+    start();
+    untilTitle();
+    Image picture;
+    picture.resize(420, 300);
+    std::fill(picture.pixels, picture.pixels + picture.pixelCount, uint8_t(5));
+    game().titleStage.AddNode(new ImageNode(&picture));
+    for (int i = 0; i < 2; ++i) shell->runPass();  // the node has entered the stage
+    // A late tick left the frame buffer undrawn, and that is what the window shows.
+    Image& screen = services->screen;
+    std::fill(screen.pixels, screen.pixels + screen.pixelCount, uint8_t(0));
+    window().present();
+    std::vector<uint8_t> underTheQuestion;
+    dialogs.during = [&](int id) {
+        if (id == 135) underTheQuestion = ws.lastFrame;
+    };
+    dialogs.presses[135].push_back({7});
+    game().scoreDisplay()->Set(40);
+    shell->scoreQuestion();
+    ASSERT_EQ(dialogs.count(135), 1);
+    ASSERT_FALSE(underTheQuestion.empty());
+    EXPECT_TRUE(std::all_of(underTheQuestion.begin(), underTheQuestion.end(), [](uint8_t v) { return v == 5; }));
+    game().titleStage.Reset();
 }
 
 TEST_F(ShellTest, DialogsRestartTheFrameClock)

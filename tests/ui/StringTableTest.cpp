@@ -13,7 +13,7 @@ const std::string kMissing = "[translation missing]";
 const std::vector<std::string> kKeys = {
     "[txt_info_gamerules_head]", "[txt_info_gamerules_body]", "[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]",
     "[txt_info_comporules_head]", "[txt_info_comporules_body]", "[txt_info_brewco_head]", "[txt_info_brewco_body]",
-    "[ok]", "[cancel]", "[yes]", "[no]", "[regquery_head]", "[regquery_body]", "[reg_head_begin]", "[reg_head_end]",
+    "[ok]", "[cancel]", "[yes]", "[no]", "[regquery_head]", "[regquery_body]", "[regquery_score]", "[reg_head_begin]", "[reg_head_end]",
     "[reg_body]", "[reg_newuser_btn]", "[reg_sending_btn]", "[reg_again_btn]", "[reg_user_grp]", "[reg_passwd_grp]",
     "[regok_head]", "[regok_body]", "[mnu_game]", "[mnu_game_new]", "[mnu_game_start]", "[mnu_game_quit]",
     "[mnu_info]", "[mnu_info_gamerules]", "[mnu_info_compoinfo]", "[mnu_info_comporules]", "[mnu_info_brewco]",
