@@ -71,13 +71,13 @@ TEST(Config, AMalformedHostTurnsTheOnlineFunctionsOffInsteadOfFallingBack)
     }
 }
 
-TEST(Config, AHostNameWithLatin1LettersFallsBackUnderALatin1Locale)
+TEST(Config, AHostNameWithLatin1LettersIsMalformedUnderALatin1Locale)
 {
     Latin1Locale latin1;
     if (!latin1.available()) GTEST_SKIP() << "no Latin-1 locale installed and localedef could not build one";
-    const Config defaults = loadConfig(env({}));
     for (const char* host : {"b\xFC" "cher.example", "stra\xDF" "e.example:80"}) {
         const Config c = loadConfig(env({{"KRUGLAUF_WEB_HOST", host}}));
-        EXPECT_EQ(c.webHost, defaults.webHost) << host;
+        EXPECT_FALSE(c.online()) << host;
+        EXPECT_EQ(c.webHost, "") << host;
     }
 }
