@@ -9,6 +9,9 @@
 struct AppState {
     bool musicOn = true;
     bool effectsOn = true;
+    uint32_t musicVolume = 100;    // percent, one of Volume::Levels; heard while musicOn
+    uint32_t effectsVolume = 100;  // the same for the effects
+    bool muted = false;            // M: everything silent, switches and levels untouched
     bool infoRequested = false;
     std::optional<std::string> infoTitle;
     std::optional<std::string> infoBody;

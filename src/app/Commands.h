@@ -19,5 +19,15 @@ constexpr uint16_t MusicOn = 40032;
 constexpr uint16_t MusicOff = 40033;
 constexpr uint16_t EffectsOn = 40034;
 constexpr uint16_t EffectsOff = 40035;
+// The volume menus; their "off" items are MusicOff and EffectsOff.
+constexpr uint16_t Mute = 40050;
+constexpr uint16_t MusicVolume25 = 40051;
+constexpr uint16_t MusicVolume50 = 40052;
+constexpr uint16_t MusicVolume75 = 40053;
+constexpr uint16_t MusicVolume100 = 40054;
+constexpr uint16_t EffectsVolume25 = 40056;
+constexpr uint16_t EffectsVolume50 = 40057;
+constexpr uint16_t EffectsVolume75 = 40058;
+constexpr uint16_t EffectsVolume100 = 40059;
 constexpr uint16_t Spacer = 65535;
 }  // namespace Command

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/OnlineCommands.h"
+#include "app/SoundSettings.h"
 #include "app/SystemServices.h"
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
@@ -58,8 +59,11 @@ void Shell::startUp()
     app.registrationRequested = false;
     app.musicOn = true;
     app.effectsOn = true;
+    app.muted = false;
 
     settings_.Open();  // without settings the program runs on with the defaults
+    SoundSettings::load(settings_, app);
+    SoundSettings::apply(app, services_);
 
     // An Enter still held from launching the program must not start a game.
     KeySource* keys = services_.platform.keys;
@@ -99,6 +103,7 @@ void Shell::startUp()
     const uint32_t language = settings_.ReadDword("language");
     // 0 (also when absent) German, 1 English; any other value loads no table.
     if (language == Language::German || language == Language::English) setLanguage(language);
+    showSoundChecks();
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
     app.infoTitle.reset();
@@ -109,7 +114,15 @@ void Shell::startUp()
 void Shell::setLanguage(uint32_t language)
 {
     services_.strings.setLanguage(builtinTable(language));
+    showSoundChecks();  // translating the menu clears its check marks
     if (trace) trace(language == Language::English ? "language english" : "language german");
+}
+
+void Shell::showSoundChecks()
+{
+    WindowSystem* ws = services_.platform.window;
+    if (!ws || !ws->hasWindow()) return;
+    for (const SoundSettings::Check& c : SoundSettings::menuChecks(appState())) ws->setMenuCheck(c.command, c.checked);
 }
 
 void Shell::run()
@@ -162,6 +175,11 @@ void Shell::runPass()
     // is not kept for later.
     KeySource* keys = services_.platform.keys;
     if (keys && keys->keyState(Key::F1) && keys->windowInFront()) game_->NewGame();
+
+    // M toggles the mute once per press, however long it is held.
+    const bool mute = keys && keys->keyState(Key::M) && keys->windowInFront();
+    if (mute && !muteKeyDown_) dispatch(Command::Mute);
+    muteKeyDown_ = mute;
 }
 
 void Shell::scoreQuestion()
@@ -215,10 +233,6 @@ void Shell::dispatch(uint16_t id)
         break;
     case Command::PublisherSite: openPublisherPage(services_, false); break;
     case Command::ClientSite: openPublisherPage(services_, true); break;
-    case Command::MusicOn: app.musicOn = true; break;
-    case Command::MusicOff: app.musicOn = false; break;
-    case Command::EffectsOn: app.effectsOn = true; break;
-    case Command::EffectsOff: app.effectsOn = false; break;
     case Command::English:
         settings_.WriteDword("language", Language::English);
         setLanguage(Language::English);
@@ -227,7 +241,12 @@ void Shell::dispatch(uint16_t id)
         settings_.WriteDword("language", Language::German);
         setLanguage(Language::German);
         break;
-    default: break;
+    default:
+        if (SoundSettings::command(id, settings_, app)) {
+            SoundSettings::apply(app, services_);
+            showSoundChecks();
+        }
+        break;
     }
 }
 

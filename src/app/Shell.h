@@ -53,6 +53,7 @@ public:
 
 private:
     void setLanguage(uint32_t language);
+    void showSoundChecks();
     void traceStage();
 
     SystemServices& services_;
@@ -60,4 +61,5 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BarGame> game_;
     const void* tracedStage_ = nullptr;
+    bool muteKeyDown_ = false;
 };

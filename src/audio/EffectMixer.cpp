@@ -57,6 +57,9 @@ void EffectMixer::mix(float* out, int frames, int rate)
 {
     if (rate <= 0) return;
     std::lock_guard lock(mutex_);
+    // Sounds run on while silenced, so that turning the volume up again mid-sound goes on
+    // where the sound is by then.
+    const GainRamp::Span volume = volume_.next(frames);
     const float fadeStep = 1000.0f / (float(FadeMs) * float(rate));
     for (Voice& v : voices_) {
         if (!v.active) continue;
@@ -71,7 +74,7 @@ void EffectMixer::mix(float* out, int frames, int rate)
             }
             const float frac = float(v.position - double(i));
             const float next = i + 1 < n ? s[i + 1] : 0.0f;
-            const float value = (s[i] + (next - s[i]) * frac) * v.gain * Gain;
+            const float value = (s[i] + (next - s[i]) * frac) * v.gain * Gain * volume.at(f);
             out[2 * f] += value;
             out[2 * f + 1] += value;
             v.position += step;

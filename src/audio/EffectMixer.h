@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/AudioOut.h"
+#include "platform/GainRamp.h"
 
 class EffectMixer : public AudioSource {
 public:
@@ -20,6 +21,9 @@ public:
     void stop();
     // True while the current (not fading) sound has samples left.
     bool playing();
+    // 0 (silent) .. 1 (full); any thread, heard within one audio period.
+    void setVolume(float gain) { volume_.set(gain); }
+    float volume() const { return volume_.target(); }
 
     // Audio thread: resamples to `rate` by linear interpolation and adds to both channels.
     void mix(float* out, int frames, int rate) override;
@@ -41,4 +45,5 @@ private:
     static constexpr size_t Voices = 4;
     std::mutex mutex_;
     std::array<Voice, Voices> voices_;
+    GainRamp volume_;
 };

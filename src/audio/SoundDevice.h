@@ -25,6 +25,9 @@ public:
     // Plays WAVE resource `waveId` asynchronously, cutting off a sound still playing; nothing
     // while muted, without an output, or when the resource is missing or not 8-bit mono PCM.
     void PlayEffect(int waveId);
+    // The effects' output volume, 0 .. 1 (see EffectMixer::setVolume).
+    void setEffectsVolume(float gain) { mixer_.setVolume(gain); }
+    float effectsVolume() const { return mixer_.volume(); }
 
     bool attached() const { return attached_; }
     // The probe's message for an open result, or null when the user is not told.

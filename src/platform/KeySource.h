@@ -12,6 +12,7 @@ constexpr int Left = 0x25;
 constexpr int Up = 0x26;
 constexpr int Right = 0x27;
 constexpr int Down = 0x28;
+constexpr int M = 0x4D;  // mute
 constexpr int F1 = 0x70;
 }  // namespace Key
 

@@ -64,4 +64,7 @@ public:
     virtual bool stop() = 0;
     // Silences and closes the stream; no callback runs after it returns.
     virtual void close() = 0;
+    // Output volume, 0 (silent) .. 1 (full), open or not; heard within one audio period. The
+    // stream keeps playing while silent.
+    virtual void setVolume(float gain) = 0;
 };

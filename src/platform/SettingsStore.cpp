@@ -34,6 +34,14 @@ uint32_t SettingsStore::ReadDword(const std::string& name)
     return dwordOf(store_->read(name));
 }
 
+std::optional<uint32_t> SettingsStore::FindDword(const std::string& name)
+{
+    if (!open_) return std::nullopt;
+    const auto value = store_->read(name);
+    if (!value || value->bytes.size() > 4) return std::nullopt;
+    return dwordOf(value);
+}
+
 std::optional<std::string> SettingsStore::ReadString(const std::string& name)
 {
     if (!open_) return std::nullopt;

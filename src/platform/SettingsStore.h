@@ -28,6 +28,9 @@ public:
     // not open, the value is absent or its data is longer than 4 bytes (shorter data is
     // zero-extended).
     uint32_t ReadDword(const std::string& name);
+    // The same, but none (instead of 0) when the value is absent or cannot be read, for settings
+    // whose default is not 0.
+    std::optional<uint32_t> FindDword(const std::string& name);
     // The value's bytes up to the first zero byte, whatever its stored type; none when the store
     // is not open, the value is absent or its data is longer than 1024 bytes.
     std::optional<std::string> ReadString(const std::string& name);

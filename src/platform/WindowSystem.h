@@ -12,6 +12,7 @@ struct MenuItemTemplate {
     uint16_t id = 0;
     std::string caption;
     std::vector<MenuItemTemplate> items;  // submenu; empty for leaf items
+    bool checkable = false;               // a leaf that can show a check mark
 };
 using MenuTemplate = std::vector<MenuItemTemplate>;
 
@@ -68,6 +69,9 @@ public:
     virtual std::string menuText(int top, int sub) const = 0;
     // Also enables the item and removes a check mark.
     virtual void setMenuText(int top, int sub, const std::string& text) = 0;
+    // Shows or clears the check mark of every item with this command id (an id may appear in
+    // more than one place); items the menu template does not mark checkable show none.
+    virtual void setMenuCheck(uint16_t command, bool checked) = 0;
     virtual void redrawMenu() = 0;
 
     // Push buttons in the client area; they never take the keyboard focus. Returns a handle > 0.

@@ -217,3 +217,40 @@ TEST(EffectsWithoutDevice, FailedOutputMixesNothing)
 }
 
 }  // namespace
+
+TEST_F(Effects, VolumeChangeIsHeardWithinOnePeriod)
+{
+    const int period = out.periodFrames();
+    const float full = (224 - 128) / 128.0f * EffectMixer::Gain;
+    device.PlayEffect(228);
+    EXPECT_NEAR(render(period).back(), full, 1e-5);
+
+    // Each change glides across the next period and has its level at that period's end.
+    struct Step {
+        float volume;
+        float before;  // the level the change starts from
+    };
+    const Step steps[] = {{0.25f, 1.0f}, {0.0f, 0.25f}, {0.5625f, 0.0f}, {1.0f, 0.5625f}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.volume);
+        device.setEffectsVolume(s.volume);
+        const std::vector<float> v = render(period);
+        EXPECT_NEAR(v.front(), full * (s.before + (s.volume - s.before) / float(period)), 1e-5);
+        EXPECT_NEAR(v[size_t(period / 2) - 1], full * (s.before + s.volume) / 2, 1e-5);
+        EXPECT_NEAR(v.back(), full * s.volume, 1e-5);
+        for (float x : render(period)) ASSERT_NEAR(x, full * s.volume, 1e-5);
+    }
+}
+
+TEST_F(Effects, SilencedSoundRunsOnAndIsHeardAgainWhereItIsByThen)
+{
+    const float full = (224 - 128) / 128.0f * EffectMixer::Gain;
+    device.setEffectsVolume(0.0f);
+    render(out.periodFrames());
+    device.PlayEffect(228);  // 22,447 frames at 44.1 kHz
+    EXPECT_EQ(peak(render(10000)), 0.0f);
+    device.setEffectsVolume(1.0f);
+    render(out.periodFrames());
+    EXPECT_NEAR(render(22400 - 10000 - out.periodFrames()).back(), full, 1e-5);
+    EXPECT_EQ(render(100).back(), 0.0f);  // ends on time, not 10,000 frames late
+}

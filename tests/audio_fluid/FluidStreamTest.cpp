@@ -79,6 +79,7 @@ public:
     bool restart() override { return inner_.restart(); }
     bool stop() override { return inner_.stop(); }
     void close() override { inner_.close(); }
+    void setVolume(float gain) override { inner_.setVolume(gain); }
 
     std::atomic<int> queues{0};
     std::atomic<long> now{0};
@@ -198,6 +199,47 @@ TEST_F(FluidRender, OffAndOnStartsOverFromTheFirstEvent)
     const long onset = firstSound(v);
     ASSERT_GE(onset, 0);
     EXPECT_NEAR(double(onset), 22050.0, Period) << "restarted at frame " << restartedAt;
+}
+
+TEST_F(FluidRender, VolumeChangeIsHeardWithinOnePeriod)
+{
+    const Bytes held = smf({Track().ev(0, {0xC0, 0}).ev(0, {0x90, 60, 120}).ev(48000, {0x80, 60, 0}).end()}, 480, 0);
+    // The same song rendered twice from a fresh synthesizer: once as it is, once with the volume
+    // lowered after the fourth period and raised to 50 % after the sixth.
+    auto play = [&](bool change) {
+        MidiPlayer::readerState = {};
+        ManualAudioOut output;
+        output.open();
+        auto synth = createFluidMidiStream(output, soundfont);
+        MidiPlayer player(synth.get());
+        EXPECT_EQ(player.Load(held.data(), held.size()), MidiPlayer::Loaded);
+        player.Play();
+        std::vector<float> left, buf(2 * Period);
+        for (int p = 0; p < 10; ++p) {
+            if (change && p == 4) synth->setVolume(0.0625f);
+            if (change && p == 6) synth->setVolume(0.25f);
+            output.render(buf.data(), Period);
+            for (int i = 0; i < Period; ++i) left.push_back(buf[2 * i]);
+        }
+        player.Stop();
+        return left;
+    };
+    const std::vector<float> full = play(false);
+    const std::vector<float> changed = play(true);
+    ASSERT_GT(peak(full, 3 * Period, 4 * Period), 0.02f);
+
+    // The gain the changed render must show at each frame: a glide across each change's period.
+    auto gain = [](long frame) {
+        const long p = frame / Period;
+        const float t = float(frame % Period + 1) / Period;
+        if (p < 4) return 1.0f;
+        if (p == 4) return 1.0f + (0.0625f - 1.0f) * t;
+        if (p == 5) return 0.0625f;
+        if (p == 6) return 0.0625f + (0.25f - 0.0625f) * t;
+        return 0.25f;
+    };
+    for (long f = 0; f < long(full.size()); ++f)
+        ASSERT_NEAR(changed[size_t(f)], full[size_t(f)] * gain(f), 1e-6f) << "frame " << f;
 }
 
 TEST(FluidOpen, NoSoundfontMeansNoMusic)

@@ -15,6 +15,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/GainRamp.h"
+
 namespace {
 
 // FluidSynth's own default is 0.2, far quieter than the effects.
@@ -188,6 +190,8 @@ public:
         return true;
     }
 
+    void setVolume(float gain) override { volume_.set(gain); }
+
     void close() override
     {
         std::lock_guard lock(mutex_);
@@ -205,6 +209,8 @@ public:
     void mix(float* out, int frames, int rate) override
     {
         std::lock_guard lock(mutex_);
+        // The synthesizer renders on while silent, so the song keeps its place.
+        const GainRamp::Span volume = volume_.next(frames);
         if (!open_) return;  // every note was silenced when it closed
         rate_ = rate;
         int done = 0;
@@ -216,8 +222,9 @@ public:
             }
             fluid_synth_write_float(synth_, piece, left_.data(), 0, 1, right_.data(), 0, 1);
             for (int i = 0; i < piece; ++i) {
-                out[2 * (done + i)] += left_[i];
-                out[2 * (done + i) + 1] += right_[i];
+                const float g = volume.at(done + i);
+                out[2 * (done + i)] += left_[i] * g;
+                out[2 * (done + i) + 1] += right_[i] * g;
             }
             if (running_ && !queue_.empty()) wait_ -= piece;
             done += piece;
@@ -375,6 +382,7 @@ private:
 
     // Everything below is shared with the audio thread under mutex_.
     std::recursive_mutex mutex_;
+    GainRamp volume_;
     bool open_ = false;
     bool running_ = false;
     Callback callback_ = nullptr;

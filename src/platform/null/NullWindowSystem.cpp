@@ -94,6 +94,18 @@ void NullWindowSystem::setMenuText(int top, int sub, const std::string& text)
     }
 }
 
+namespace {
+void checkItems(std::vector<NullWindowSystem::MenuEntry>& items, uint16_t command, bool checked)
+{
+    for (NullWindowSystem::MenuEntry& e : items) {
+        if (e.items.empty() && e.id == command) e.checked = checked;
+        checkItems(e.items, command, checked);
+    }
+}
+}  // namespace
+
+void NullWindowSystem::setMenuCheck(uint16_t command, bool checked) { checkItems(menu, command, checked); }
+
 int NullWindowSystem::createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine)
 {
     buttons.push_back(Button{nextHandle_, caption, x, y, width, height, multiLine});

@@ -38,6 +38,7 @@ public:
     // Empty for a position that does not exist, as the system call gives no text there.
     std::string menuText(int top, int sub) const override;
     void setMenuText(int top, int sub, const std::string& text) override;
+    void setMenuCheck(uint16_t command, bool checked) override;
     void redrawMenu() override { ++menuRedraws; }
 
     int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) override;

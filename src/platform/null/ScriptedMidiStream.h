@@ -16,6 +16,7 @@ public:
     bool restart() override;
     bool stop() override;
     void close() override;
+    void setVolume(float gain) override { volume = gain; }
 
     // Plays the front buffer to its end and reports it done, as the service's thread would.
     // False when nothing is queued or the stream is not running.
@@ -27,6 +28,7 @@ public:
     bool isOpen = false;
     bool running = false;
     uint16_t division = 0;
+    float volume = 1.0f;
     std::deque<MidiStreamBuffer*> queued;
     // Every buffer handed to queue(), in order, for the whole life of the fake.
     std::vector<MidiStreamBuffer*> queueLog;

@@ -76,6 +76,7 @@ public:
     int submenuCount(int top) const override;
     std::string menuText(int top, int sub) const override;
     void setMenuText(int top, int sub, const std::string& text) override;
+    void setMenuCheck(uint16_t command, bool checked) override;
     void redrawMenu() override;
     int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) override;
     void setButtonText(int handle, const std::string& text) override;

@@ -161,7 +161,7 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
             // wx takes item ids below 0x7fff only; the command ids go through a table.
             const int wxId = kFirstMenuId + int(menuCommands_.size());
             menuCommands_.push_back(item.id);
-            sub->Append(wxId, plainLabel(item.caption));
+            sub->Append(wxId, plainLabel(item.caption), wxString(), item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
             texts.items.push_back(item.caption);
             texts.ids.push_back(wxId);
         }
@@ -342,6 +342,17 @@ void WxWindowSystem::setMenuText(int top, int sub, const std::string& text)
         item->SetItemLabel(plainLabel(text));
         item->Enable(true);
         if (item->IsCheckable()) item->Check(false);
+    }
+}
+
+void WxWindowSystem::setMenuCheck(uint16_t command, bool checked)
+{
+    wxMenuBar* bar = frame_ ? frame_->GetMenuBar() : nullptr;
+    if (!bar) return;
+    for (size_t i = 0; i < menuCommands_.size(); ++i) {
+        if (menuCommands_[i] != command) continue;
+        wxMenuItem* item = bar->FindItem(kFirstMenuId + int(i));
+        if (item && item->IsCheckable()) item->Check(checked);
     }
 }
 
@@ -550,6 +561,7 @@ int WxKeySource::gameKey(int code)
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER: return Key::Return;
     case WXK_F1: return Key::F1;
+    case 'M': return Key::M;
     default: return 0;
     }
 }
@@ -565,6 +577,7 @@ wxKeyCode toWx(int key)
     case Key::Space: return WXK_SPACE;
     case Key::Return: return WXK_RETURN;
     case Key::F1: return WXK_F1;
+    case Key::M: return wxKeyCode('M');
     default: return WXK_NONE;
     }
 }
@@ -605,6 +618,8 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
         return Event_Processed;
     }
     if (!key) return Event_Skip;
+    // Ctrl+M, Alt+M and the like are not the mute key.
+    if (key == Key::M && keyEvent.HasAnyModifiers()) return Event_Skip;
     if (type == wxEVT_CHAR_HOOK) keys_.keyDown(key);
     return Event_Processed;
 }
