@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # CI=true (set by .ci/run) builds with warnings as errors, also in a build folder configured before.
 WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 
-.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean
+.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean server
 
 deps:
 	@scripts/install-deps
@@ -19,6 +19,10 @@ build: deps $(BUILD)/CMakeCache.txt
 
 run: build
 	$(BUILD)/src/app/kruglauf
+
+# The score server on SQLite at 127.0.0.1:8080; SERVER_FLAGS adds options (see --help).
+server: build
+	$(BUILD)/server/kruglauf-server --listen 127.0.0.1:8080 $(SERVER_FLAGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

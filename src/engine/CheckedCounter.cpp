@@ -2,28 +2,15 @@
 // value word, so a value word changed from outside no longer matches its check word.
 #include "engine/CheckedCounter.h"
 
+#include "engine/CounterWords.h"
+
 uint8_t tamperFlag = 0;
 
-namespace {
-constexpr uint32_t kValueKey = 0x6D2B79F5u;
-constexpr uint32_t kCheckKey = 0x9E3779B9u;
-}  // namespace
+uint32_t CheckedCounter::Encode(int32_t v) { return counter_words::Encode(v); }
 
-uint32_t CheckedCounter::Encode(int32_t v) { return static_cast<uint32_t>(v) ^ kValueKey; }
+int32_t CheckedCounter::Decode(uint32_t word) { return counter_words::Decode(word); }
 
-int32_t CheckedCounter::Decode(uint32_t word) { return static_cast<int32_t>(word ^ kValueKey); }
-
-uint32_t CheckedCounter::CheckOf(uint32_t word)
-{
-    // A bijective avalanche mix: every bit of the value word changes about half the check bits.
-    uint32_t h = word ^ kCheckKey;
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
-}
+uint32_t CheckedCounter::CheckOf(uint32_t word) { return counter_words::CheckOf(word); }
 
 CheckedCounter::CheckedCounter() : valueStorage_(&value_), checkStorage_(&check_) { Store(0); }
 

@@ -24,9 +24,6 @@ constexpr std::array<uint32_t, 256> makeCrcTable()
 }
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
-std::string decimal(int32_t v) { return std::to_string(v); }
-std::string unsignedDecimal(uint32_t v) { return std::to_string(v); }
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
@@ -54,46 +51,29 @@ void prepareScoreReport(ScoreReport& report, const OnlineServices& online, Check
     }
 }
 
-std::string ScrambleHex(std::string_view text, const std::array<uint8_t, 8>& key)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t b = static_cast<uint8_t>(text[i]) ^ key[i % 8];
-        out += hex[b >> 4];
-        out += hex[b & 0x0F];
-    }
-    return out;
-}
-
 std::string BuildReportForm(const ScoreReport& r, const MachineFacts& m, const std::string& computerIdText,
                             const std::array<uint8_t, 8>& key)
 {
-    auto s = [&key](std::string_view text) { return ScrambleHex(text, key); };
-    const int32_t sizePlusScore =
-        static_cast<int32_t>(m.fileSize + static_cast<uint32_t>(r.score));  // 32-bit wrap-around sum
-    std::string body;
-    body += "f1=" + s(r.loginName);
-    body += "&f2=" + decimal(r.gameId);
-    body += "&f3=" + s(r.password);
-    body += "&f4=" + s(decimal(r.score));
-    body += "&f5=" + s(decimal(r.bestGamePlayTime));
-    body += "&f5b=" + s(decimal(r.totalPlayTime));
-    body += "&f6=" + s(decimal(m.speed));
-    body += "&f7=" + s(m.description);
-    body += "&f8=" + s(unsignedDecimal(m.checksum));
-    body += "&f9=" + s(unsignedDecimal(m.fileSize));
-    body += "&fa=" + s(decimal(r.score) + r.loginName);
-    body += "&fb=" + s(decimal(sizePlusScore));
-    body += "&fc=" + s(computerIdText);
-    body += "&fd=" + s(decimal(r.reservedNumber));
-    body += "&fe=" + s(decimal(static_cast<int32_t>(r.counterWord)));
-    body += "&ff=" + s(decimal(static_cast<int32_t>(r.counterCheck)));
-    body += "&fg=" + s(r.reservedText1);
-    body += "&fh=" + s(r.reservedText2);
-    body += "&fi=" + s(r.reservedText3);
-    return body;
+    ReportForm form;
+    form.loginName = r.loginName;
+    form.gameId = r.gameId;
+    form.password = r.password;
+    form.score = r.score;
+    form.bestGamePlayTime = r.bestGamePlayTime;
+    form.totalPlayTime = r.totalPlayTime;
+    form.speed = m.speed;
+    form.system = m.description;
+    form.checksum = m.checksum;
+    form.fileSize = m.fileSize;
+    form.computerId = computerIdText;
+    form.reservedNumber = r.reservedNumber;
+    form.counterWord = r.counterWord;
+    form.counterCheck = r.counterCheck;
+    form.reservedText1 = r.reservedText1;
+    form.reservedText2 = r.reservedText2;
+    form.reservedText3 = r.reservedText3;
+    CompleteReportForm(form);
+    return EncodeReportForm(form, key);
 }
 
 int32_t MeasureSpeed(SystemInfo* system, const std::atomic<bool>* cancel, uint32_t limit)

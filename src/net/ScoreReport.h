@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "net/OnlineServices.h"
+#include "net/ScoreForm.h"
 
 class CheckedCounter;
 class SystemInfo;
@@ -51,9 +52,6 @@ struct MachineFacts {
     uint32_t checksum = 0;
     uint32_t fileSize = 0;
 };
-
-// Two upper-case hex digits per byte of `text`, each byte XOR key[i mod 8].
-std::string ScrambleHex(std::string_view text, const std::array<uint8_t, 8>& key);
 
 // The form body, byte for byte, for a report whose score is already the one to send.
 std::string BuildReportForm(const ScoreReport& report, const MachineFacts& machine, const std::string& computerIdText,

@@ -1,0 +1,54 @@
+// Checks in the order that reveals the least: the form and its integrity first (refused without
+// saying why), then the member, then the password.
+#include "server/ScoreService.h"
+
+#include "server/Text.h"
+
+ScoreOutcome ScoreService::handle(std::string_view body)
+{
+    ScoreOutcome out;
+    ReportForm form;
+    FormFault fault = DecodeReportForm(body, key_, form);
+    if (fault == FormFault::None) fault = CheckReportForm(form, gameId_);
+    if (fault != FormFault::None) {
+        out.logNote = FormFaultName(fault);
+        return out;
+    }
+    const std::string email = normalizeEmail(latin1ToUtf8(form.loginName));
+    const auto member = store_.memberByEmail(email);
+    if (!member) {
+        out.status = reply_status::NewMember;
+        out.logNote = "unknown member";
+        return out;
+    }
+    // The game's texts are Latin-1; passwords chosen on the web are hashed as UTF-8.
+    const std::string password = latin1ToUtf8(form.password);
+    if (!hasher_.verify(member->passwordHash, password)) {
+        out.status = reply_status::Password;
+        out.logNote = "wrong password for member " + std::to_string(member->id);
+        return out;
+    }
+    if (hasher_.needsRehash(member->passwordHash)) {
+        if (auto fresh = hasher_.hash(password)) store_.setPasswordHash(member->id, *fresh);
+    }
+    ScoreRecord record;
+    record.memberId = member->id;
+    record.score = form.score;
+    record.computerId = latin1ToUtf8(form.computerId);
+    record.system = latin1ToUtf8(form.system);
+    record.playTimeMs = form.bestGamePlayTime;
+    record.totalPlayTimeMs = form.totalPlayTime;
+    record.speed = form.speed;
+    record.checksum = form.checksum;
+    record.fileSize = form.fileSize;
+    record.createdAt = now_();
+    out.scoreId = store_.addScore(record);
+    out.status = reply_status::Registered;
+    out.logNote = "member " + std::to_string(member->id) + " score " + std::to_string(form.score);
+    return out;
+}
+
+std::string ScoreService::reply(int status) const
+{
+    return std::to_string(status) + "\r\n" + std::to_string(newestVersion_) + "\r\n";
+}

@@ -1,0 +1,361 @@
+// Command line, start-up, signal handling and the add-member command.
+#include "server/ServerMain.h"
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "BuildConfig.h"
+#include "net/Config.h"
+#include "server/Text.h"
+
+namespace {
+bool parseInt(const std::string& text, long long lo, long long hi, long long& value)
+{
+    if (text.empty() || text.size() > 18) return false;
+    size_t used = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size() && value >= lo && value <= hi;
+}
+
+std::string withScheme(const std::string& url)
+{
+    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return url;
+    return "http://" + url;
+}
+
+// An absolute http(s) URL without blanks or control characters, safe in a Location header.
+bool isSafeUrl(const std::string& url)
+{
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
+    return url.size() > 8;
+}
+
+std::mutex logMutex;
+void logLine(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+}  // namespace
+
+std::string usageText()
+{
+    return "Usage: kruglauf-server [options]\n"
+           "       kruglauf-server add-member [--db PATH|URL] [--nickname NAME] EMAIL   (password on standard input)\n"
+           "\n"
+           "The score server of Kruglauf: the score requests of the game, the sign-up, password, member,\n"
+           "send-the-game and version pages, and the standings at /. One address serves the score, web\n"
+           "and redirect hosts of the game (KRUGLAUF_SCORE_HOST, KRUGLAUF_WEB_HOST, KRUGLAUF_REDIRECT_HOST).\n"
+           "\n"
+           "Options:\n"
+           "  --listen HOST:PORT       address to serve (default 127.0.0.1:8080)\n"
+           "  --db PATH|URL            SQLite file (default $XDG_DATA_HOME/kruglauf-server/scores.db) or a\n"
+           "                           postgresql:// URL; the schema is created and migrated at start\n"
+           "  --rate N                 requests per minute from one address (default 60; 0: no limit)\n"
+           "  --threads N              request threads (default: one per processor, at least 4)\n"
+           "  --newest-version N       tell older games that version N exists (default 1: no notice)\n"
+           "  --closing-date YYYY-MM-DD  last day (UTC) whose scores count in the standings\n"
+           "  --publisher-url URL      where the publisher button leads (default http://" KRUGLAUF_PUBLISHER_URL ")\n"
+           "  --client-url URL         the game's own site and download (default http://" KRUGLAUF_CLIENT_URL ")\n"
+           "  --base-url URL           this server as seen from outside, for links in mails\n"
+           "                           (default http://HOST:PORT of --listen)\n"
+           "  --smtp-url URL           mail relay, e.g. smtp://localhost:25; without one, mail stays in\n"
+           "                           the outbox table\n"
+           "  --mail-from ADDRESS      sender of the server's mails (default kruglauf@localhost)\n"
+           "  --smtp-user NAME         relay login; its password from KRUGLAUF_SMTP_PASSWORD\n"
+           "  --hash-ops N             Argon2id passes (default 3)\n"
+           "  --hash-mem-mib N         Argon2id memory in MiB (default 64)\n"
+           "  --help                   this text\n"
+           "\n"
+           "The score reports are unscrambled with KRUGLAUF_SCRAMBLE_KEY (16 hex digits), else the built-in\n"
+           "key, the same setting the game reads. Stops cleanly on SIGTERM or SIGINT.\n";
+}
+
+std::string defaultDatabasePath(const std::function<const char*(const char*)>& env)
+{
+    const char* data = env("XDG_DATA_HOME");
+    std::string base;
+    if (data && *data == '/') {
+        base = data;
+    } else {
+        const char* home = env("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/kruglauf-server/scores.db";
+}
+
+bool parseServerOptions(const std::vector<std::string>& args, const std::function<const char*(const char*)>& env,
+                        ServerOptions& o, std::string& error)
+{
+    const Config config = loadConfig([&env](const char* name) { return env(name); });
+    o.settings.scrambleKey = config.scrambleKey;
+    if (const char* key = env("KRUGLAUF_SCRAMBLE_KEY")) {
+        std::array<uint8_t, 8> parsed{};
+        if (*key && !parseScrambleKey(key, parsed)) {
+            error = "KRUGLAUF_SCRAMBLE_KEY must be 16 hexadecimal digits";
+            return false;
+        }
+    }
+    o.settings.publisherUrl = withScheme(KRUGLAUF_PUBLISHER_URL);
+    o.settings.clientUrl = withScheme(KRUGLAUF_CLIENT_URL);
+    o.mail.from = "kruglauf@localhost";
+    if (const char* pw = env("KRUGLAUF_SMTP_PASSWORD")) o.mail.password = pw;
+
+    size_t i = 0;
+    if (!args.empty() && args[0] == "add-member") {
+        o.command = "add-member";
+        i = 1;
+    }
+    std::vector<std::string> positional;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        long long n = 0;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--db") {
+            if (!value(o.db)) return false;
+        } else if (a == "--nickname" && o.command == "add-member") {
+            if (!value(o.nickname)) return false;
+        } else if (o.command == "add-member") {
+            if (!a.empty() && a[0] == '-') {
+                error = "unknown option for add-member: " + a;
+                return false;
+            }
+            positional.push_back(a);
+        } else if (a == "--listen") {
+            if (!value(v)) return false;
+            const size_t colon = v.rfind(':');
+            if (colon == std::string::npos || colon == 0 || !parseInt(v.substr(colon + 1), 0, 65535, n)) {
+                error = "--listen wants HOST:PORT, e.g. 127.0.0.1:8080";
+                return false;
+            }
+            o.host = v.substr(0, colon);
+            if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') o.host = o.host.substr(1, o.host.size() - 2);
+            o.port = static_cast<int>(n);
+        } else if (a == "--rate") {
+            if (!value(v) || !parseInt(v, 0, 1000000, n)) return error = "--rate wants a number of requests a minute", false;
+            o.settings.ratePerMinute = static_cast<int>(n);
+        } else if (a == "--threads") {
+            if (!value(v) || !parseInt(v, 1, 1024, n)) return error = "--threads wants a number from 1 to 1024", false;
+            o.threads = static_cast<size_t>(n);
+        } else if (a == "--newest-version") {
+            if (!value(v) || !parseInt(v, 1, 1000000, n)) return error = "--newest-version wants a number from 1", false;
+            o.settings.newestVersion = static_cast<int32_t>(n);
+        } else if (a == "--closing-date") {
+            if (!value(v)) return false;
+            const auto end = endOfDay(v);
+            if (!end) return error = "--closing-date wants YYYY-MM-DD", false;
+            o.settings.closingAt = *end;
+        } else if (a == "--publisher-url" || a == "--client-url" || a == "--base-url") {
+            if (!value(v)) return false;
+            while (a == "--base-url" && !v.empty() && v.back() == '/') v.pop_back();
+            if (!isSafeUrl(v)) return error = a + " wants an http:// or https:// URL", false;
+            (a == "--publisher-url" ? o.settings.publisherUrl : a == "--client-url" ? o.settings.clientUrl
+                                                                                     : o.settings.baseUrl) = v;
+        } else if (a == "--smtp-url") {
+            if (!value(o.mail.smtpUrl)) return false;
+            if (o.mail.smtpUrl.rfind("smtp://", 0) != 0 && o.mail.smtpUrl.rfind("smtps://", 0) != 0)
+                return error = "--smtp-url wants smtp://HOST:PORT or smtps://HOST:PORT", false;
+        } else if (a == "--mail-from") {
+            if (!value(v) || !isValidEmail(v)) return error = "--mail-from wants an e-mail address", false;
+            o.mail.from = v;
+        } else if (a == "--smtp-user") {
+            if (!value(o.mail.user)) return false;
+        } else if (a == "--hash-ops") {
+            if (!value(v) || !parseInt(v, 1, 100, n)) return error = "--hash-ops wants a number from 1 to 100", false;
+            o.settings.hash.ops = static_cast<unsigned long long>(n);
+        } else if (a == "--hash-mem-mib") {
+            if (!value(v) || !parseInt(v, 1, 4096, n)) return error = "--hash-mem-mib wants 1 to 4096", false;
+            o.settings.hash.memBytes = static_cast<size_t>(n) << 20;
+        } else {
+            error = "unknown option " + a + " (see --help)";
+            return false;
+        }
+    }
+    if (o.command == "add-member" && !o.help) {
+        if (positional.size() != 1) return error = "add-member wants one e-mail address", false;
+        o.email = positional[0];
+    }
+    if (o.db.empty()) o.db = defaultDatabasePath(env);
+    if (o.settings.baseUrl.empty()) {
+        const bool v6 = o.host.find(':') != std::string::npos;
+        o.settings.baseUrl = "http://" + (v6 ? "[" + o.host + "]" : o.host) + ":" + std::to_string(o.port);
+    }
+    return true;
+}
+
+struct ServerHost::Http {
+    httplib::Server server;
+};
+
+ServerHost::ServerHost(ServerOptions options, WebApp::Log log, WebApp::Clock now)
+    : options_(std::move(options)), log_(std::move(log)), now_(now ? std::move(now) : WebApp::Clock(unixNow))
+{
+}
+
+ServerHost::~ServerHost()
+{
+    stop();
+    if (mailer_) mailer_->stop();
+}
+
+bool ServerHost::start(std::string& error)
+{
+    if (!initCrypto()) return error = "libsodium cannot start", false;
+    size_t threads = options_.threads;
+    if (threads == 0) threads = std::max<size_t>(4, std::thread::hardware_concurrency());
+    try {
+        store_ = std::make_unique<Store>(std::shared_ptr<Database>(openDatabase(options_.db)), threads + 4);
+        store_->migrate();
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    mailer_ = std::make_unique<Mailer>(*store_, options_.mail, now_, log_);
+    app_ = std::make_unique<WebApp>(*store_, options_.settings, mailer_.get(), log_, now_);
+    http_ = std::make_unique<Http>();
+    http_->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    app_->install(http_->server);
+    if (options_.port == 0) {
+        port_ = http_->server.bind_to_any_port(options_.host);
+        if (port_ <= 0) return error = "cannot listen on " + options_.host, false;
+    } else {
+        if (!http_->server.bind_to_port(options_.host, options_.port))
+            return error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port), false;
+        port_ = options_.port;
+    }
+    mailer_->start();
+    return true;
+}
+
+void ServerHost::serve()
+{
+    if (!http_) return;
+    serving_ = true;
+    if (!stopRequested_) http_->server.listen_after_bind();
+    serving_ = false;
+}
+
+void ServerHost::stop()
+{
+    if (!http_) return;
+    stopRequested_ = true;
+    // A stop that comes before the accept loop runs would be lost: wait for it to start.
+    while (serving_ && !http_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_->server.stop();
+}
+
+int addMember(const ServerOptions& o, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    const std::string email = normalizeEmail(o.email);
+    if (!isValidEmail(email)) {
+        err << "kruglauf-server: not a valid e-mail address (at most 64 characters)\n";
+        return 2;
+    }
+    std::string password;
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (password.empty() || password.size() > 16) {
+        err << "kruglauf-server: the password on standard input must have 1 to 16 characters\n";
+        return 2;
+    }
+    if (!isValidUtf8(password)) password = latin1ToUtf8(password);
+    std::string nickname = o.nickname.empty() ? "Player-" + randomToken().substr(0, 4) : o.nickname;
+    if (!isValidNickname(nickname)) {
+        err << "kruglauf-server: a nickname has 2 to 24 characters, without @, <, > or &\n";
+        return 2;
+    }
+    if (!initCrypto()) {
+        err << "kruglauf-server: libsodium cannot start\n";
+        return 1;
+    }
+    try {
+        Store store(std::shared_ptr<Database>(openDatabase(o.db)), 2);
+        store.migrate();
+        const auto hash = PasswordHasher(o.settings.hash).hash(password);
+        if (!hash) {
+            err << "kruglauf-server: not enough memory for the password hash\n";
+            return 1;
+        }
+        int64_t id = 0;
+        switch (store.addMember(email, nickname, *hash, unixNow(), &id)) {
+        case Store::AddResult::Added: out << "member " << id << " added: " << maskEmail(email) << " as " << nickname << "\n"; return 0;
+        case Store::AddResult::EmailTaken: err << "kruglauf-server: that address is a member already\n"; return 1;
+        case Store::AddResult::NicknameTaken: err << "kruglauf-server: that nickname is taken\n"; return 1;
+        }
+    } catch (const std::exception& e) {
+        err << "kruglauf-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 1;
+}
+
+int runServerMain(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ServerOptions options;
+    std::string error;
+    if (!parseServerOptions(args, [](const char* n) { return std::getenv(n); }, options, error)) {
+        std::fprintf(stderr, "kruglauf-server: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.command == "add-member") return addMember(options, std::cin, std::cout, std::cerr);
+
+    // Every thread started from here on inherits the blocked signals; one thread waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    ServerHost host(options, logLine);
+    if (!host.start(error)) {
+        std::fprintf(stderr, "kruglauf-server: %s\n", error.c_str());
+        return 1;
+    }
+    logLine("kruglauf-server listening on " + options.host + ":" + std::to_string(host.port()) + " with " +
+            openDatabase(options.db)->describe() +
+            (options.mail.smtpUrl.empty() ? ", mail kept in the outbox" : ", mail through " + options.mail.smtpUrl));
+    std::thread waiter([&host, stopSignals] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        logLine(std::string("kruglauf-server: ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
+        host.stop();
+    });
+    host.serve();
+    // serve() can also end on its own (a failed accept); the waiter is then woken by hand.
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    if (host.mailer()) host.mailer()->stop();
+    logLine("kruglauf-server stopped");
+    return 0;
+}

@@ -1,0 +1,362 @@
+// The schema, its migrations and every query of the server, each with its values as parameters.
+// SQL here never contains a literal '?': placeholders are ?N in both dialects.
+#include "server/Store.h"
+
+#include <ctime>
+#include <string_view>
+
+namespace {
+// Each migration is applied once, in order, inside the transaction that records it. {id} and
+// {int} stand for the dialect's auto-numbered key and its 64-bit integer.
+const std::vector<std::vector<std::string_view>> kMigrations = {
+    {
+        "CREATE TABLE members ("
+        " id {id},"
+        " email TEXT NOT NULL UNIQUE,"
+        " nickname TEXT NOT NULL UNIQUE,"
+        " password_hash TEXT NOT NULL,"
+        " created_at {int} NOT NULL)",
+        "CREATE TABLE scores ("
+        " id {id},"
+        " member_id {int} NOT NULL REFERENCES members(id),"
+        " score {int} NOT NULL,"
+        " computer_id TEXT NOT NULL,"
+        " system TEXT NOT NULL,"
+        " play_ms {int} NOT NULL,"
+        " total_play_ms {int} NOT NULL,"
+        " speed {int} NOT NULL,"
+        " checksum {int} NOT NULL,"
+        " file_size {int} NOT NULL,"
+        " created_at {int} NOT NULL)",
+        "CREATE INDEX scores_by_member ON scores(member_id, score)",
+        "CREATE INDEX scores_by_time ON scores(created_at)",
+        "CREATE TABLE sessions ("
+        " token_hash TEXT PRIMARY KEY,"
+        " member_id {int} NOT NULL REFERENCES members(id),"
+        " expires_at {int} NOT NULL)",
+        "CREATE TABLE password_resets ("
+        " token_hash TEXT PRIMARY KEY,"
+        " member_id {int} NOT NULL REFERENCES members(id),"
+        " expires_at {int} NOT NULL,"
+        " used {int} NOT NULL DEFAULT 0)",
+        "CREATE TABLE outbox ("
+        " id {id},"
+        " kind TEXT NOT NULL,"
+        " recipient TEXT NOT NULL,"
+        " subject TEXT NOT NULL,"
+        " body TEXT NOT NULL,"
+        " created_at {int} NOT NULL,"
+        " next_attempt_at {int} NOT NULL,"
+        " attempts {int} NOT NULL DEFAULT 0,"
+        " last_error TEXT,"
+        " sent_at {int})",
+        "CREATE INDEX outbox_pending ON outbox(sent_at, next_attempt_at)",
+        "CREATE TABLE game_sends ("
+        " sender TEXT NOT NULL,"
+        " recipient TEXT NOT NULL,"
+        " day {int} NOT NULL,"
+        " created_at {int} NOT NULL,"
+        " PRIMARY KEY (sender, recipient, day))",
+    },
+};
+
+std::string forDialect(std::string_view sql, Dialect dialect)
+{
+    std::string out(sql);
+    auto replaceAll = [&out](std::string_view from, std::string_view to) {
+        for (size_t p = out.find(from); p != std::string::npos; p = out.find(from, p + to.size()))
+            out.replace(p, from.size(), to);
+    };
+    replaceAll("{id}", dialect == Dialect::Sqlite ? "INTEGER PRIMARY KEY" : "BIGSERIAL PRIMARY KEY");
+    replaceAll("{int}", dialect == Dialect::Sqlite ? "INTEGER" : "BIGINT");
+    return out;
+}
+
+Member memberFrom(const DbRow& r)
+{
+    return Member{r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4)};
+}
+
+bool isUniqueViolation(const DbError& e)
+{
+    const std::string what = e.what();
+    return what.find("UNIQUE") != std::string::npos || what.find("unique") != std::string::npos ||
+           what.find("duplicate key") != std::string::npos;
+}
+
+// The best score per member within a range, with when it was first reached: ?1 from, ?2 to.
+constexpr const char* kBestPerMember =
+    "SELECT b.member_id, b.best,"
+    " (SELECT MIN(s2.created_at) FROM scores s2 WHERE s2.member_id = b.member_id AND s2.score = b.best"
+    "  AND s2.created_at >= ?1 AND s2.created_at < ?2) AS reached"
+    " FROM (SELECT member_id, MAX(score) AS best FROM scores"
+    "  WHERE created_at >= ?1 AND created_at < ?2 GROUP BY member_id) b";
+}  // namespace
+
+Store::Store(std::shared_ptr<Database> database, size_t poolSize) : pool_(std::move(database), poolSize) {}
+
+int Store::latestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+
+void Store::migrate()
+{
+    const Dialect dialect = pool_.dialect();
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        // Several processes may start together: PostgreSQL serializes them on an advisory lock,
+        // SQLite on the write lock that BEGIN IMMEDIATE took.
+        if (dialect == Dialect::Postgres) c.exec("SELECT pg_advisory_xact_lock(4711028)");
+        c.exec(forDialect("CREATE TABLE IF NOT EXISTS schema_migrations (version {int} PRIMARY KEY, applied_at {int} NOT NULL)",
+                          dialect));
+        const auto current = c.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        const int64_t have = current.rows.at(0).integer(0);
+        if (have > latestSchemaVersion())
+            throw DbError("the database has schema version " + std::to_string(have) + ", newer than this server's " +
+                          std::to_string(latestSchemaVersion()));
+        for (int64_t v = have + 1; v <= latestSchemaVersion(); ++v) {
+            for (std::string_view statement : kMigrations[static_cast<size_t>(v - 1)])
+                c.exec(forDialect(statement, dialect));
+            c.exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)",
+                   {v, static_cast<int64_t>(std::time(nullptr))});
+        }
+    });
+}
+
+int Store::schemaVersion()
+{
+    auto c = pool_.lease();
+    return static_cast<int>(c->exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").rows.at(0).integer(0));
+}
+
+std::optional<Member> Store::memberByEmail(const std::string& email)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT id, email, nickname, password_hash, created_at FROM members WHERE email = ?1", {email});
+    if (r.rows.empty()) return std::nullopt;
+    return memberFrom(r.rows[0]);
+}
+
+std::optional<Member> Store::memberById(int64_t id)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT id, email, nickname, password_hash, created_at FROM members WHERE id = ?1", {id});
+    if (r.rows.empty()) return std::nullopt;
+    return memberFrom(r.rows[0]);
+}
+
+Store::AddResult Store::addMember(const std::string& email, const std::string& nickname,
+                                  const std::string& passwordHash, int64_t now, int64_t* id)
+{
+    AddResult result = AddResult::Added;
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        result = AddResult::Added;
+        if (!c.exec("SELECT 1 FROM members WHERE email = ?1", {email}).rows.empty()) {
+            result = AddResult::EmailTaken;
+            return;
+        }
+        if (!c.exec("SELECT 1 FROM members WHERE nickname = ?1", {nickname}).rows.empty()) {
+            result = AddResult::NicknameTaken;
+            return;
+        }
+        try {
+            auto r = c.exec("INSERT INTO members (email, nickname, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)"
+                            " RETURNING id",
+                            {email, nickname, passwordHash, now});
+            if (id) *id = r.rows.at(0).integer(0);
+        } catch (const DbError& e) {
+            // Another process signed the same address up in between (PostgreSQL's read committed).
+            // The failed statement leaves nothing behind; COMMIT then ends the transaction.
+            if (!isUniqueViolation(e)) throw;
+            result = std::string(e.what()).find("nickname") != std::string::npos ? AddResult::NicknameTaken
+                                                                                  : AddResult::EmailTaken;
+        }
+    });
+    return result;
+}
+
+void Store::setPasswordHash(int64_t memberId, const std::string& passwordHash)
+{
+    auto c = pool_.lease();
+    c->exec("UPDATE members SET password_hash = ?1 WHERE id = ?2", {passwordHash, memberId});
+}
+
+int64_t Store::addScore(const ScoreRecord& s)
+{
+    auto c = pool_.lease();
+    auto r = c->exec(
+        "INSERT INTO scores (member_id, score, computer_id, system, play_ms, total_play_ms, speed, checksum, file_size,"
+        " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id",
+        {s.memberId, int64_t{s.score}, s.computerId, s.system, int64_t{s.playTimeMs}, int64_t{s.totalPlayTimeMs},
+         int64_t{s.speed}, int64_t{s.checksum}, int64_t{s.fileSize}, s.createdAt});
+    return r.rows.at(0).integer(0);
+}
+
+std::vector<StandingRow> Store::standings(TimeRange range, size_t limit)
+{
+    auto c = pool_.lease();
+    auto r = c->exec(std::string("SELECT t.member_id, m.nickname, t.best, t.reached FROM (") + kBestPerMember +
+                         ") t JOIN members m ON m.id = t.member_id"
+                         " ORDER BY t.best DESC, t.reached ASC, t.member_id ASC LIMIT ?3",
+                     {range.from, range.to, static_cast<int64_t>(limit)});
+    std::vector<StandingRow> rows;
+    rows.reserve(r.rows.size());
+    for (const auto& row : r.rows)
+        rows.push_back(StandingRow{static_cast<int64_t>(rows.size() + 1), row.integer(0), row.text(1),
+                                   static_cast<int32_t>(row.integer(2)), row.integer(3)});
+    return rows;
+}
+
+std::optional<StandingRow> Store::standingOf(int64_t memberId, TimeRange range)
+{
+    auto c = pool_.lease();
+    auto mine = c->exec(std::string("SELECT t.best, t.reached, m.nickname FROM (") + kBestPerMember +
+                            ") t JOIN members m ON m.id = t.member_id WHERE t.member_id = ?3",
+                        {range.from, range.to, memberId});
+    if (mine.rows.empty()) return std::nullopt;
+    const int64_t best = mine.rows[0].integer(0), reached = mine.rows[0].integer(1);
+    auto ahead = c->exec(std::string("SELECT COUNT(*) FROM (") + kBestPerMember +
+                             ") t WHERE t.best > ?3 OR (t.best = ?3 AND (t.reached < ?4"
+                             " OR (t.reached = ?4 AND t.member_id < ?5)))",
+                         {range.from, range.to, best, reached, memberId});
+    return StandingRow{ahead.rows.at(0).integer(0) + 1, memberId, mine.rows[0].text(2), static_cast<int32_t>(best),
+                       reached};
+}
+
+std::vector<ScoreEntry> Store::scoresOf(int64_t memberId, size_t limit)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT score, created_at FROM scores WHERE member_id = ?1 ORDER BY score DESC, created_at ASC"
+                     " LIMIT ?2",
+                     {memberId, static_cast<int64_t>(limit)});
+    std::vector<ScoreEntry> out;
+    for (const auto& row : r.rows) out.push_back(ScoreEntry{static_cast<int32_t>(row.integer(0)), row.integer(1)});
+    return out;
+}
+
+int64_t Store::scoreCount(int64_t memberId)
+{
+    auto c = pool_.lease();
+    return c->exec("SELECT COUNT(*) FROM scores WHERE member_id = ?1", {memberId}).rows.at(0).integer(0);
+}
+
+void Store::createSession(const std::string& tokenHash, int64_t memberId, int64_t expiresAt)
+{
+    auto c = pool_.lease();
+    c->exec("INSERT INTO sessions (token_hash, member_id, expires_at) VALUES (?1, ?2, ?3)",
+            {tokenHash, memberId, expiresAt});
+}
+
+std::optional<int64_t> Store::sessionMember(const std::string& tokenHash, int64_t now)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT member_id FROM sessions WHERE token_hash = ?1 AND expires_at > ?2", {tokenHash, now});
+    if (r.rows.empty()) return std::nullopt;
+    return r.rows[0].integer(0);
+}
+
+void Store::deleteSession(const std::string& tokenHash)
+{
+    auto c = pool_.lease();
+    c->exec("DELETE FROM sessions WHERE token_hash = ?1", {tokenHash});
+}
+
+void Store::createReset(const std::string& tokenHash, int64_t memberId, int64_t expiresAt)
+{
+    auto c = pool_.lease();
+    c->exec("INSERT INTO password_resets (token_hash, member_id, expires_at) VALUES (?1, ?2, ?3)",
+            {tokenHash, memberId, expiresAt});
+}
+
+std::optional<int64_t> Store::resetMember(const std::string& tokenHash, int64_t now)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT member_id FROM password_resets WHERE token_hash = ?1 AND used = 0 AND expires_at > ?2",
+                     {tokenHash, now});
+    if (r.rows.empty()) return std::nullopt;
+    return r.rows[0].integer(0);
+}
+
+std::optional<int64_t> Store::takeReset(const std::string& tokenHash, int64_t now)
+{
+    std::optional<int64_t> member;
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        member.reset();
+        auto r = c.exec("UPDATE password_resets SET used = 1 WHERE token_hash = ?1 AND used = 0 AND expires_at > ?2"
+                        " RETURNING member_id",
+                        {tokenHash, now});
+        if (!r.rows.empty()) member = r.rows[0].integer(0);
+    });
+    return member;
+}
+
+bool Store::recordGameSend(const std::string& sender, const std::string& recipient, int64_t day, int64_t now)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("INSERT INTO game_sends (sender, recipient, day, created_at) VALUES (?1, ?2, ?3, ?4)"
+                     " ON CONFLICT DO NOTHING",
+                     {sender, recipient, day, now});
+    return r.changes == 1;
+}
+
+int64_t Store::queueMail(const std::string& kind, const std::string& recipient, const std::string& subject,
+                         const std::string& body, int64_t now)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("INSERT INTO outbox (kind, recipient, subject, body, created_at, next_attempt_at)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?5) RETURNING id",
+                     {kind, recipient, subject, body, now});
+    return r.rows.at(0).integer(0);
+}
+
+std::vector<OutgoingMail> Store::claimMail(int64_t now, int64_t holdSeconds, size_t limit)
+{
+    std::vector<OutgoingMail> claimed;
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        claimed.clear();
+        auto due = c.exec("SELECT id, recipient, subject, body, attempts FROM outbox"
+                          " WHERE sent_at IS NULL AND next_attempt_at <= ?1 ORDER BY id LIMIT ?2",
+                          {now, static_cast<int64_t>(limit)});
+        for (const auto& row : due.rows) {
+            auto u = c.exec("UPDATE outbox SET next_attempt_at = ?1, attempts = attempts + 1"
+                            " WHERE id = ?2 AND sent_at IS NULL AND next_attempt_at <= ?3",
+                            {now + holdSeconds, row.integer(0), now});
+            if (u.changes == 1)
+                claimed.push_back(OutgoingMail{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) + 1});
+        }
+    });
+    return claimed;
+}
+
+void Store::markMailSent(int64_t id, int64_t now)
+{
+    auto c = pool_.lease();
+    c->exec("UPDATE outbox SET sent_at = ?1, last_error = NULL WHERE id = ?2", {now, id});
+}
+
+void Store::markMailFailed(int64_t id, const std::string& error, int64_t retryAt)
+{
+    auto c = pool_.lease();
+    c->exec("UPDATE outbox SET last_error = ?1, next_attempt_at = ?2 WHERE id = ?3", {error, retryAt, id});
+}
+
+int64_t Store::pendingMailCount()
+{
+    auto c = pool_.lease();
+    return c->exec("SELECT COUNT(*) FROM outbox WHERE sent_at IS NULL").rows.at(0).integer(0);
+}
+
+std::vector<Store::OutboxEntry> Store::outbox(size_t limit)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT id, kind, recipient, subject, body, sent_at FROM outbox ORDER BY id LIMIT ?1",
+                     {static_cast<int64_t>(limit)});
+    std::vector<OutboxEntry> out;
+    for (const auto& row : r.rows)
+        out.push_back(OutboxEntry{row.integer(0), row.text(1), row.text(2), row.text(3), row.text(4), !row.isNull(5)});
+    return out;
+}
+
+void Store::prune(int64_t now)
+{
+    auto c = pool_.lease();
+    c->exec("DELETE FROM sessions WHERE expires_at <= ?1", {now});
+    c->exec("DELETE FROM password_resets WHERE expires_at <= ?1", {now});
+}

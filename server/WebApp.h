@@ -1,0 +1,64 @@
+// The HTTP side of the server: every route (score request, pages, redirects), the limits on
+// bodies, time and requests per address, and one log line per request.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/ScoreForm.h"
+#include "server/Mailer.h"
+#include "server/Passwords.h"
+#include "server/RateLimiter.h"
+#include "server/ScoreService.h"
+#include "server/Store.h"
+
+namespace httplib {
+class Server;
+}
+
+struct ServerSettings {
+    ScrambleKey scrambleKey{};
+    int32_t gameId = 28;
+    int32_t newestVersion = 1;             // above 1: older programs are told to update
+    std::optional<int64_t> closingAt;      // scores registered from then on do not count
+    std::string publisherUrl;              // where the publisher button leads
+    std::string clientUrl;                 // where the game's own button leads, and the download
+    std::string baseUrl;                   // this server as seen from outside, for links in mails
+    int ratePerMinute = 60;                // per address; 0: no limit
+    HashLimits hash;
+    int64_t sessionSeconds = 24 * 3600;
+    int64_t resetSeconds = 3600;
+    size_t maxBodyBytes = 16 * 1024;
+    int readTimeoutSeconds = 5;
+    int writeTimeoutSeconds = 5;
+};
+
+class WebApp {
+public:
+    using Clock = std::function<int64_t()>;          // Unix seconds
+    using Log = std::function<void(const std::string&)>;
+
+    WebApp(Store& store, ServerSettings settings, Mailer* mailer, Log log, Clock now = nullptr);
+
+    // Routes, limits and the logger on `server`.
+    void install(httplib::Server& server);
+
+    const ServerSettings& settings() const { return settings_; }
+    ScoreService& scores() { return scores_; }
+
+private:
+    struct Impl;
+    Store& store_;
+    ServerSettings settings_;
+    Mailer* mailer_;
+    Log log_;
+    Clock now_;
+    PasswordHasher hasher_;
+    RateLimiter limiter_;
+    ScoreService scores_;
+};
+
+// The real clock in Unix seconds.
+int64_t unixNow();

@@ -1,0 +1,292 @@
+// The pages a person looks at, over HTTP against the real server: standings and their periods,
+// sign-up, member page and session, password reset by mail, send-the-game, redirects.
+#include <httplib.h>
+
+#include <atomic>
+
+#include "ServerFixture.h"
+#include "engine/CounterWords.h"
+#include "net/ScoreReport.h"
+#include "server/Text.h"
+
+namespace {
+class PagesTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!db_.open(GetParam(), why)) GTEST_SKIP() << why;
+        now_ = daysFromCivil(2026, 12, 18) * 86400 + 12 * 3600;
+        start(testOptions(db_.target));
+    }
+
+    void start(ServerOptions options)
+    {
+        server_.reset();
+        server_ = std::make_unique<RunningServer>(std::move(options), [this] { return now_.load(); });
+        std::string error;
+        ASSERT_TRUE(server_->start(error)) << error;
+    }
+
+    httplib::Client web() { return httplib::Client("127.0.0.1", server_->port()); }
+
+    httplib::Result signUp(const std::string& email, const std::string& nickname, const std::string& password,
+                           const std::string& again = "")
+    {
+        return web().Post("/signup", httplib::Params{{"email", email}, {"nickname", nickname}, {"password", password},
+                                      {"password2", again.empty() ? password : again}});
+    }
+
+    // A report as the program posts it.
+    std::string postScore(const std::string& email, const std::string& password, int32_t score)
+    {
+        ScoreReport r;
+        r.loginName = email;
+        r.password = password;
+        r.gameId = 28;
+        r.score = score;
+        r.counterWord = counter_words::Encode(score);
+        r.counterCheck = counter_words::CheckOf(r.counterWord);
+        MachineFacts m;
+        m.description = "CPU INTEL PENTIUM Ver 6.1 Build 0";
+        auto res = web().Post("/r0005.asp",
+                              BuildReportForm(r, m, "12345678-1234-5678-0123-456789ABCDEF", testOptions("").settings.scrambleKey),
+                              "application/x-www-form-urlencoded");
+        return res ? res->body : "";
+    }
+
+    // Signs in as a browser would and returns the cookie to send.
+    std::string signIn(const std::string& email, const std::string& password)
+    {
+        auto res = web().Post("/user/login", httplib::Params{{"email", email}, {"password", password}});
+        if (!res || res->status != 303) return "";
+        const std::string c = res->get_header_value("Set-Cookie");
+        return c.substr(0, c.find(';'));
+    }
+
+    std::vector<Store::OutboxEntry> outbox() { return server_->store().outbox(100); }
+
+    static bool has(const httplib::Result& res, const std::string& text)
+    {
+        return res && res->body.find(text) != std::string::npos;
+    }
+
+    TestDatabase db_;
+    std::atomic<int64_t> now_{0};
+    std::unique_ptr<RunningServer> server_;
+};
+}  // namespace
+
+TEST_P(PagesTest, StandingsShowNicknamesEscapedAndNeverAnAddress)
+{
+    ASSERT_EQ(signUp("anna@example.org", "Tom \"the tap\" O'Hara", "geheim12")->status, 200);
+    ASSERT_EQ(signUp("bob@example.org", "Bob", "geheim12")->status, 200);
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 800), "0\r\n1\r\n");
+    EXPECT_EQ(postScore("bob@example.org", "geheim12", 1200), "0\r\n1\r\n");
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 300), "0\r\n1\r\n");
+    auto page = web().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_TRUE(has(page, "Tom &quot;the tap&quot; O&#39;Hara"));
+    EXPECT_FALSE(has(page, "Tom \"the tap\""));
+    EXPECT_FALSE(has(page, "@example.org"));
+    EXPECT_FALSE(has(page, ">300<"));  // only the best score of each member
+    const size_t bob = page->body.find(">Bob<"), tom = page->body.find("Tom &quot;");
+    EXPECT_LT(bob, tom);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+    EXPECT_TRUE(has(page, "name=\"viewport\""));
+}
+
+TEST_P(PagesTest, MonthsAndTheClosingDateChooseWhichScoresCount)
+{
+    ServerOptions options = testOptions(db_.target);
+    options.settings.closingAt = endOfDay("2026-12-10");
+    start(options);
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    ASSERT_EQ(signUp("bob@example.org", "Bob", "geheim12")->status, 200);
+    now_ = daysFromCivil(2026, 11, 20) * 86400;
+    postScore("anna@example.org", "geheim12", 500);
+    now_ = daysFromCivil(2026, 12, 5) * 86400;
+    postScore("bob@example.org", "geheim12", 400);
+    now_ = daysFromCivil(2026, 12, 11) * 86400;  // after the closing day
+    postScore("bob@example.org", "geheim12", 9000);
+
+    auto all = web().Get("/");
+    EXPECT_TRUE(has(all, ">500<"));
+    EXPECT_TRUE(has(all, ">400<"));
+    EXPECT_FALSE(has(all, ">9000<"));
+    EXPECT_TRUE(has(all, "closed on 2026-12-10"));
+    auto november = web().Get("/?month=2026-11");
+    EXPECT_TRUE(has(november, "November 2026"));
+    EXPECT_TRUE(has(november, ">Anna<"));
+    EXPECT_FALSE(has(november, ">Bob<"));
+    auto december = web().Get("/?month=2026-12");
+    EXPECT_TRUE(has(december, ">Bob<"));
+    EXPECT_FALSE(has(december, ">9000<"));
+    EXPECT_TRUE(has(all, "href=\"/?month=2026-10\""));  // tabs end at the closing month
+    EXPECT_EQ(web().Get("/?month=2026-13")->status, 404);
+    // Open competition: the note names the day still to come.
+    now_ = daysFromCivil(2026, 12, 1) * 86400;
+    EXPECT_TRUE(has(web().Get("/"), "closes on 2026-12-10"));
+}
+
+TEST_P(PagesTest, SignUpRefusesBadEntriesAndKeepsWhatWasTyped)
+{
+    const struct {
+        const char* what;
+        std::string email, nickname, password, again, message;
+    } cases[] = {
+        {"bad address", "anna@", "Anna", "geheim12", "", "valid e-mail address"},
+        {"nickname with @", "anna@example.org", "a@b", "geheim12", "", "nickname of 2 to 24"},
+        {"short password", "anna@example.org", "Anna", "abc", "", "password of 6 to 16"},
+        {"password too long for the game", "anna@example.org", "Anna", "abcdefghijklmnopq", "", "password of 6 to 16"},
+        {"password the game cannot type", "anna@example.org", "Anna", "geheim\xE2\x82\xAC", "", "password of 6 to 16"},
+        {"passwords differ", "anna@example.org", "Anna", "geheim12", "geheim13", "differ"},
+    };
+    for (const auto& c : cases) {
+        auto res = signUp(c.email, c.nickname, c.password, c.again);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, 400) << c.what;
+        EXPECT_TRUE(has(res, c.message)) << c.what;
+        EXPECT_TRUE(has(res, "value=\"" + htmlEscape(c.email) + "\"")) << c.what;
+        EXPECT_FALSE(has(res, c.password)) << c.what;
+        EXPECT_TRUE(res->get_header_value("Set-Cookie").empty()) << c.what;
+    }
+    EXPECT_FALSE(server_->store().memberByEmail("anna@example.org"));
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    EXPECT_TRUE(has(signUp("ANNA@example.org", "Other", "geheim12"), "member already"));
+    EXPECT_TRUE(has(signUp("bob@example.org", "Anna", "geheim12"), "nickname is taken"));
+    auto script = signUp("eve@example.org", "<script>", "geheim12");
+    EXPECT_FALSE(has(script, "<script>"));
+}
+
+TEST_P(PagesTest, MemberPageNeedsTheRightPasswordThenASession)
+{
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    postScore("anna@example.org", "geheim12", 640);
+    auto wrong = web().Get("/user/default.asp?computerid=X&gameid=28&loginname=anna@example.org&loginpassword=nope&showable=1");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 403);
+    EXPECT_TRUE(wrong->get_header_value("Set-Cookie").empty());
+    EXPECT_TRUE(has(wrong, "wrong"));
+
+    auto right = web().Get("/user/default.asp?computerid=X&gameid=28&loginname=ANNA%40example.org&loginpassword=geheim12&showable=1");
+    ASSERT_TRUE(right);
+    ASSERT_EQ(right->status, 303);
+    EXPECT_EQ(right->get_header_value("Location"), "/user/default.asp");  // no password in the address bar
+    const std::string setCookie = right->get_header_value("Set-Cookie");
+    EXPECT_NE(setCookie.find("SameSite=Lax"), std::string::npos);
+    const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+    auto page = web().Get("/user/default.asp", {{"Cookie", cookie}});
+    EXPECT_TRUE(has(page, "Hello, Anna"));
+    EXPECT_TRUE(has(page, ">640<"));
+    EXPECT_TRUE(has(page, "a***@e***.org"));
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+
+    auto forged = web().Get("/user/default.asp", {{"Cookie", "kruglauf_session=0123"}});
+    EXPECT_TRUE(has(forged, "action=\"/user/login\""));
+    EXPECT_FALSE(has(forged, "Hello, Anna"));
+
+    // Sessions end when signing out, and after a day.
+    const std::string second = signIn("anna@example.org", "geheim12");
+    ASSERT_FALSE(second.empty());
+    auto out = web().Post("/user/logout", httplib::Headers{{"Cookie", second}}, "", "application/x-www-form-urlencoded");
+    EXPECT_EQ(out->status, 303);
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", second}}), "Hello, Anna"));
+    now_ += 24 * 3600;
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "Hello, Anna"));
+}
+
+TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
+{
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    auto stranger = web().Post("/getpass.asp", httplib::Params{{"mail", "nobody@example.org"}});
+    auto member = web().Post("/getpass.asp", httplib::Params{{"mail", "Anna@example.org"}});
+    ASSERT_TRUE(stranger && member);
+    EXPECT_EQ(stranger->status, 200);
+    EXPECT_EQ(stranger->body, member->body);
+    const auto box = outbox();
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].recipient, "anna@example.org");
+    EXPECT_EQ(box[0].kind, "reset");
+    const size_t at = box[0].body.find("/reset?token=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string token = box[0].body.substr(at + 13, 64);
+
+    auto form = web().Get("/reset?token=" + token);
+    EXPECT_TRUE(has(form, "name=\"token\" value=\"" + token + "\""));
+    auto mismatch = web().Post("/reset", httplib::Params{{"token", token}, {"password", "neues123"}, {"password2", "neues124"}});
+    EXPECT_EQ(mismatch->status, 400);
+    auto saved = web().Post("/reset", httplib::Params{{"token", token}, {"password", "neues123"}, {"password2", "neues123"}});
+    EXPECT_EQ(saved->status, 200);
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 100), "3\r\n1\r\n");
+    EXPECT_EQ(postScore("anna@example.org", "neues123", 100), "0\r\n1\r\n");
+    auto again = web().Post("/reset", httplib::Params{{"token", token}, {"password", "zweites1"}, {"password2", "zweites1"}});
+    EXPECT_EQ(again->status, 404);
+    now_ += 2 * 3600;
+    web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
+    const std::string late = outbox().back().body;
+    const std::string lateToken = late.substr(late.find("/reset?token=") + 13, 64);
+    now_ += 3601;  // the link works for an hour
+    EXPECT_EQ(web().Get("/reset?token=" + lateToken)->status, 404);
+}
+
+TEST_P(PagesTest, SendTheGameQueuesOneMailADayNamingTheSender)
+{
+    const std::string path = "/sendgamefromgame.asp?computerid=12345678-1234-5678-0123-456789ABCDEF&gameid=28";
+    auto sent = web().Get(path + "&from=anna@example.org&to=Fritz@Example.org");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200);
+    EXPECT_TRUE(has(sent, "f***@e***.org"));
+    EXPECT_FALSE(has(sent, "fritz@example.org"));
+    auto box = outbox();
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].recipient, "fritz@example.org");
+    EXPECT_NE(box[0].subject.find("anna@example.org"), std::string::npos);
+    EXPECT_NE(box[0].body.find("anna@example.org thinks you would enjoy Kruglauf"), std::string::npos);
+    EXPECT_NE(box[0].body.find("http://client.test/download"), std::string::npos);
+
+    auto repeat = web().Get(path + "&from=anna@example.org&to=fritz@example.org");
+    EXPECT_TRUE(has(repeat, "Already sent today"));
+    EXPECT_EQ(outbox().size(), 1u);
+    web().Get(path + "&from=bob@example.org&to=fritz@example.org");  // another sender
+    now_ += 86400;
+    web().Get(path + "&from=anna@example.org&to=fritz@example.org");  // the next day
+    EXPECT_EQ(outbox().size(), 3u);
+
+    const char* bad[] = {"&from=&to=", "&from=anna@example.org&to=", "&from=anna@example.org&to=x%0D%0ABcc:y@z.de",
+                         "&from=anna@example.org&to=anna@example.org"};
+    for (const char* query : bad) {
+        auto res = web().Get(path + query);
+        EXPECT_EQ(res->status, 400) << query;
+    }
+    EXPECT_EQ(outbox().size(), 3u);
+}
+
+TEST_P(PagesTest, RedirectsAndTheProgramsOtherPages)
+{
+    const struct {
+        const char* path;
+        int status;
+        const char* location;
+    } redirects[] = {
+        {"/redirect.asp?gameid=28&button=new_user", 303, "/signup"},
+        {"/redirect.asp?gameid=28&button=brewco", 302, "http://publisher.test/"},
+        {"/redirect.asp?gameid=28&button=client", 302, "http://client.test/download"},
+        {"/redirect.asp?gameid=28&button=other", 404, ""},
+        {"/redirect.asp?gameid=27&button=client", 404, ""},
+    };
+    for (const auto& r : redirects) {
+        auto res = web().Get(r.path);
+        ASSERT_TRUE(res) << r.path;
+        EXPECT_EQ(res->status, r.status) << r.path;
+        EXPECT_EQ(res->get_header_value("Location"), r.location) << r.path;
+    }
+    EXPECT_TRUE(has(web().Get("/dll/"), "libcurl"));
+    EXPECT_TRUE(has(web().Get("/version.asp?gameid=1"), "up to date"));
+    auto missing = web().Get("/nothing/here");
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_TRUE(has(missing, "<!doctype html>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PagesTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

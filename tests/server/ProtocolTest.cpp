@@ -1,0 +1,247 @@
+// The score protocol end to end: the program's own registration dialog, report and HTTP backend
+// against the real server, on SQLite and on PostgreSQL.
+#include <httplib.h>
+
+#include "ServerFixture.h"
+#include "engine/CounterWords.h"
+#include "net/Dialogs.h"
+#include "net/NetFixture.h"
+#include "platform/curl/CurlHttpClient.h"
+
+using F = FakeDialogHost;
+using namespace RegistrationControl;
+
+namespace {
+class ProtocolTest : public NetFixture, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override
+    {
+        NetFixture::SetUp();
+        std::string why;
+        if (!db_.open(GetParam(), why)) GTEST_SKIP() << why;
+        startServer(testOptions(db_.target));
+    }
+
+    void startServer(ServerOptions options)
+    {
+        server_.reset();
+        server_ = std::make_unique<RunningServer>(std::move(options));
+        std::string error;
+        ASSERT_TRUE(server_->start(error)) << error;
+        online.http = &curl_;
+        online.config.scoreHost = online.config.webHost = online.config.redirectHost = server_->hostPort();
+        online.config.scrambleKey = testOptions("").settings.scrambleKey;
+    }
+
+    // A game offered `score`; the player types name and password and presses OK.
+    const FakeDialogHost::Run& registerScore(int32_t score, const std::string& name, const std::string& password)
+    {
+        offer(score);
+        gameScore.Set(score);
+        dialogs.script = {F::type(LoginName, name), F::type(Password, password), F::press(Ok)};
+        RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
+        dialogs.runModal(registrationDialogTemplate(), dialog);
+        return dialogs.runs.back();
+    }
+
+    httplib::Client web() { return httplib::Client("127.0.0.1", server_->port()); }
+
+    void signUp(const std::string& email, const std::string& nickname, const std::string& password)
+    {
+        auto res = web().Post("/signup", httplib::Params{{"email", email}, {"nickname", nickname}, {"password", password},
+                                          {"password2", password}});
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
+
+    int64_t scoresOf(const std::string& email)
+    {
+        const auto m = server_->store().memberByEmail(email);
+        return m ? server_->store().scoreCount(m->id) : -1;
+    }
+
+    // The path and query of a URL the program opened in the browser.
+    std::string pathOf(const std::string& url)
+    {
+        const std::string prefix = "http://" + server_->hostPort();
+        EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
+        return url.substr(prefix.size());
+    }
+
+    HttpClient::Response post(const std::string& body)
+    {
+        HttpClient::Request r;
+        r.method = "POST";
+        r.host = server_->hostPort();
+        r.path = "/r0005.asp";
+        r.headers = {"Content-Type: application/x-www-form-urlencoded"};
+        r.body = body;
+        return curl_.send(r);
+    }
+
+    TestDatabase db_;
+    std::unique_ptr<RunningServer> server_;
+    CurlHttpClient curl_;
+    CheckedCounter gameScore;
+};
+}  // namespace
+
+TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
+{
+    // Not a member yet: status 2, and the program opens the new-member page.
+    registerScore(1200, "ann@x.example", "geheim12");
+    EXPECT_EQ(scoreReport().status, 2);
+    ASSERT_EQ(browser.opened.size(), 1u);
+    auto newMember = web().Get(pathOf(browser.opened[0]));
+    ASSERT_TRUE(newMember);
+    EXPECT_EQ(newMember->status, 303);
+    EXPECT_EQ(newMember->get_header_value("Location"), "/signup");
+    auto form = web().Get("/signup");
+    ASSERT_TRUE(form);
+    EXPECT_NE(form->body.find("action=\"/signup\""), std::string::npos);
+
+    signUp("Ann@X.example", "Ann", "geheim12");
+
+    // Registered: status 0, the score is stored, and the program offers the member page.
+    browser.opened.clear();
+    const auto& run = registerScore(1200, "ann@x.example", "geheim12");
+    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(scoreReport().versionCode, 1);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(scoresOf("ann@x.example"), 1);
+    const auto stored = server_->store().scoresOf(server_->store().memberByEmail("ann@x.example")->id, 5);
+    EXPECT_EQ(stored.at(0).score, 1200);
+
+    ASSERT_EQ(browser.opened.size(), 1u);
+    auto login = web().Get(pathOf(browser.opened[0]));
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 303);
+    EXPECT_EQ(login->get_header_value("Location"), "/user/default.asp");
+    const std::string setCookie = login->get_header_value("Set-Cookie");
+    EXPECT_NE(setCookie.find("HttpOnly"), std::string::npos);
+    auto page = web().Get("/user/default.asp", {{"Cookie", setCookie.substr(0, setCookie.find(';'))}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("1200"), std::string::npos);
+    EXPECT_NE(page->body.find("Place 1 of all time"), std::string::npos);
+    EXPECT_EQ(page->body.find("ann@x.example"), std::string::npos);
+    EXPECT_EQ(page->body.find("geheim12"), std::string::npos);
+}
+
+TEST_P(ProtocolTest, WrongPasswordGetsThreeAndThePasswordPage)
+{
+    signUp("ann@x.example", "Ann", "geheim12");
+    registerScore(1200, "ann@x.example", "falsch99");
+    EXPECT_EQ(scoreReport().status, 3);
+    EXPECT_EQ(scoresOf("ann@x.example"), 0);
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(pathOf(browser.opened[0]), "/getpass.asp?mail=ann@x.example");
+    auto page = web().Get(pathOf(browser.opened[0]));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("value=\"ann@x.example\""), std::string::npos);
+}
+
+TEST_P(ProtocolTest, LatinOnePasswordTypedInTheGameMatchesTheOneChosenOnTheWeb)
+{
+    signUp("ann@x.example", "Ann", "b\xC3\xA4renstark");  // "bärenstark" as a browser sends it
+    registerScore(700, "ann@x.example", "b\xE4renstark");   // and as the game does
+    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(scoresOf("ann@x.example"), 1);
+}
+
+TEST_P(ProtocolTest, TamperedCountersRegisterNothing)
+{
+    signUp("ann@x.example", "Ann", "geheim12");
+    // The counter's stored word changed behind its back: the program notices and negates.
+    offer(1200);
+    scoreReport().counterWord ^= 0x10;
+    gameScore.Set(1200);
+    dialogs.script = {F::type(LoginName, "ann@x.example"), F::type(Password, "geheim12"), F::press(Ok)};
+    RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
+    dialogs.runModal(registrationDialogTemplate(), dialog);
+    EXPECT_EQ(scoreReport().status, 4);
+    EXPECT_FALSE(dialogs.runs.back().ended);  // the player may try again
+    EXPECT_EQ(scoresOf("ann@x.example"), 0);
+
+    // A report forged past the program: a higher score with the old counter words.
+    ScoreReport forged;
+    forged.loginName = "ann@x.example";
+    forged.password = "geheim12";
+    forged.gameId = 28;
+    forged.score = 99999;
+    forged.counterWord = counter_words::Encode(1200);
+    forged.counterCheck = counter_words::CheckOf(forged.counterWord);
+    MachineFacts m;
+    const auto reply = post(BuildReportForm(forged, m, FormatComputerId(), online.config.scrambleKey));
+    EXPECT_EQ(reply.httpStatus, 200);
+    EXPECT_EQ(reply.body, "4\r\n1\r\n");
+    EXPECT_EQ(scoresOf("ann@x.example"), 0);
+}
+
+TEST_P(ProtocolTest, MalformedAndOversizedBodiesRegisterNothing)
+{
+    signUp("ann@x.example", "Ann", "geheim12");
+    for (const std::string& body : {std::string(), std::string("hello"), std::string("f1=zz&f2=28"),
+                                   std::string(8000, 'A')}) {
+        const auto reply = post(body);
+        EXPECT_EQ(reply.httpStatus, 200);
+        EXPECT_EQ(reply.body, "4\r\n1\r\n") << body.substr(0, 20);
+    }
+    const auto big = post("f1=" + std::string(20 * 1024, 'A'));
+    EXPECT_EQ(big.error, HttpError::None);
+    EXPECT_EQ(big.httpStatus, 413);
+    EXPECT_EQ(scoresOf("ann@x.example"), 0);
+    // The server is still there and still registers.
+    registerScore(300, "ann@x.example", "geheim12");
+    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(scoresOf("ann@x.example"), 1);
+}
+
+TEST_P(ProtocolTest, ANewerVersionIsAnnouncedToTheProgram)
+{
+    ServerOptions options = testOptions(db_.target);
+    options.settings.newestVersion = 3;
+    startServer(options);
+    signUp("ann@x.example", "Ann", "geheim12");
+    const auto& run = registerScore(1500, "ann@x.example", "geheim12");
+    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(scoreReport().versionCode, 3);
+    EXPECT_TRUE(run.ended);
+    ASSERT_FALSE(browser.opened.empty());
+    auto page = web().Get(pathOf(browser.opened[0]));
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("Version 3"), std::string::npos);
+}
+
+TEST_P(ProtocolTest, TooManyRequestsFromOneAddressAreRefused)
+{
+    ServerOptions options = testOptions(db_.target);
+    options.settings.ratePerMinute = 5;
+    startServer(options);
+    int refused = 0;
+    for (int i = 0; i < 8; ++i)
+        if (post("x").httpStatus == 429) ++refused;
+    EXPECT_EQ(refused, 3);
+}
+
+TEST_P(ProtocolTest, TheLogHasALinePerRequestAndNoSecrets)
+{
+    signUp("ann@x.example", "Ann", "geheim12");
+    registerScore(1200, "ann@x.example", "falsch99");
+    registerScore(1200, "ann@x.example", "geheim12");
+    web().Get("/user/default.asp?loginname=ann@x.example&loginpassword=geheim12");
+    server_->stop();  // every logger call has returned
+    const auto log = server_->log();
+    int scoreLines = 0;
+    for (const auto& line : log) {
+        EXPECT_EQ(line.find("geheim12"), std::string::npos) << line;
+        EXPECT_EQ(line.find("falsch99"), std::string::npos) << line;
+        EXPECT_EQ(line.find("loginpassword"), std::string::npos) << line;
+        if (line.find("POST /r0005.asp 200") != std::string::npos) ++scoreLines;
+    }
+    EXPECT_EQ(scoreLines, 2);
+    EXPECT_NE(std::string(log.back()).find("GET /user/default.asp 303"), std::string::npos) << log.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProtocolTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

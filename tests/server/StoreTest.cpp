@@ -1,0 +1,178 @@
+// The store on both back ends: migrations, members, standings with ties and ranges, sessions,
+// resets, the once-a-day send record and the outbox.
+#include "ServerFixture.h"
+#include "server/Passwords.h"
+
+namespace {
+class StoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!db_.open(GetParam(), why)) GTEST_SKIP() << why;
+        store = std::make_unique<Store>(std::shared_ptr<Database>(openDatabase(db_.target)), 4);
+        store->migrate();
+    }
+
+    int64_t member(const std::string& nick)
+    {
+        int64_t id = 0;
+        EXPECT_EQ(store->addMember(nick + "@example.org", nick, "hash-" + nick, 100, &id), Store::AddResult::Added);
+        return id;
+    }
+    void score(int64_t member, int32_t value, int64_t at)
+    {
+        ScoreRecord r;
+        r.memberId = member;
+        r.score = value;
+        r.computerId = "12345678-1234-5678-0123-456789ABCDEF";
+        r.system = "CPU UNKNOWN Ver 6.1 Build 0";
+        r.createdAt = at;
+        store->addScore(r);
+    }
+
+    TestDatabase db_;
+    std::unique_ptr<Store> store;
+};
+
+std::vector<std::string> names(const std::vector<StandingRow>& rows)
+{
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.nickname + ":" + std::to_string(r.best));
+    return out;
+}
+}  // namespace
+
+TEST_P(StoreTest, MigrationsRunOnceAndRefuseANewerSchema)
+{
+    EXPECT_EQ(store->schemaVersion(), Store::latestSchemaVersion());
+    store->migrate();  // a second start changes nothing
+    EXPECT_EQ(store->schemaVersion(), Store::latestSchemaVersion());
+    const int64_t id = member("anna");
+    Store again(std::shared_ptr<Database>(openDatabase(db_.target)), 2);
+    again.migrate();
+    EXPECT_TRUE(again.memberById(id));  // data survives a restart
+    {
+        auto c = store->pool().lease();
+        c->exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, 0)",
+                {int64_t{Store::latestSchemaVersion() + 1}});
+    }
+    EXPECT_THROW(again.migrate(), DbError);
+}
+
+TEST_P(StoreTest, MembersAreUniqueByAddressAndNickname)
+{
+    int64_t id = 0;
+    ASSERT_EQ(store->addMember("anna@example.org", "Anna", "h1", 100, &id), Store::AddResult::Added);
+    EXPECT_EQ(store->addMember("anna@example.org", "Other", "h2", 101), Store::AddResult::EmailTaken);
+    EXPECT_EQ(store->addMember("bob@example.org", "Anna", "h3", 102), Store::AddResult::NicknameTaken);
+    const auto m = store->memberByEmail("anna@example.org");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->id, id);
+    EXPECT_EQ(m->nickname, "Anna");
+    EXPECT_EQ(m->passwordHash, "h1");
+    EXPECT_FALSE(store->memberByEmail("bob@example.org"));
+    store->setPasswordHash(id, "h9");
+    EXPECT_EQ(store->memberById(id)->passwordHash, "h9");
+}
+
+TEST_P(StoreTest, ValuesThatLookLikeSqlAreStoredAsText)
+{
+    const std::string nasty = "x'); DROP TABLE members; --";
+    int64_t id = 0;
+    ASSERT_EQ(store->addMember("q@example.org", nasty, "h", 1, &id), Store::AddResult::Added);
+    EXPECT_EQ(store->memberById(id)->nickname, nasty);
+    EXPECT_TRUE(store->memberByEmail("q@example.org"));
+}
+
+TEST_P(StoreTest, StandingsTakeTheBestPerMemberAndBreakTiesByTime)
+{
+    const int64_t anna = member("anna"), bob = member("bob"), cem = member("cem"), dora = member("dora");
+    score(anna, 500, 1000);
+    score(anna, 900, 2000);
+    score(bob, 900, 1500);   // reached 900 before anna did
+    score(cem, 300, 1200);
+    score(bob, 100, 2500);
+    (void)dora;              // no score: not listed
+    const auto all = store->standings({}, 10);
+    EXPECT_EQ(names(all), (std::vector<std::string>{"bob:900", "anna:900", "cem:300"}));
+    EXPECT_EQ(all[0].place, 1);
+    EXPECT_EQ(all[0].reachedAt, 1500);
+    EXPECT_EQ(all[2].place, 3);
+    EXPECT_EQ(names(store->standings({}, 2)).size(), 2u);
+    // A range counts only its own scores: before 1600 anna's best was 500.
+    EXPECT_EQ(names(store->standings({0, 1600}, 10)), (std::vector<std::string>{"bob:900", "anna:500", "cem:300"}));
+    EXPECT_EQ(names(store->standings({1600, 3000}, 10)), (std::vector<std::string>{"anna:900", "bob:100"}));
+    EXPECT_TRUE(store->standings({3000, 4000}, 10).empty());
+
+    const auto annaPlace = store->standingOf(anna, {});
+    ASSERT_TRUE(annaPlace);
+    EXPECT_EQ(annaPlace->place, 2);
+    EXPECT_EQ(annaPlace->best, 900);
+    EXPECT_EQ(store->standingOf(cem, {})->place, 3);
+    EXPECT_EQ(store->standingOf(bob, {1600, 3000})->place, 2);
+    EXPECT_FALSE(store->standingOf(dora, {}));
+
+    const auto mine = store->scoresOf(anna, 10);
+    ASSERT_EQ(mine.size(), 2u);
+    EXPECT_EQ(mine[0].score, 900);
+    EXPECT_EQ(mine[1].score, 500);
+    EXPECT_EQ(store->scoreCount(anna), 2);
+}
+
+TEST_P(StoreTest, SessionsAndResetsExpireAndResetsWorkOnce)
+{
+    const int64_t anna = member("anna");
+    store->createSession("s1", anna, 1000);
+    EXPECT_EQ(store->sessionMember("s1", 999), std::optional<int64_t>(anna));
+    EXPECT_FALSE(store->sessionMember("s1", 1000));
+    EXPECT_FALSE(store->sessionMember("s2", 0));
+    store->deleteSession("s1");
+    EXPECT_FALSE(store->sessionMember("s1", 0));
+
+    store->createReset("r1", anna, 500);
+    EXPECT_EQ(store->resetMember("r1", 100), std::optional<int64_t>(anna));
+    EXPECT_EQ(store->takeReset("r1", 100), std::optional<int64_t>(anna));
+    EXPECT_FALSE(store->takeReset("r1", 100));  // used up
+    store->createReset("r2", anna, 500);
+    EXPECT_FALSE(store->takeReset("r2", 500));  // expired
+    store->prune(600);
+    EXPECT_FALSE(store->resetMember("r2", 0));
+}
+
+TEST_P(StoreTest, AGameIsSentToAFriendOnceADayPerSender)
+{
+    EXPECT_TRUE(store->recordGameSend("a@x.de", "f@x.de", 20000, 1));
+    EXPECT_FALSE(store->recordGameSend("a@x.de", "f@x.de", 20000, 2));
+    EXPECT_TRUE(store->recordGameSend("b@x.de", "f@x.de", 20000, 3));  // another sender
+    EXPECT_TRUE(store->recordGameSend("a@x.de", "g@x.de", 20000, 4));  // another friend
+    EXPECT_TRUE(store->recordGameSend("a@x.de", "f@x.de", 20001, 5));  // the next day
+}
+
+TEST_P(StoreTest, OutboxClaimsEachMailOnceUntilItsHoldEnds)
+{
+    const int64_t first = store->queueMail("game", "f@x.de", "Subject 1", "Body 1", 100);
+    const int64_t second = store->queueMail("reset", "g@x.de", "Subject 2", "Body 2", 100);
+    EXPECT_EQ(store->pendingMailCount(), 2);
+    const auto claimed = store->claimMail(100, 60, 10);
+    ASSERT_EQ(claimed.size(), 2u);
+    EXPECT_EQ(claimed[0].id, first);
+    EXPECT_EQ(claimed[0].recipient, "f@x.de");
+    EXPECT_EQ(claimed[0].attempts, 1);
+    EXPECT_TRUE(store->claimMail(120, 60, 10).empty());  // held by the first claim
+    store->markMailSent(first, 130);
+    store->markMailFailed(second, "relay down", 200);
+    EXPECT_EQ(store->pendingMailCount(), 1);
+    EXPECT_TRUE(store->claimMail(199, 60, 10).empty());
+    const auto retry = store->claimMail(200, 60, 10);
+    ASSERT_EQ(retry.size(), 1u);
+    EXPECT_EQ(retry[0].id, second);
+    EXPECT_EQ(retry[0].attempts, 2);
+    const auto box = store->outbox(10);
+    ASSERT_EQ(box.size(), 2u);
+    EXPECT_TRUE(box[0].sent);
+    EXPECT_FALSE(box[1].sent);
+    EXPECT_EQ(box[1].kind, "reset");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
