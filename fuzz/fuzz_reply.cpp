@@ -6,6 +6,8 @@
 #include "net/ScoreReport.h"
 #include "platform/HttpClient.h"
 #include "platform/KeyValueStore.h"
+#include "platform/null/FakeHttpClient.h"
+#include "platform/null/MemoryKeyValueStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

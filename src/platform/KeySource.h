@@ -1,6 +1,5 @@
 // The asynchronous key state: per key, held now or pressed since the last query.
 #pragma once
-#include <array>
 #include <cstdint>
 
 // Key codes with the values of the Windows virtual keys, so traces and tables read the same.
@@ -24,29 +23,4 @@ public:
     virtual bool keyState(int key) = 0;
     // True while the game window is the foreground window.
     virtual bool windowInFront() = 0;
-};
-
-// Key state driven by explicit down/up events (tests, the headless runner, the window backend).
-class LatchedKeySource : public KeySource {
-public:
-    void press(int key) { held_[index(key)] = true; latched_[index(key)] = true; }
-    void release(int key) { held_[index(key)] = false; }
-    void releaseAll() { held_.fill(false); }
-    void setInFront(bool inFront) { inFront_ = inFront; }
-    bool isHeld(int key) const { return held_[index(key)]; }
-
-    bool keyState(int key) override
-    {
-        const int i = index(key);
-        const bool state = held_[i] || latched_[i];
-        latched_[i] = false;
-        return state;
-    }
-    bool windowInFront() override { return inFront_; }
-
-private:
-    static int index(int key) { return key & 0xFF; }
-    std::array<bool, 256> held_{};
-    std::array<bool, 256> latched_{};
-    bool inFront_ = true;
 };

@@ -3,8 +3,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 class KeyValueStore {
 public:
@@ -25,16 +23,4 @@ public:
     // reads the file anew for it, so another running copy's latest value is the one changed.
     using Change = std::function<Value(const std::optional<Value>& current)>;
     virtual bool update(const std::string& name, const Change& change) { return write(name, change(read(name))); }
-};
-
-// In-memory store for tests.
-class MemoryKeyValueStore : public KeyValueStore {
-public:
-    bool open() override { return usable; }
-    std::optional<Value> read(const std::string& name) override;
-    bool write(const std::string& name, const Value& value) override;
-
-    bool usable = true;
-    bool writable = true;
-    std::vector<std::pair<std::string, Value>> values;
 };

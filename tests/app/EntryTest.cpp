@@ -3,6 +3,7 @@
 #include "app/SystemServices.h"
 #include "net/Dialogs.h"
 #include "net/NetFixture.h"
+#include "platform/null/FakeHttpClient.h"
 
 class EntryTest : public NetFixture {
 protected:

@@ -12,6 +12,8 @@
 #include "engine/Stage.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "platform/null/LatchedKeySource.h"
+#include "platform/null/ManualClock.h"
 
 using namespace enginetest;
 

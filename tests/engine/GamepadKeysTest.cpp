@@ -5,6 +5,7 @@
 
 #include "engine/GamepadKeys.h"
 #include "engine/InputDevice.h"
+#include "platform/null/LatchedKeySource.h"
 #include "platform/null/ScriptedGamepad.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "engine/InputDevice.h"
 #include "platform/KeySource.h"
+#include "platform/null/LatchedKeySource.h"
 
 namespace {
 struct Snapshot {

@@ -18,6 +18,8 @@
 #include "gfx/ScreenImage.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "platform/null/LatchedKeySource.h"
+#include "platform/null/ManualClock.h"
 #include "res/ResourceTable.h"
 #include "support/TestResources.h"
 

@@ -20,6 +20,7 @@ cases=(
   "upward include|append src/gfx/Image.cpp '#include \"app/Shell.h\"'|src/gfx/Image.cpp: gfx includes app/Shell.h"
   "sibling layer|append src/ui/StringTable.cpp '#include \"audio/SoundDevice.h\"'|src/ui/StringTable.cpp: ui includes audio/SoundDevice.h"
   "backend outside the entry point|append src/game/Glass.cpp '#include \"platform/null/NullWindowSystem.h\"'|src/game/Glass.cpp: game includes platform/null/NullWindowSystem.h"
+  "fake in the program|append src/app/main.cpp '#include \"platform/null/ManualClock.h\"'|src/app/main.cpp: app includes platform/null/ManualClock.h"
   "interface includes a backend|append src/platform/Clock.h '#include \"platform/posix/FileKeyValueStore.h\"'|src/platform/Clock.h: platform includes platform/posix/FileKeyValueStore.h"
   "toolkit header in the core|append src/engine/Sprite.cpp '#include <wx/frame.h>'|src/engine/Sprite.cpp: includes <wx/frame.h> outside its backend"
   "test reaches above its layer|append tests/engine/StageTest.cpp '#include \"game/BarGame.h\"'|tests/engine/StageTest.cpp: engine includes game/BarGame.h"

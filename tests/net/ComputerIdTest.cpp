@@ -1,5 +1,6 @@
 // The computer identity: created once, read unchanged, replaced when malformed, formatted as a GUID.
 #include "NetFixture.h"
+#include "platform/null/MemoryKeyValueStore.h"
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 // The registration and send-the-game dialogs against a scripted dialog host and canned replies.
 #include "NetFixture.h"
 #include "net/Dialogs.h"
+#include "platform/null/FakeHttpClient.h"
 
 using F = FakeDialogHost;
 using namespace RegistrationControl;

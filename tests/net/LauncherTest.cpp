@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/UrlLauncher.h"
+#include "platform/posix/PosixUrlLauncher.h"
 
 namespace {
 using Commands = std::vector<std::vector<std::string>>;

@@ -8,6 +8,8 @@
 
 #include "net/ScoreReport.h"
 #include "platform/SystemInfo.h"
+#include "platform/null/FakeSystemInfo.h"
+#include "platform/posix/PosixSystemInfo.h"
 
 namespace {
 std::string writeTemp(const std::string& name, const std::string& bytes)

@@ -17,6 +17,11 @@
 #include "platform/KeyValueStore.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlLauncher.h"
+#include "platform/null/FakeHttpClient.h"
+#include "platform/null/FakeSystemInfo.h"
+#include "platform/null/ManualClock.h"
+#include "platform/null/MemoryKeyValueStore.h"
+#include "platform/null/RecordingUrlLauncher.h"
 #include "ui/StringTable.h"
 
 // The English texts the dialogs use, as a string table.

@@ -1,6 +1,7 @@
 // The score report: scrambling, the form body byte for byte, the request, and the reply table.
 #include "NetFixture.h"
 #include "net/WebAccess.h"
+#include "platform/null/FakeHttpClient.h"
 
 namespace {
 ScoreReport fixedReport()

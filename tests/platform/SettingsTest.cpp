@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/SettingsStore.h"
+#include "platform/null/MemoryKeyValueStore.h"
 #include "platform/posix/FileKeyValueStore.h"
 #include "support/TestFiles.h"
 

@@ -15,6 +15,9 @@
 #include "platform/KeyValueStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/null/DecliningDialogHost.h"
+#include "platform/null/LatchedKeySource.h"
+#include "platform/null/ManualClock.h"
+#include "platform/null/MemoryKeyValueStore.h"
 #include "platform/null/NullWindowSystem.h"
 
 class BarGame;

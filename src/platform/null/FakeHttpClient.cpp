@@ -1,5 +1,5 @@
 // Canned HTTP replies for tests.
-#include "platform/HttpClient.h"
+#include "platform/null/FakeHttpClient.h"
 
 HttpClient::Response FakeHttpClient::send(const Request& request)
 {

@@ -1,5 +1,5 @@
 // In-memory key-value store used by tests.
-#include "platform/KeyValueStore.h"
+#include "platform/null/MemoryKeyValueStore.h"
 
 std::optional<KeyValueStore::Value> MemoryKeyValueStore::read(const std::string& name)
 {

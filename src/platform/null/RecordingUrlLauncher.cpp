@@ -1,5 +1,5 @@
 // Browser launcher for tests: records what would have been opened.
-#include "platform/UrlLauncher.h"
+#include "platform/null/RecordingUrlLauncher.h"
 
 bool RecordingUrlLauncher::record(const std::string& program, const std::string& url)
 {

@@ -1,5 +1,5 @@
 // Machine facts from uname and /proc/self/exe, and the calendar clock.
-#include "platform/SystemInfo.h"
+#include "platform/posix/PosixSystemInfo.h"
 
 #include <algorithm>
 #include <cctype>

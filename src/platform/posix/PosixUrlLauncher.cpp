@@ -1,5 +1,5 @@
 // Opens URLs in the browser by starting programs with posix_spawnp (never through a shell).
-#include "platform/UrlLauncher.h"
+#include "platform/posix/PosixUrlLauncher.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,8 +1,8 @@
 // Monotonic millisecond clock with absolute-deadline sleeping.
+#include "platform/posix/SteadyClock.h"
+
 #include <cerrno>
 #include <ctime>
-
-#include "platform/Clock.h"
 
 namespace {
 int64_t monotonicNs()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/DialogHost.h"
+#include "platform/KeyLatch.h"
 #include "platform/KeySource.h"
 #include "platform/WindowSystem.h"
 
@@ -45,7 +46,7 @@ public:
 
 private:
     WxWindowSystem& windows_;
-    LatchedKeySource state_;
+    KeyLatch state_;
 };
 
 // App-wide filter: the game keys of the main frame go to the key state and never reach a widget.

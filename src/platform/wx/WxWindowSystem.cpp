@@ -585,7 +585,7 @@ wxKeyCode toWx(int key)
 
 bool WxKeySource::keyState(int key)
 {
-    if (state_.keyState(key)) return true;
+    if (state_.query(key)) return true;
     // Before the window exists no key events arrive; the display's own key map still tells
     // whether a key is held (the Enter still down from launching the program).
     if (!windows_.hasWindow()) {

@@ -1,0 +1,27 @@
+// Fixed machine facts for tests.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/SystemInfo.h"
+
+// Test system: fixed facts; the calendar clock steps by one second every `readsPerSecond` reads.
+class FakeSystemInfo : public SystemInfo {
+public:
+    uint32_t versionWord() override { return version; }
+    uint32_t processorType() override { return processor; }
+    std::string executablePath() override { return exePath; }
+    int64_t calendarSeconds() override
+    {
+        ++reads;
+        if (readsPerSecond > 0 && reads % readsPerSecond == 0) ++seconds;
+        return seconds;
+    }
+
+    uint32_t version = 0;
+    uint32_t processor = 0;
+    std::string exePath;
+    int64_t seconds = 1000;
+    int64_t readsPerSecond = 1;
+    int64_t reads = 0;
+};
