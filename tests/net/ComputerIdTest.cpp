@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include "net/Sha256.h"
+#include "platform/null/FakeSystemInfo.h"
+#include "platform/posix/PosixSystemInfo.h"
 
 namespace {
 std::string storedId(MemoryKeyValueStore& store)
