@@ -6,6 +6,7 @@
 #include "app/Commands.h"
 #include "app/SoundSettings.h"
 #include "audio/Volume.h"
+#include "platform/null/MemoryKeyValueStore.h"
 #include "platform/null/ScriptedMidiStream.h"
 
 namespace {
