@@ -1,0 +1,106 @@
+// Many clients at once: every registration is stored exactly once, and a contested sign-up has one
+// winner, on both back ends.
+#include <httplib.h>
+
+#include <set>
+
+#include "ServerFixture.h"
+#include "engine/CounterWords.h"
+#include "net/ScoreReport.h"
+
+namespace {
+class ConcurrencyTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        if (!db_.open(GetParam(), why)) GTEST_SKIP() << why;
+        server_ = std::make_unique<RunningServer>(testOptions(db_.target));
+        std::string error;
+        ASSERT_TRUE(server_->start(error)) << error;
+    }
+
+    std::string report(const std::string& email, int32_t score)
+    {
+        ScoreReport r;
+        r.loginName = email;
+        r.password = "geheim12";
+        r.gameId = 28;
+        r.score = score;
+        r.counterWord = counter_words::Encode(score);
+        r.counterCheck = counter_words::CheckOf(r.counterWord);
+        return BuildReportForm(r, MachineFacts{}, "12345678-1234-5678-0123-456789ABCDEF",
+                               testOptions("").settings.scrambleKey);
+    }
+
+    TestDatabase db_;
+    std::unique_ptr<RunningServer> server_;
+};
+}  // namespace
+
+TEST_P(ConcurrencyTest, ManyClientsRegisteringAtOnceLoseAndDoubleNothing)
+{
+    constexpr int kClients = 16, kEach = 12;
+    for (int c = 0; c < kClients; ++c) {
+        auto res = httplib::Client("127.0.0.1", server_->port())
+                       .Post("/signup", httplib::Params{{"email", "p" + std::to_string(c) + "@example.org"},
+                                                        {"nickname", "Player " + std::to_string(c)},
+                                                        {"password", "geheim12"},
+                                                        {"password2", "geheim12"}});
+        ASSERT_TRUE(res && res->status == 200);
+    }
+    std::atomic<int> registered{0}, other{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", server_->port());
+            for (int i = 0; i < kEach; ++i) {
+                // Distinct scores per client, so that every stored row can be told apart.
+                auto res = client.Post("/r0005.asp", report("p" + std::to_string(c) + "@example.org", c * 1000 + i),
+                                       "application/x-www-form-urlencoded");
+                (res && res->body == "0\r\n1\r\n" ? registered : other)++;
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(registered, kClients * kEach);
+    EXPECT_EQ(other, 0);
+    for (int c = 0; c < kClients; ++c) {
+        const auto m = server_->store().memberByEmail("p" + std::to_string(c) + "@example.org");
+        ASSERT_TRUE(m);
+        const auto scores = server_->store().scoresOf(m->id, 100);
+        std::set<int32_t> distinct;
+        for (const auto& s : scores) distinct.insert(s.score);
+        EXPECT_EQ(scores.size(), static_cast<size_t>(kEach)) << c;
+        EXPECT_EQ(distinct.size(), static_cast<size_t>(kEach)) << c;
+        EXPECT_EQ(*distinct.begin(), c * 1000);
+        EXPECT_EQ(*distinct.rbegin(), c * 1000 + kEach - 1);
+    }
+    const auto top = server_->store().standings({}, 100);
+    ASSERT_EQ(top.size(), static_cast<size_t>(kClients));
+    EXPECT_EQ(top[0].best, (kClients - 1) * 1000 + kEach - 1);
+}
+
+TEST_P(ConcurrencyTest, AContestedSignUpHasOneWinner)
+{
+    constexpr int kTries = 12;
+    std::atomic<int> welcomed{0}, refused{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kTries; ++i) {
+        clients.emplace_back([&, i] {
+            auto res = httplib::Client("127.0.0.1", server_->port())
+                           .Post("/signup", httplib::Params{{"email", "same@example.org"},
+                                                            {"nickname", "Nick " + std::to_string(i)},
+                                                            {"password", "geheim12"},
+                                                            {"password2", "geheim12"}});
+            if (res && res->status == 200) ++welcomed;
+            if (res && res->status == 400 && res->body.find("member already") != std::string::npos) ++refused;
+        });
+    }
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(welcomed, 1);
+    EXPECT_EQ(refused, kTries - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendName);
