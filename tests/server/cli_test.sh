@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The server program itself: --help, add-member (the password never printed), a bad command line,
+# serving on a real port with one log line per request, and SIGTERM finishing a request in flight.
+set -euo pipefail
+server=$1
+work=$(mktemp -d)
+pid=""
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  log: /' "$work/log" >&2; exit 1; }
+
+"$server" --help | grep -q -- '--listen HOST:PORT' || fail "--help does not list --listen"
+if "$server" --bogus 2>"$work/err"; then fail "an unknown option was accepted"; fi
+grep -q 'unknown option --bogus' "$work/err" || fail "no message for an unknown option"
+
+db="$work/scores.db"
+printf 'Geheim-Wort1\n' | "$server" add-member --db "$db" --nickname Wirtin anna@example.org >"$work/out" 2>&1 \
+  || fail "add-member failed: $(cat "$work/out")"
+grep -q 'a\*\*\*@e\*\*\*.org as Wirtin' "$work/out" || fail "add-member output: $(cat "$work/out")"
+grep -q 'Geheim-Wort1' "$work/out" && fail "add-member printed the password"
+if printf 'x\n' | "$server" add-member --db "$db" anna@example.org >/dev/null 2>"$work/err"; then
+  fail "a second member with the same address was added"
+fi
+grep -q 'member already' "$work/err" || fail "no message for a taken address: $(cat "$work/err")"
+
+# Slow hashes, so that a sign-up is still running when SIGTERM arrives.
+"$server" --db "$db" --listen 127.0.0.1:0 --hash-ops 24 --hash-mem-mib 64 2>"$work/log" &
+pid=$!
+port=""
+for _ in $(seq 100); do
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/log")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || fail "the server did not say where it listens"
+
+curl -sf "http://127.0.0.1:$port/" | grep -q 'Standings' || fail "no standings page"
+curl -s -o /dev/null -w '%{http_code}' -X POST --data-binary 'garbage' "http://127.0.0.1:$port/r0005.asp" \
+  >"$work/code"
+[ "$(cat "$work/code")" = 200 ] || fail "score request answered $(cat "$work/code")"
+
+curl -s -o "$work/signup" -w '%{http_code}' --data 'email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12' \
+  "http://127.0.0.1:$port/signup" >"$work/signup-code" &
+curl_pid=$!
+sleep 0.4
+kill -TERM "$pid"
+wait "$curl_pid" || true
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+[ "$(cat "$work/signup-code")" = 200 ] || fail "the sign-up in flight got $(cat "$work/signup-code")"
+grep -q 'SIGTERM, stopping' "$work/log" || fail "no stop message"
+grep -q 'kruglauf-server stopped' "$work/log" || fail "no stopped message"
+grep -Eq '^[0-9T:-]+Z 127\.0\.0\.1 GET / 200 [0-9.]+ms$' "$work/log" || fail "no log line for GET /"
+grep -q 'POST /r0005.asp 200 .* malformed' "$work/log" || fail "no log line for the score request"
+grep -q 'POST /signup 200 .* signed up' "$work/log" || fail "no log line for the sign-up"
+grep -q 'geheim12' "$work/log" && fail "a password reached the log"
+echo "ok"
