@@ -100,7 +100,7 @@ BarGame::BarGame(const BarServices& s)
     playStage.palette.loadFromBitmap(kPaletteBitmap);
     gameOverStage.palette.loadFromBitmap(kPaletteBitmap);
 
-    bar::ClearBar();
+    world.ClearBar();
 
     barPicture = std::make_unique<Image>(kBarPicture);
     boardPicture_ = CutOut(*barPicture, kBoardX, kBoardY);
@@ -116,7 +116,7 @@ BarGame::BarGame(const BarServices& s)
         if (song.open(kSong)) music.Load(song.current(), static_cast<size_t>(song.size()));
     }
 
-    bartender_ = std::make_unique<Bartender>(&bartenderFrames);
+    bartender_ = std::make_unique<Bartender>(world, &bartenderFrames);
     bartender_->device = frame.keyboard;
 
     scoreDisplay_ = std::make_unique<NumberDisplay>(&digitFrames);
@@ -135,14 +135,14 @@ BarGame::BarGame(const BarServices& s)
     livesDisplay->Set(kStartLives);
     extraLifeCount.Set(0);
 
-    bar::bartender = bartender_.get();
-    bar::scoreDisplay = scoreDisplay_.get();
-    bar::clock = frame.clock;
+    world.bartender = bartender_.get();
+    world.scoreDisplay = scoreDisplay_.get();
+    world.clock = frame.clock;
     SoundDevice* sound = sound_;
     if (sound != nullptr)
-        bar::playEffect = [sound](int waveId) { sound->PlayEffect(waveId); };
+        world.playEffect = [sound](int waveId) { sound->PlayEffect(waveId); };
     else
-        bar::playEffect = nullptr;
+        world.playEffect = nullptr;
 
     // Equal depth: the node added later lies behind, so the caption is over the bar.
     titleStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayPressSpace)));
@@ -158,10 +158,9 @@ BarGame::BarGame(const BarServices& s)
 BarGame::~BarGame()
 {
     // The actors point at this game's frame sets; let none outlive them.
-    bar::ClearBar();
-    if (bar::bartender == bartender_.get()) bar::bartender = nullptr;
-    if (bar::scoreDisplay == scoreDisplay_.get()) bar::scoreDisplay = nullptr;
-    bar::playEffect = nullptr;
+    world.ClearBar();
+    world.bartender = nullptr;
+    world.scoreDisplay = nullptr;
     bartender_.reset();
     barPicture.reset();
     lifeIcon.reset();
@@ -215,16 +214,16 @@ void BarGame::SetUpLevel()
     if (livesDisplay->Get() <= 0) return;
     playStage.Reset();
     Clock* clock = frame.clock;
-    bar::levelStartTime.Set(static_cast<int32_t>(clock != nullptr ? clock->now() : 0));
-    bar::ClearBar();
+    world.levelStartTime.Set(static_cast<int32_t>(clock != nullptr ? clock->now() : 0));
+    world.ClearBar();
 
     const int32_t n = levelCounter->Get();
     if (n > 0) {
         std::unique_ptr<int32_t[]> looks(new int32_t[size_t(n)]);
         DealLooks(n, looks.get());
         for (int32_t i = 0; i < n; ++i) {
-            auto* guest = new Guest(&guestFrames, i, looks[i]);
-            bar::AddToBar(bar::ActorKind::Guest, guest, i % bar::kLanes);
+            auto* guest = new Guest(world, &guestFrames, i, looks[i]);
+            world.AddToBar(bar::ActorKind::Guest, guest, i % bar::kLanes);
         }
     }
     bartender_->ResetForLevel();
@@ -275,18 +274,18 @@ void BarGame::Update()
 void BarGame::PlayFrame()
 {
     Bartender& b = *bartender_;
-    bar::warningThisFrame = false;
+    world.warningThisFrame = false;
     b.Move();
-    bar::allActors.MoveAll();
-    bar::allActors.CheckAll();
-    bar::allActors.RemoveDead();
+    world.allActors.MoveAll();
+    world.allActors.CheckAll();
+    world.allActors.RemoveDead();
     b.Check();
 
     // Warning freeze. The freeze blocks every later rule of this frame.
     if (b.warningPending) {
         b.warningPending = false;
         playStage.Freeze(kWarningFreeze);
-        bar::warningThisFrame = true;
+        world.warningThisFrame = true;
     }
     // Lives: the first frame after the freeze takes a life and replays the level; a warning
     // that finds no life left ends the game.
@@ -299,7 +298,7 @@ void BarGame::PlayFrame()
             KeepBoard();
         } else {
             livesDisplay->Add(-1);
-            bar::ClearBar();
+            world.ClearBar();
             if (livesDisplay->Get() > 0) {
                 SetUpLevel();
                 b.ResetForLevel();
@@ -307,11 +306,11 @@ void BarGame::PlayFrame()
         }
     }
 
-    bar::allActors.RemoveDead();
+    world.allActors.RemoveDead();
     for (int lane = 0; lane < bar::kLanes; ++lane) {
-        bar::waitingGuests[lane].RemoveDead();
-        bar::drinkingGuests[lane].RemoveDead();
-        bar::laneGlasses[lane].RemoveDead();
+        world.waitingGuests[lane].RemoveDead();
+        world.drinkingGuests[lane].RemoveDead();
+        world.laneGlasses[lane].RemoveDead();
     }
 
     // Level advance after the cheering freeze.
@@ -320,9 +319,9 @@ void BarGame::PlayFrame()
         SetUpLevel();
     }
     // Bar cleared: every guest gone and every glass caught. Not a win with no life left.
-    if (!playStage.frozen && bar::allActors.Count() == 0 && livesDisplay->Get() != 0) {
-        bar::PlayEffect(bar::kSoundLevelCleared);
-        bar::ClearBar();
+    if (!playStage.frozen && world.allActors.Count() == 0 && livesDisplay->Get() != 0) {
+        world.PlayEffect(bar::kSoundLevelCleared);
+        world.ClearBar();
         scoreDisplay_->Add(kLevelBonus);
         b.levelDone = true;
         b.Check();
@@ -341,9 +340,9 @@ void BarGame::DrawBar()
 {
     barPicture->drawOnScreen(0, 0);
     for (int lane = 0; lane < bar::kLanes; ++lane) {
-        bar::drinkingGuests[lane].DrawAll();
-        bar::waitingGuests[lane].DrawAll();
-        bar::laneGlasses[lane].DrawAll();
+        world.drinkingGuests[lane].DrawAll();
+        world.waitingGuests[lane].DrawAll();
+        world.laneGlasses[lane].DrawAll();
     }
     bartender_->Draw();
     // The board stands in front of the bartender: in the bottom lane his shoes are behind it.

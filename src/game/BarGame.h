@@ -48,13 +48,14 @@ public:
     void NewGame();
     // Seats the guests of the current level and resets the bartender; nothing at 0 lives.
     void SetUpLevel();
-    static void ClearBar() { bar::ClearBar(); }
-    static void AddToBar(bar::ActorKind kind, SceneNode* actor, int32_t lane) { bar::AddToBar(kind, actor, lane); }
+    void ClearBar() { world.ClearBar(); }
+    void AddToBar(bar::ActorKind kind, SceneNode* actor, int32_t lane) { world.AddToBar(kind, actor, lane); }
     void Update() override;
 
     // The look (0 to 4) of each guest of `level`, in seating order; `looks` has room for `level`.
     static void DealLooks(int32_t level, int32_t* looks);
 
+    BarWorld world;  // the bar's lists and what its actors share; each actor is handed it
     Stage titleStage;
     Stage playStage;
     Stage gameOverStage;

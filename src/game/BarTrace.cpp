@@ -40,7 +40,7 @@ std::string TraceLine(BarGame& game, uint32_t frame)
     line += " B" + std::to_string(b.lane) + ':' + std::to_string(b.shownPose());
 
     // The walk uses the list's own cursor; nothing else is walking it between ticks.
-    for (SceneNode* node = bar::allActors.First(); node != nullptr; node = bar::allActors.Next()) {
+    for (SceneNode* node = game.world.allActors.First(); node != nullptr; node = game.world.allActors.Next()) {
         if (auto* guest = dynamic_cast<Guest*>(node)) {
             line += " G" + std::to_string(guest->lane) + ':' + std::to_string(guest->ix) + ':' +
                     (guest->glass != nullptr ? 'd' : 'w');

@@ -1,5 +1,5 @@
-// The bar's process-wide state that every actor reaches: the thirteen actor lists, the bartender,
-// the score display, the level start time, the warning flag of the frame, and the lane tables.
+// The bar's shared state that every actor reaches (the actor lists, the bartender, the score
+// display, the level start time, the warning flag of the frame) and the lane tables.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -34,32 +34,41 @@ constexpr int kSoundLevelCleared = 228;
 constexpr int kSoundWarning = 229;
 constexpr int kSoundPour = 230;
 
-// Every guest and glass; glasses are pushed at the front, guests at the back.
-extern SceneList allActors;
-extern SceneList waitingGuests[kLanes];   // per lane, guests walking towards the bar
-extern SceneList drinkingGuests[kLanes];  // per lane, guests holding a glass
-extern SceneList laneGlasses[kLanes];     // per lane, every glass: full, empty, falling, broken
-
-extern Bartender* bartender;        // owned by the game
-extern NumberDisplay* scoreDisplay;  // owned by the game
-extern CheckedCounter levelStartTime;  // clock time of the last level set-up
-extern bool warningThisFrame;          // a warning happened in the current play frame
-extern Clock* clock;                   // the game's millisecond clock
-// Plays an effect asynchronously (the game routes it to the sound device; tests record it).
-extern std::function<void(int waveId)> playEffect;
-
 enum class ActorKind { Guest, Glass };
 
-// Files a guest (back of allActors, front of waitingGuests[lane]) or a glass (front of allActors
-// and of laneGlasses[lane]). Other lanes do nothing.
-void AddToBar(ActorKind kind, SceneNode* actor, int32_t lane);
-// Empties all thirteen lists, which deletes every guest and glass.
-void ClearBar();
-// Back to the start-up state: empty lists, no bartender, display, clock or effect sink.
-void ResetWorld();
-// Plays an effect through playEffect when one is set.
-void PlayEffect(int waveId);
-// Raises a warning: the bartender's warning pose and freeze request, and the warning sound.
-void RaiseWarning();
-
 }  // namespace bar
+
+// The bar's state that every guest, glass and the bartender reach: the thirteen actor lists, the
+// bartender, the score display, the level start time and the warning flag of the frame. The game
+// owns one and hands it to each actor it makes.
+class BarWorld {
+public:
+    BarWorld() = default;
+    ~BarWorld() { ClearBar(); }
+    BarWorld(const BarWorld&) = delete;
+    BarWorld& operator=(const BarWorld&) = delete;
+
+    // Files a guest (back of allActors, front of waitingGuests[lane]) or a glass (front of
+    // allActors and of laneGlasses[lane]). Other lanes do nothing.
+    void AddToBar(bar::ActorKind kind, SceneNode* actor, int32_t lane);
+    // Empties all thirteen lists, which deletes every guest and glass.
+    void ClearBar();
+    // Plays an effect through playEffect when one is set.
+    void PlayEffect(int waveId) const;
+    // Raises a warning: the bartender's warning pose and freeze request, and the warning sound.
+    void RaiseWarning();
+
+    // Every guest and glass; glasses are pushed at the front, guests at the back.
+    SceneList allActors;
+    SceneList waitingGuests[bar::kLanes];   // per lane, guests walking towards the bar
+    SceneList drinkingGuests[bar::kLanes];  // per lane, guests holding a glass
+    SceneList laneGlasses[bar::kLanes];     // per lane, every glass: full, empty, falling, broken
+
+    Bartender* bartender = nullptr;       // owned by the game
+    NumberDisplay* scoreDisplay = nullptr;  // owned by the game
+    CheckedCounter levelStartTime;          // clock time of the last level set-up
+    bool warningThisFrame = false;          // a warning happened in the current play frame
+    Clock* clock = nullptr;                 // the game's millisecond clock; null: time stands at 0
+    // Plays an effect asynchronously (the game routes it to the sound device; tests record it).
+    std::function<void(int waveId)> playEffect;
+};

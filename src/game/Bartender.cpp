@@ -5,7 +5,7 @@
 #include "game/BarWorld.h"
 #include "game/Glass.h"
 
-Bartender::Bartender(FrameSet* frames) : Actor(frames), glassFrames(frames)
+Bartender::Bartender(BarWorld& world, FrameSet* frames) : Actor(frames), glassFrames(frames), world_(world)
 {
     ShowPose(PoseStanding);
     ResetForLevel();
@@ -76,10 +76,10 @@ void Bartender::Move()
 
 void Bartender::Check()
 {
-    if (pendingGlassLane != -1 && !bar::warningThisFrame) {
-        auto* glass = new Glass(glassFrames, pendingGlassLane);
-        bar::AddToBar(bar::ActorKind::Glass, glass, pendingGlassLane);
-        bar::PlayEffect(bar::kSoundPour);
+    if (pendingGlassLane != -1 && !world_.warningThisFrame) {
+        auto* glass = new Glass(world_, glassFrames, pendingGlassLane);
+        world_.AddToBar(bar::ActorKind::Glass, glass, pendingGlassLane);
+        world_.PlayEffect(bar::kSoundPour);
         pendingGlassLane = -1;
     }
     if (warned) ShowPose(PoseWarning);

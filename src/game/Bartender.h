@@ -5,6 +5,7 @@
 
 #include "engine/Actor.h"
 
+class BarWorld;
 class FrameSet;
 
 class Bartender : public Actor {
@@ -13,7 +14,7 @@ public:
     enum Pose : int32_t { PoseTapA = 0, PoseTapB = 1, PoseWarning = 2, PoseCheering = 3, PoseStanding = 4 };
 
     // `frames` is the set of his poses, which the glasses he pours use as well.
-    explicit Bartender(FrameSet* frames);
+    Bartender(BarWorld& world, FrameSet* frames);
     ~Bartender() override = default;
 
     // Standing in lane 0, no tap, no pending glass, no warning or cheering.
@@ -38,5 +39,6 @@ public:
 
 private:
     void ShowPose(int32_t frame);
+    BarWorld& world_;
     int32_t pose_ = PoseStanding;
 };

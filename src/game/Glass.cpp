@@ -4,7 +4,7 @@
 #include "game/BarWorld.h"
 #include "game/Bartender.h"
 
-Glass::Glass(FrameSet* frames, int32_t lane_) : Actor(frames), lane(lane_)
+Glass::Glass(BarWorld& world, FrameSet* frames, int32_t lane_) : Actor(frames), lane(lane_), world_(world)
 {
     SetPosition(bar::kPourAt[lane].x, bar::kPourAt[lane].y, 0);
     ShowFrame(PictureFull);
@@ -38,7 +38,7 @@ void Glass::Check()
     const int32_t rightEnd = bar::kGlassRightEnd[lane];
     if (empty && !broken && !falling && ux > static_cast<uint32_t>(rightEnd - 20)) {
         // Caught by the bartender standing in the lane, even in the middle of a tap.
-        if (bar::bartender != nullptr && bar::bartender->lane == lane) dead = 1;
+        if (world_.bartender != nullptr && world_.bartender->lane == lane) dead = 1;
         if (!dead && ux > static_cast<uint32_t>(rightEnd)) {
             falling = true;
             fallTimer = 10;
@@ -57,7 +57,7 @@ void Glass::Check()
     if (broken) {
         if (!warnedOnce) {
             warnedOnce = true;
-            bar::RaiseWarning();
+            world_.RaiseWarning();
         }
         ShowFrame(empty ? PictureBrokenEmpty : PictureBrokenFull);
     } else {

@@ -5,6 +5,7 @@
 
 #include "engine/Actor.h"
 
+class BarWorld;
 class FrameSet;
 
 class Glass : public Actor {
@@ -13,7 +14,7 @@ public:
     enum Picture : int32_t { PictureFull = 5, PictureEmpty = 6, PictureBrokenFull = 7, PictureBrokenEmpty = 8 };
 
     // A full glass at the pouring place of `lane`.
-    Glass(FrameSet* frames, int32_t lane);
+    Glass(BarWorld& world, FrameSet* frames, int32_t lane);
     ~Glass() override = default;
 
     void Move() override;
@@ -29,4 +30,7 @@ public:
     bool warnedOnce = false;
     bool falling = false;   // an empty glass that went past the tap end of the lane
     bool inHand = true;     // poured and not moved yet (drawing only)
+
+private:
+    BarWorld& world_;
 };

@@ -6,7 +6,7 @@
 #include "game/Glass.h"
 #include "platform/Clock.h"
 
-Guest::Guest(FrameSet* frames, int32_t index, int32_t look) : Actor(frames)
+Guest::Guest(BarWorld& world, FrameSet* frames, int32_t index, int32_t look) : Actor(frames), world_(world)
 {
     lane = index % bar::kLanes;
     SetPosition(float((index / bar::kLanes) * kSeatSpacing + bar::kDoorX[lane]), float(bar::kWalkY[lane]), 0);
@@ -44,10 +44,10 @@ void Guest::Check()
     // Leaving through the door. The guest still runs the rules below in this call and is
     // removed from the lists afterwards.
     if (ix < bar::kDoorX[lane]) {
-        if (bar::scoreDisplay != nullptr) {
-            const uint32_t now = bar::clock != nullptr ? bar::clock->now() : 0;
-            const uint32_t since = now - static_cast<uint32_t>(bar::levelStartTime.Get());
-            bar::scoreDisplay->Add(LeavingScore(since));
+        if (world_.scoreDisplay != nullptr) {
+            const uint32_t now = world_.clock != nullptr ? world_.clock->now() : 0;
+            const uint32_t since = now - static_cast<uint32_t>(world_.levelStartTime.Get());
+            world_.scoreDisplay->Add(LeavingScore(since));
         }
         if (glass != nullptr) glass->dead = 1;
         dead = 1;
@@ -55,7 +55,7 @@ void Guest::Check()
 
     if (ix > bar::kCounterEndX[lane] && !atBar) {
         atBar = true;
-        bar::RaiseWarning();
+        world_.RaiseWarning();
     }
 
     if (glass != nullptr) {
@@ -67,15 +67,15 @@ void Guest::Check()
             glass->empty = true;
             glass->SetPosition(x + 7, glass->y, 0);
             glass = nullptr;
-            bar::drinkingGuests[lane].Remove(this);
-            bar::waitingGuests[lane].PushFront(this);
+            world_.drinkingGuests[lane].Remove(this);
+            world_.waitingGuests[lane].PushFront(this);
         }
     }
 
     // A guest who has just left catches nothing: the glass would stay held, hidden, by a guest
     // no longer in the bar, and the level could never be cleared.
     if (glass == nullptr && !dead) {
-        SceneList& glasses = bar::laneGlasses[lane];
+        SceneList& glasses = world_.laneGlasses[lane];
         for (SceneNode* node = glasses.First(); node != nullptr; node = glasses.Next()) {
             auto* g = static_cast<Glass*>(node);
             const int32_t d = g->ix - ix;
@@ -83,8 +83,8 @@ void Guest::Check()
                 g->held = true;
                 glass = g;
                 drinkTimer = kDrinkFrames;
-                bar::waitingGuests[lane].Remove(this);
-                bar::drinkingGuests[lane].PushFront(this);
+                world_.waitingGuests[lane].Remove(this);
+                world_.drinkingGuests[lane].PushFront(this);
                 break;
             }
         }

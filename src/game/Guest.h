@@ -5,6 +5,7 @@
 
 #include "engine/Actor.h"
 
+class BarWorld;
 class FrameSet;
 class Glass;
 
@@ -16,7 +17,7 @@ public:
 
     // Guest `index` of the level (lane index mod 4, the (index div 4)-th of its lane) in `look`
     // (0 to 4; frames look * 3 .. look * 3 + 2 of the guest set).
-    Guest(FrameSet* frames, int32_t index, int32_t look);
+    Guest(BarWorld& world, FrameSet* frames, int32_t index, int32_t look);
     ~Guest() override = default;
 
     void Move() override;
@@ -33,4 +34,7 @@ public:
     bool walkPhase = false;   // which walking picture is shown
     int16_t baseFrame = 0;    // look * 3
     bool atBar = false;       // reached the end of the counter and raised its warning
+
+private:
+    BarWorld& world_;
 };

@@ -158,13 +158,11 @@ protected:
     void SetUp() override
     {
         resetAppState();
-        bar::ResetWorld();
     }
     void TearDown() override
     {
         shell.reset();
         services.reset();
-        bar::ResetWorld();
     }
 
     void storeDword(const std::string& name, uint32_t v)

@@ -55,24 +55,24 @@ TEST_F(ShellGamepadTest, DpadChangesLanesAndAPours)
     tap(PadButton::A);  // SPACE starts as well
     untilPlaying();
     passes(2);
-    ASSERT_EQ(bar::bartender->lane, 0);
+    ASSERT_EQ(game().world.bartender->lane, 0);
 
     tap(PadButton::DpadDown);
     passes(2);
-    EXPECT_EQ(bar::bartender->lane, 1);
+    EXPECT_EQ(game().world.bartender->lane, 1);
     pads.push(PadEvent::axis(kPad, PadAxis::LeftY, 30000));  // the stick: one lane per push
     passes(3);
     pads.push(PadEvent::axis(kPad, PadAxis::LeftY, 0));
     passes(2);
-    EXPECT_EQ(bar::bartender->lane, 2);
+    EXPECT_EQ(game().world.bartender->lane, 2);
     tap(PadButton::DpadUp);
     passes(2);
-    EXPECT_EQ(bar::bartender->lane, 1);
+    EXPECT_EQ(game().world.bartender->lane, 1);
 
-    const int32_t before = bar::laneGlasses[1].Count();
+    const int32_t before = game().world.laneGlasses[1].Count();
     tap(PadButton::A);
     passes(10);
-    EXPECT_EQ(bar::laneGlasses[1].Count(), before + 1);
+    EXPECT_EQ(game().world.laneGlasses[1].Count(), before + 1);
 }
 
 TEST_F(ShellGamepadTest, BAnswersNoToTheScoreQuestion)

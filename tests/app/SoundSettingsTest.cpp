@@ -212,7 +212,6 @@ TEST_F(ShellSoundTest, SwitchesAreRememberedAndShownAfterEveryTranslation)
 
     // The next run starts with them.
     resetAppState();
-    bar::ResetWorld();
     start();
     EXPECT_FALSE(appState().musicOn);
     EXPECT_FALSE(appState().effectsOn);

@@ -132,7 +132,7 @@ TEST_F(BoardTest, PouredMugIsStillInTheHandInThePourFrame)
 TEST_F(BoardTest, SignNamesTheNextLevelInTheLastFramesOfTheCheering)
 {
     StartPlay(9);
-    bar::ClearBar();
+    world().ClearBar();
     Pass();
     ASSERT_TRUE(bartender().levelDone);
     const int signX = 104 + 5, signY = 6 + 5;

@@ -41,7 +41,7 @@ protected:
             if (game_->startAllowed) game_->startRequested = true;
         };
         game_ = std::make_unique<BarGame>(services);
-        bar::playEffect = [this](int id) { effects.push_back(id); };
+        world().playEffect = [this](int id) { effects.push_back(id); };
     }
     void TearDown() override
     {
@@ -50,6 +50,7 @@ protected:
     }
 
     BarGame& game() { return *game_; }
+    BarWorld& world() { return game_->world; }
     Bartender& bartender() { return *game().bartender(); }
     int32_t lives() { return game().livesDisplay->Get(); }
     int32_t score() { return game().scoreDisplay()->Get(); }
@@ -85,21 +86,21 @@ protected:
     // and nothing happens in lanes 0 to 2 for hundreds of frames.
     void EmptyBarWithBystander()
     {
-        bar::ClearBar();
+        world().ClearBar();
         SeatGuest(3);
     }
     Guest* SeatGuest(int32_t index, int32_t look = 0)
     {
-        auto* g = new Guest(&game().guestFrames, index, look);
-        bar::AddToBar(bar::ActorKind::Guest, g, g->lane);
+        auto* g = new Guest(world(), &game().guestFrames, index, look);
+        world().AddToBar(bar::ActorKind::Guest, g, g->lane);
         return g;
     }
     Glass* PutGlass(int32_t lane, float x, bool empty = false)
     {
-        auto* g = new Glass(&game().bartenderFrames, lane);
+        auto* g = new Glass(world(), &game().bartenderFrames, lane);
         g->SetPosition(x, g->y, 0);
         g->empty = empty;
-        bar::AddToBar(bar::ActorKind::Glass, g, lane);
+        world().AddToBar(bar::ActorKind::Glass, g, lane);
         return g;
     }
     bool Contains(SceneList& list, SceneNode* node)
@@ -111,7 +112,7 @@ protected:
     std::vector<Glass*> GlassesIn(int lane)
     {
         std::vector<Glass*> out;
-        for (SceneNode* n = bar::laneGlasses[lane].First(); n != nullptr; n = bar::laneGlasses[lane].Next())
+        for (SceneNode* n = world().laneGlasses[lane].First(); n != nullptr; n = world().laneGlasses[lane].Next())
             out.push_back(static_cast<Glass*>(n));
         return out;
     }

@@ -14,7 +14,7 @@ protected:
     // An empty bar but for one guest at the door of a lane other than `busyLane`.
     void BarWithBystanderAwayFrom(int busyLane)
     {
-        bar::ClearBar();
+        world().ClearBar();
         SeatGuest(busyLane == 3 ? 2 : 3);
     }
 };
@@ -43,13 +43,13 @@ TEST_P(LeftEnd, FullGlassNobodyCatchesBreaksAndWarnsOnce)
     EXPECT_EQ(glass->frame, game().bartenderFrames.frame(Glass::PictureBrokenFull));
     // It stays on the counter, visible, through the freeze, and warns no more.
     Pass(40);
-    EXPECT_TRUE(Contains(bar::laneGlasses[c.lane], glass));
+    EXPECT_TRUE(Contains(world().laneGlasses[c.lane], glass));
     EXPECT_TRUE(glass->visible);
     EXPECT_EQ(Count(bar::kSoundWarning), 1);
     EXPECT_EQ(lives(), 3);
     Pass();  // the level is replayed, without the glass and with one life less
     EXPECT_EQ(lives(), 2);
-    EXPECT_EQ(bar::laneGlasses[c.lane].Count(), 0);
+    EXPECT_EQ(world().laneGlasses[c.lane].Count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, LeftEnd,
@@ -66,10 +66,10 @@ TEST_P(EmptyGlassCatch, BartenderInTheLaneCatchesItPastRightEndMinusTwenty)
     Glass* glass = PutGlass(lane, float(rightEnd - 22), true);
     Pass();
     ASSERT_EQ(glass->ix, rightEnd - 20);  // not above it yet
-    EXPECT_TRUE(Contains(bar::laneGlasses[lane], glass));
+    EXPECT_TRUE(Contains(world().laneGlasses[lane], glass));
     Pass();
-    EXPECT_EQ(bar::laneGlasses[lane].Count(), 0);
-    EXPECT_EQ(bar::allActors.Count(), 1);
+    EXPECT_EQ(world().laneGlasses[lane].Count(), 0);
+    EXPECT_EQ(world().allActors.Count(), 1);
     EXPECT_EQ(score(), 0);
     EXPECT_TRUE(effects.empty());
     EXPECT_FALSE(bartender().warned);
@@ -83,10 +83,10 @@ TEST_F(GlassTest, CaughtInTheMiddleOfATap)
     Glass* glass = PutGlass(0, 283, true);
     Tap(Key::Space);
     Pass();
-    EXPECT_TRUE(Contains(bar::laneGlasses[0], glass));
+    EXPECT_TRUE(Contains(world().laneGlasses[0], glass));
     Pass();
     EXPECT_TRUE(bartender().tapping);
-    EXPECT_EQ(bar::laneGlasses[0].Count(), 0);
+    EXPECT_EQ(world().laneGlasses[0].Count(), 0);
 }
 
 TEST_F(GlassTest, EmptyGlassPastTheTapEndFallsNineFramesThenBreaks)
@@ -124,7 +124,7 @@ TEST_F(GlassTest, MovingIntoTheLaneAsItPassesTheEndStillCatchesIt)
     Tap(Key::Up);  // he changes lane before the glass's rules run
     Pass();
     EXPECT_EQ(bartender().lane, 0);
-    EXPECT_EQ(bar::laneGlasses[0].Count(), 0);
+    EXPECT_EQ(world().laneGlasses[0].Count(), 0);
     EXPECT_FALSE(bartender().warned);
 }
 

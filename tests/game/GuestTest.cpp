@@ -15,7 +15,7 @@ protected:
     void LevelStartedBeforeNextPass(uint32_t ms)
     {
         const uint32_t nextTickTime = game().frameCount * game().framePeriod;
-        bar::levelStartTime.Set(static_cast<int32_t>(nextTickTime - ms));
+        world().levelStartTime.Set(static_cast<int32_t>(nextTickTime - ms));
     }
 };
 
@@ -31,7 +31,7 @@ TEST_P(Seating, GuestsDealtOverTheLanesWithLooksOfTheLevel)
     const SeatingCase& c = GetParam();
     StartPlay(c.level);
     std::vector<Guest*> guests;
-    for (SceneNode* n = bar::allActors.First(); n != nullptr; n = bar::allActors.Next())
+    for (SceneNode* n = world().allActors.First(); n != nullptr; n = world().allActors.Next())
         guests.push_back(dynamic_cast<Guest*>(n));
     ASSERT_EQ(int32_t(guests.size()), c.level);
     for (int32_t i = 0; i < c.level; ++i) {
@@ -75,8 +75,8 @@ TEST_P(CatchWindow, FullGlassWithinThreePixelsIsCaught)
     const bool caught = std::abs(d) <= 3;
     EXPECT_EQ(guest->glass == glass, caught);
     EXPECT_EQ(glass->held, caught);
-    EXPECT_EQ(Contains(bar::drinkingGuests[0], guest), caught);
-    EXPECT_EQ(Contains(bar::waitingGuests[0], guest), !caught);
+    EXPECT_EQ(Contains(world().drinkingGuests[0], guest), caught);
+    EXPECT_EQ(Contains(world().waitingGuests[0], guest), !caught);
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, CatchWindow, ::testing::Range(-5, 6));
@@ -125,8 +125,8 @@ TEST_F(GuestTest, DrinksSixtyFramesPushedBackSixtyOnePixelsThenReturnsTheEmptyGl
     EXPECT_FALSE(glass->held);
     EXPECT_FLOAT_EQ(glass->x, 150.5f - 61 + 7);
     EXPECT_EQ(glass->iy, 68);
-    EXPECT_TRUE(Contains(bar::waitingGuests[0], guest));
-    EXPECT_FALSE(Contains(bar::drinkingGuests[0], guest));
+    EXPECT_TRUE(Contains(world().waitingGuests[0], guest));
+    EXPECT_FALSE(Contains(world().drinkingGuests[0], guest));
     Pass();  // walking forward again; the glass slides back
     EXPECT_FLOAT_EQ(guest->x, 150.5f - 61 + 0.5f);
     EXPECT_FLOAT_EQ(glass->x, 150.5f - 61 + 7 + 2);
@@ -154,9 +154,9 @@ TEST_P(Leaving, ScoresTimeBonusAndTen)
     Pass();
     EXPECT_EQ(score(), c.points);
     // The guest left with the glass; only the bystander is left.
-    EXPECT_EQ(bar::allActors.Count(), 1);
-    EXPECT_EQ(bar::laneGlasses[0].Count(), 0);
-    EXPECT_EQ(bar::drinkingGuests[0].Count(), 0);
+    EXPECT_EQ(world().allActors.Count(), 1);
+    EXPECT_EQ(world().laneGlasses[0].Count(), 0);
+    EXPECT_EQ(world().drinkingGuests[0].Count(), 0);
     EXPECT_EQ(Guest::LeavingScore(c.elapsedMs), c.points);
 }
 
@@ -181,9 +181,9 @@ TEST_F(GuestTest, GuestLeavingInTheFrameItLetsGoCatchesNothing)
     Pass();
     ASSERT_EQ(second->ix, 79);
     EXPECT_FALSE(second->held);
-    EXPECT_FALSE(Contains(bar::allActors, first));
-    EXPECT_EQ(bar::waitingGuests[0].Count(), 0);
-    EXPECT_EQ(bar::drinkingGuests[0].Count(), 0);
+    EXPECT_FALSE(Contains(world().allActors, first));
+    EXPECT_EQ(world().waitingGuests[0].Count(), 0);
+    EXPECT_EQ(world().drinkingGuests[0].Count(), 0);
     Pass();
     EXPECT_EQ(second->ix, 75);  // still sliding towards the end of the counter
 }

@@ -30,7 +30,7 @@ protected:
 TEST_F(RulesTest, SeveralWarningsInOneFrameCostOneLife)
 {
     StartPlay();
-    bar::ClearBar();
+    world().ClearBar();
     SeatGuest(3);
     PutGlass(0, 68);                  // 64 after its slide: below 65
     PutGlass(1, 56);                  // 52: below 53
@@ -44,7 +44,7 @@ TEST_F(RulesTest, SeveralWarningsInOneFrameCostOneLife)
     Pass();
     EXPECT_EQ(lives(), 2);
     EXPECT_EQ(level(), 1);
-    EXPECT_EQ(bar::allActors.Count(), 1);  // level 1 seated again
+    EXPECT_EQ(world().allActors.Count(), 1);  // level 1 seated again
     EXPECT_FALSE(bartender().warned);
     Pass(100);
     EXPECT_EQ(lives(), 2);
@@ -63,9 +63,9 @@ TEST_F(RulesTest, WarningReplaysTheLevelFromTheStartKeepingScoreAndLevel)
     EXPECT_EQ(level(), 3);
     EXPECT_EQ(score(), 250);
     EXPECT_EQ(bartender().lane, 0);
-    EXPECT_EQ(uint32_t(bar::levelStartTime.Get()), warnedAt + 41 * 40);
+    EXPECT_EQ(uint32_t(world().levelStartTime.Get()), warnedAt + 41 * 40);
     int guests = 0;
-    for (SceneNode* n = bar::allActors.First(); n != nullptr; n = bar::allActors.Next()) {
+    for (SceneNode* n = world().allActors.First(); n != nullptr; n = world().allActors.Next()) {
         auto* g = dynamic_cast<Guest*>(n);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(g->ix, bar::kDoorX[g->lane]);
@@ -83,13 +83,13 @@ TEST_F(RulesTest, FromLevel29EverySetUpWarnsAtOnceUntilTheGameEnds)
     for (int expectedLives : {2, 1}) {
         Pass(41);
         EXPECT_EQ(lives(), expectedLives);
-        EXPECT_EQ(bar::allActors.Count(), 29);
+        EXPECT_EQ(world().allActors.Count(), 29);
         Pass();
         EXPECT_TRUE(bartender().warned);
     }
     Pass(41);  // the third warning takes the last life and empties the bar
     EXPECT_EQ(lives(), 0);
-    EXPECT_EQ(bar::allActors.Count(), 0);
+    EXPECT_EQ(world().allActors.Count(), 0);
     EXPECT_TRUE(inPlay());
     EXPECT_FALSE(game().playStage.frozen);
     EXPECT_EQ(score(), 0);  // an empty bar with no life left is not a cleared level
@@ -106,7 +106,7 @@ TEST_F(RulesTest, FromLevel29EverySetUpWarnsAtOnceUntilTheGameEnds)
 TEST_F(RulesTest, ClearedBarScoresCheersAndSeatsTheNextLevel)
 {
     StartPlay();
-    bar::ClearBar();
+    world().ClearBar();
     Pass();
     EXPECT_EQ(score(), 100);
     EXPECT_EQ(Count(bar::kSoundLevelCleared), 1);
@@ -117,7 +117,7 @@ TEST_F(RulesTest, ClearedBarScoresCheersAndSeatsTheNextLevel)
     EXPECT_EQ(bartender().shownPose(), Bartender::PoseCheering);
     Pass();
     EXPECT_EQ(level(), 2);
-    EXPECT_EQ(bar::allActors.Count(), 2);
+    EXPECT_EQ(world().allActors.Count(), 2);
     EXPECT_FALSE(bartender().levelDone);
     EXPECT_EQ(score(), 100);
 }
@@ -247,11 +247,11 @@ TEST_F(RulesTest, NewGameDuringPlayReturnsToTheTitleAndKeepsTheBarUntilTheNextSt
     game().NewGame();  // F1 in the shell
     Pass();
     EXPECT_EQ(current(), &game().titleStage);
-    EXPECT_EQ(bar::allActors.Count(), 4);
+    EXPECT_EQ(world().allActors.Count(), 4);
     EXPECT_EQ(level(), 1);
     EXPECT_TRUE(game().idle);
     StartAgain();
-    EXPECT_EQ(bar::allActors.Count(), 1);
+    EXPECT_EQ(world().allActors.Count(), 1);
 }
 
 TEST_F(RulesTest, HoldingSpaceOnTheTitleStartsOnce)
@@ -262,7 +262,7 @@ TEST_F(RulesTest, HoldingSpaceOnTheTitleStartsOnce)
     ASSERT_TRUE(inPlay());
     Pass(20);
     // The held key started the game but never registers as a tap.
-    EXPECT_EQ(bar::laneGlasses[0].Count(), 0);
+    EXPECT_EQ(world().laneGlasses[0].Count(), 0);
     EXPECT_FALSE(bartender().tapping);
 }
 

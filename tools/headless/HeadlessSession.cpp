@@ -10,7 +10,6 @@
 HeadlessSession::HeadlessSession()
 {
     resetAppState();
-    bar::ResetWorld();
     PlatformServices platform;
     platform.clock = &clock_;
     platform.keys = &keys_;
@@ -31,7 +30,6 @@ HeadlessSession::~HeadlessSession()
 {
     shell_.reset();
     services_.reset();
-    bar::ResetWorld();
 }
 
 BarGame& HeadlessSession::game() { return *shell_->game(); }

@@ -41,7 +41,7 @@ Plan Decide(HeadlessSession& session, int framesSinceArrow)
     int urgentLane = -1;
     int urgentFrames = 1 << 30;
     int walking[4] = {}, fullInFlight[4] = {};
-    for (SceneNode* n = bar::allActors.First(); n != nullptr; n = bar::allActors.Next()) {
+    for (SceneNode* n = session.game().world.allActors.First(); n != nullptr; n = session.game().world.allActors.Next()) {
         if (auto* g = dynamic_cast<Glass*>(n)) {
             if (g->empty && !g->falling && !g->broken && !g->held) {
                 const int frames = (bar::kGlassRightEnd[g->lane] - 20 - g->ix) / 2;
