@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # CI=true (set by .ci/run) builds with warnings as errors, also in a build folder configured before.
 WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 
-.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean server
+.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean server package
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,11 @@ server: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Debian packages (the game, and the score server when it is built) from the build, into $(BUILD)/packages.
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake -B packages
+	@ls -1 $(BUILD)/packages/*.deb
 
 bench: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)

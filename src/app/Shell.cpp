@@ -92,6 +92,8 @@ void Shell::startUp()
         if (!bar.addButton(button, spec.height)) delete button;
     }
     window_->createWindow();
+    // The same wish as F11; the next present goes full screen.
+    if (session.fullScreen) window_->onMaximizeRequest();
     if (trace && services_.platform.window) {
         int width = 0, height = 0;
         services_.platform.window->clientSize(width, height);
@@ -100,7 +102,7 @@ void Shell::startUp()
 
     services_.strings.attachWindow(window_->windowHandle());
     services_.strings.attachButtons(&bar);
-    const uint32_t language = settings_.ReadDword("language");
+    const uint32_t language = session.language ? *session.language : settings_.ReadDword("language");
     // 0 (also when absent) German, 1 English; any other value loads no table.
     if (language == Language::German || language == Language::English) setLanguage(language);
     showSoundChecks();

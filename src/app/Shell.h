@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
+
 class BarGame;
 class MainWindow;
 class SettingsStore;
@@ -43,6 +45,9 @@ public:
     MainWindow* window() const { return window_.get(); }
     BarGame* game() const { return game_.get(); }
     bool isClosing() const;
+
+    // The command line's choices for this session, read by startUp; never stored.
+    SessionOptions session;
 
     // Receives one line for every stage change, command and language switch (debugging; unset
     // by default).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/Platform.h"
 #include "app/Shell.h"
 #include "app/SystemServices.h"
@@ -39,10 +40,19 @@ std::unique_ptr<FileKeyValueStore> fileStore(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // --help, --version and a wrong command line are answered before the toolkit wants a display.
+    const CommandLineOutcome commandLine = readCommandLine(
+        argumentList(argc, argv),
+        {WxPlatform::libraryVersion(), sdlLibraryVersion(), fluidLibraryVersion(), curlLibraryVersion()});
+    std::fputs(commandLine.out.c_str(), stdout);
+    std::fputs(commandLine.err.c_str(), stderr);
+    if (!commandLine.run) return commandLine.exitCode;
+
     installBuiltinResources();
 
+    // The toolkit gets only the program name: every option is ours and has been read.
     std::string error;
-    std::unique_ptr<WxPlatform> wx = WxPlatform::start(argc, argv, error);
+    std::unique_ptr<WxPlatform> wx = WxPlatform::start(argc > 0 ? 1 : 0, argv, error);
     if (!wx) {
         std::fprintf(stderr, "kruglauf: %s\n", error.c_str());
         return 1;
@@ -76,6 +86,7 @@ int main(int argc, char** argv)
         SettingsStore settings(settingsFile.get());
         SystemServices services(platform);
         Shell shell(services, settings);
+        shell.session = commandLine.options;
         if (std::getenv("KRUGLAUF_DEBUG"))
             shell.trace = [](const std::string& line) { std::fprintf(stderr, "kruglauf: %s\n", line.c_str()); };
         shell.startUp();

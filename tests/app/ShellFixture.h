@@ -196,6 +196,7 @@ protected:
         services = std::make_unique<SystemServices>(p);
         settings = std::make_unique<SettingsStore>(&settingsStore);
         shell = std::make_unique<Shell>(*services, *settings);
+        shell->session = session;
         shell->trace = [this](const std::string& line) { traced.push_back(line); };
         shell->startUp();
     }
@@ -228,5 +229,6 @@ protected:
     std::unique_ptr<SystemServices> services;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Shell> shell;
+    SessionOptions session;  // the command line's choices handed to the shell by start()
     std::vector<std::string> traced;
 };

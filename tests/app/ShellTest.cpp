@@ -102,6 +102,51 @@ TEST_F(ShellTest, StoredLanguageChoosesTheTable)
     }
 }
 
+TEST_F(ShellTest, CommandLineLanguageHoldsForTheSessionWithoutBeingStored)
+{
+    struct Case {
+        int stored;  // -1: absent
+        uint32_t chosen;
+        const char* firstMenu;
+    };
+    const Case cases[] = {
+        {-1, Language::English, "Game"},
+        {0, Language::English, "Game"},
+        {1, Language::German, "Spiel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TearDown();
+        SetUp();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.stored >= 0) storeDword("language", uint32_t(c.stored));
+        session.language = c.chosen;
+        start();
+        EXPECT_EQ(ws.menu[0].text, c.firstMenu);
+        shell->shutDown();
+        if (c.stored < 0) {
+            EXPECT_FALSE(settingsStore.read("language").has_value());
+        } else {
+            EXPECT_EQ(readDword("language"), uint32_t(c.stored));
+        }
+    }
+}
+
+TEST_F(ShellTest, CommandLineFullScreenIsTheFullScreenWish)
+{
+    session.fullScreen = true;
+    start();
+    EXPECT_TRUE(window().fullScreenWanted());
+    shell->runPass();
+    EXPECT_TRUE(window().fullScreenActive());
+    EXPECT_TRUE(ws.fullScreen);
+    // F11 (the same wish) leaves it again.
+    window().onMaximizeRequest();
+    shell->runPass();
+    EXPECT_FALSE(window().fullScreenActive());
+}
+
 TEST_F(ShellTest, HeldEnterDelaysStartUpUntilReleased)
 {
     HeldEnter enter(5);

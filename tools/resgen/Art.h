@@ -31,6 +31,9 @@ std::vector<Canvas> drawBartenderSet(const ArtContext& a);
 std::vector<Canvas> drawGuests(const ArtContext& a);
 // The program icon, a square beer mug of the given size.
 Canvas drawIcon(const ArtContext& a, int size);
+// The desktop's program icons: the sizes the hicolor theme gets, each drawn for its size.
+constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+Canvas drawAppIcon(const ArtContext& a, int size);
 
 // Shared pieces.
 enum class MugState { Full, Empty, Grey };

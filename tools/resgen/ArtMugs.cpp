@@ -1,5 +1,8 @@
 // Mugs in every state, the lives icon, the score digits and the program icon.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Art.h"
 #include "Layout.h"
@@ -155,4 +158,182 @@ Canvas drawIcon(const ArtContext& a, int size)
             if (!c.opaque(xx, y) && ring.opaque(xx, y)) out.set(xx, y, a.pal["foam3"]);
     out.draw(c, 0, 0);
     return out;
+}
+
+namespace {
+
+// Opaque pixels within `t` steps of a clear pixel become c: an outline of t pixels, rounded by
+// alternating the 4- and the 8-neighbourhood.
+void thickOutline(Canvas& c, uint8_t colour, int t)
+{
+    Canvas mask = c;
+    for (int i = 0; i < t; ++i) {
+        const bool diagonal = i % 2 == 1;
+        std::vector<std::pair<int, int>> edge;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                if (!mask.opaque(x, y)) continue;
+                bool border = !mask.opaque(x - 1, y) || !mask.opaque(x + 1, y) || !mask.opaque(x, y - 1) ||
+                              !mask.opaque(x, y + 1);
+                if (diagonal)
+                    border = border || !mask.opaque(x - 1, y - 1) || !mask.opaque(x + 1, y - 1) ||
+                             !mask.opaque(x - 1, y + 1) || !mask.opaque(x + 1, y + 1);
+                if (border) edge.push_back({x, y});
+            }
+        for (auto [x, y] : edge) {
+            mask.set(x, y, kClear);
+            c.set(x, y, colour);
+        }
+    }
+}
+
+// Clear pixels within `t` steps of the shape become c.
+void thickRing(Canvas& c, uint8_t colour, int t)
+{
+    for (int i = 0; i < t; ++i) {
+        Canvas before = c;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                if (before.opaque(x, y)) continue;
+                bool near = before.opaque(x - 1, y) || before.opaque(x + 1, y) || before.opaque(x, y - 1) ||
+                            before.opaque(x, y + 1);
+                if (i % 2 == 1)
+                    near = near || before.opaque(x - 1, y - 1) || before.opaque(x + 1, y - 1) ||
+                           before.opaque(x - 1, y + 1) || before.opaque(x + 1, y + 1);
+                if (near) c.set(x, y, colour);
+            }
+    }
+}
+
+void roundedRect(Canvas& c, double x0, double y0, double x1, double y1, double r, uint8_t colour)
+{
+    for (int y = int(std::floor(y0)); y <= int(std::ceil(y1)); ++y)
+        for (int x = int(std::floor(x0)); x <= int(std::ceil(x1)); ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            if (px < x0 || px > x1 || py < y0 || py > y1) continue;
+            const double cx = std::clamp(px, x0 + r, x1 - r), cy = std::clamp(py, y0 + r, y1 - r);
+            if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r) c.set(x, y, colour);
+        }
+}
+
+// The mug for 128 pixels and more: the same mug as the small icons, drawn with outlines, bubbles
+// and foam that grow with the size instead of single pixels.
+Canvas drawLargeIcon(const ArtContext& a, int size)
+{
+    const ArtPalette& p = a.pal;
+    const Ramp glass = ramp(p, "glass"), beer = ramp(p, "beer"), foam = ramp(p, "foam");
+    const double S = size;
+    const int ink = std::max(2, size / 40);
+    const double bx0 = S * 4 / 32, bx1 = S * 21.5 / 32, top = S * 9.5 / 32, base = S * 30 / 32;
+    const double bw = bx1 - bx0, bh = base - top;
+    Canvas out(size, size);
+
+    // Handle: a rounded ring on the right, its root hidden under the body.
+    {
+        Canvas h(size, size);
+        const double hx0 = bx1 - bw * 0.1, hx1 = bx1 + bw * 0.42, hy0 = top + bh * 0.17, hy1 = base - bh * 0.2;
+        const double th = bw * 0.15;
+        roundedRect(h, hx0, hy0, hx1, hy1, bw * 0.14, 1);
+        Canvas hole(size, size);
+        roundedRect(hole, hx0, hy0 + th, hx1 - th, hy1 - th, bw * 0.06, 1);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                if (hole.opaque(x, y)) h.set(x, y, kClear);
+                if (!h.opaque(x, y)) continue;
+                const double u = (x + 0.5 - hx0) / (hx1 - hx0), v = (y + 0.5 - hy0) / (hy1 - hy0);
+                uint8_t c = glass[3];
+                if (u > 0.8 || v > 0.85) c = glass[1];
+                else if (v < 0.12 && u < 0.75) c = glass[4];
+                h.set(x, y, c);
+            }
+        thickOutline(h, p["ink"], ink);
+        out.draw(h, 0, 0);
+    }
+
+    // Body: glass walls and foot, the beer banded from the light left to the shaded right.
+    Canvas body(size, size);
+    roundedRect(body, bx0, top, bx1, base, bw * 0.08, 1);
+    const double foot = base - bh * 0.11;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            if (!body.opaque(x, y)) continue;
+            const double u = (x + 0.5 - bx0) / bw, v = (y + 0.5 - top) / bh;
+            uint8_t c;
+            if (y + 0.5 >= foot) {
+                c = u < 0.3 ? glass[4] : (u > 0.75 ? glass[1] : glass[3]);
+                if (y + 0.5 < foot + ink) c = glass[2];
+            } else if (u < 0.05) {
+                c = glass[4];
+            } else if (u > 0.95) {
+                c = glass[1];
+            } else {
+                c = u < 0.24 ? beer[3] : (u < 0.66 ? beer[2] : (u < 0.86 ? beer[1] : beer[0]));
+                if (u > 0.1 && u < 0.15 && v > 0.12 && v < 0.8) c = beer[4];  // the glass's shine
+            }
+            body.set(x, y, c);
+        }
+    // Bubbles rising in columns, lighter on the lit side.
+    const double r = std::max(1.5, S / 110);
+    for (int col = 0; col < 5; ++col)
+        for (int row = 0; row < 6; ++row) {
+            const double u = 0.3 + col * 0.12, v = 0.18 + row * 0.12 + (col % 2) * 0.06;
+            if (v > 0.82) continue;
+            const double cx = bx0 + u * bw, cy = top + v * bh;
+            Canvas bubble(size, size);
+            bubble.ellipse(cx, cy, r * (1 + (row % 3) * 0.25), r * (1 + (row % 3) * 0.25), u < 0.6 ? beer[4] : beer[3]);
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (bubble.opaque(x, y) && body.opaque(x, y)) body.set(x, y, bubble.get(x, y));
+        }
+    thickOutline(body, p["ink"], ink);
+    out.draw(body, 0, 0);
+
+    // Foam: a cap of round heads over the rim, with a drip down the front.
+    Canvas f(size, size);
+    const double capTop = top - bh * 0.14, capBottom = top + bh * 0.13;
+    roundedRect(f, bx0 - ink * 0.8, capTop + bh * 0.06, bx1 + ink * 0.8, capBottom, bh * 0.07, 1);
+    const double heads[][3] = {{0.12, 0.10, 0.16}, {0.36, 0.02, 0.2}, {0.62, 0.07, 0.17}, {0.86, 0.12, 0.15}};
+    for (const auto& hd : heads) f.ellipse(bx0 + hd[0] * bw, capTop + bh * hd[1] + bw * hd[2] * 0.75, bw * hd[2], bw * hd[2] * 0.8, 1);
+    const double dripX = bx0 + bw * 0.3, dripW = bw * 0.09;
+    roundedRect(f, dripX, capBottom - bh * 0.05, dripX + dripW, capBottom + bh * 0.12, dripW / 2, 1);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            if (!f.opaque(x, y)) continue;
+            const double v = (y + 0.5 - capTop) / (capBottom - capTop);
+            f.set(x, y, v > 0.9 ? foam[1] : (v > 0.72 ? foam[2] : foam[3]));
+        }
+    // Light on the upper left of every head.
+    for (const auto& hd : heads) {
+        Canvas lit(size, size);
+        const double hx = bx0 + hd[0] * bw, hy = capTop + bh * hd[1] + bw * hd[2] * 0.75;
+        lit.ellipse(hx - bw * hd[2] * 0.25, hy - bw * hd[2] * 0.25, bw * hd[2] * 0.45, bw * hd[2] * 0.3, foam[4]);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (lit.opaque(x, y) && f.opaque(x, y)) f.set(x, y, foam[4]);
+    }
+    // Bubbles in the foam.
+    for (int i = 0; i < 6; ++i) {
+        const double cx = bx0 + bw * (0.1 + i * 0.16), cy = capBottom - bh * (0.1 + (i % 2) * 0.05);
+        Canvas dot(size, size);
+        dot.ellipse(cx, cy, r * 0.9, r * 0.9, foam[1]);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (dot.opaque(x, y) && f.opaque(x, y)) f.set(x, y, foam[1]);
+    }
+    thickOutline(f, p["ink"], ink);
+    out.draw(f, 0, 0);
+
+    // The light ring outside keeps the mug readable on dark and light panels, as on the small icons.
+    thickRing(out, foam[3], std::max(2, size / 64));
+    return out;
+}
+
+}  // namespace
+
+Canvas drawAppIcon(const ArtContext& a, int size)
+{
+    if (size >= 128) return drawLargeIcon(a, size);
+    const std::string hand = "icon" + std::to_string(size);
+    if (a.maps.has(hand)) return a.maps[hand];
+    return drawIcon(a, size);
 }

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     }
     PixelMaps maps;
     BitmapFont big, small;
-    for (const char* f : {"digits.txt"}) {
+    for (const char* f : {"digits.txt", "icons.txt"}) {
         if (!maps.load(res + "/art/" + f, pal, err)) {
             std::fprintf(stderr, "kr-resgen: %s\n", err.c_str());
             return 1;
@@ -120,6 +120,13 @@ int main(int argc, char** argv)
     for (int size : {32, 48}) {
         const Canvas icon = drawIcon(a, size);
         pendingPngs.push_back({out + "/icon-" + std::to_string(size == 32 ? 340 : 341) + ".png", icon});
+    }
+    // The desktop's icons of the program, one drawing per size.
+    std::filesystem::create_directories(out + "/icons");
+    for (int size : kAppIconSizes) {
+        const Canvas icon = drawAppIcon(a, size);
+        check(icon.w == size && icon.h == size, "program icon " + std::to_string(size) + " has the wrong size");
+        pendingPngs.push_back({out + "/icons/kruglauf-" + std::to_string(size) + ".png", icon});
     }
 
     // Sounds.

@@ -1,6 +1,7 @@
 // HttpClient over a blocking libcurl easy handle, with bounded timeouts.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/HttpClient.h"
 
@@ -33,3 +34,6 @@ private:
 // The backend the entry point installs; null when libcurl cannot be started (the program is then
 // offline).
 std::unique_ptr<HttpClient> createCurlHttpClient();
+
+// "libcurl <version>" as built, with the loaded library's version where it differs.
+std::string curlLibraryVersion();

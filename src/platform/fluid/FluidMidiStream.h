@@ -32,3 +32,6 @@ std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, const std::stri
 // The same with given candidates; `firstNamedByUser` makes a failure of the first one a message.
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, std::vector<std::string> candidates,
                                                   bool firstNamedByUser);
+
+// "FluidSynth <version>" as built, with the loaded library's version where it differs.
+std::string fluidLibraryVersion();

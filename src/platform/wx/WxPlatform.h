@@ -13,6 +13,8 @@ public:
     // Starts the toolkit. Returns null, with a one-line reason in `error`, when no display can be
     // opened; the caller then has no window at all.
     static std::unique_ptr<WxPlatform> start(int argc, char** argv, std::string& error);
+    // "wxWidgets <version>" as built; needs no display.
+    static std::string libraryVersion();
     ~WxPlatform();
     WxPlatform(const WxPlatform&) = delete;
     WxPlatform& operator=(const WxPlatform&) = delete;

@@ -1,0 +1,84 @@
+// The command line: session options, help and version, and wrong command lines with exit code 2.
+#include <gtest/gtest.h>
+
+#include "BuildConfig.h"
+#include "app/CommandLine.h"
+#include "ui/StringTable.h"
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    bool run;
+    int exitCode;
+    bool fullScreen;
+    int language;         // -1: none chosen
+    const char* inOut;    // expected in stdout ("" when stdout must be empty)
+    const char* inError;  // expected in stderr ("" when stderr must be empty)
+};
+
+const Case kCases[] = {
+    {{}, true, 0, false, -1, "", ""},
+    {{"--fullscreen"}, true, 0, true, -1, "", ""},
+    {{"--lang", "de"}, true, 0, false, int(Language::German), "", ""},
+    {{"--lang=en", "--fullscreen"}, true, 0, true, int(Language::English), "", ""},
+    {{"--lang", "en", "--lang", "de"}, true, 0, false, int(Language::German), "", ""},  // the last one counts
+    {{"--help"}, false, 0, false, -1, "Usage: kruglauf", ""},
+    {{"-h"}, false, 0, false, -1, "Usage: kruglauf", ""},
+    {{"--fullscreen", "--help", "--bogus"}, false, 0, false, -1, "Usage: kruglauf", ""},
+    {{"--version"}, false, 0, false, -1, "kruglauf " KRUGLAUF_VERSION "\n", ""},
+    {{"--bogus"}, false, 2, false, -1, "", "unknown option '--bogus'"},
+    {{"-f"}, false, 2, false, -1, "", "unknown option '-f'"},
+    {{"--bogus", "--help"}, false, 2, false, -1, "", "unknown option '--bogus'"},
+    {{"game.txt"}, false, 2, false, -1, "", "unexpected argument 'game.txt'"},
+    {{"--lang"}, false, 2, false, -1, "", "'--lang' needs a value"},
+    {{"--lang", "fr"}, false, 2, false, -1, "", "'de' or 'en', not 'fr'"},
+    {{"--lang=DE"}, false, 2, false, -1, "", "not 'DE'"},
+    {{"--fullscreen=yes"}, false, 2, false, -1, "", "'--fullscreen' takes no value"},
+};
+
+}  // namespace
+
+TEST(CommandLineTest, ArgumentListsGiveOptionsOrAnExit)
+{
+    for (const Case& c : kCases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " [" + a + "]";
+        SCOPED_TRACE(shown);
+        const CommandLineOutcome o = readCommandLine(c.args, {"Lib 1.2.3"});
+        EXPECT_EQ(o.run, c.run);
+        EXPECT_EQ(o.exitCode, c.exitCode);
+        if (c.run) {
+            EXPECT_EQ(o.options.fullScreen, c.fullScreen);
+            EXPECT_EQ(o.options.language.has_value(), c.language >= 0);
+            if (c.language >= 0 && o.options.language) {
+                EXPECT_EQ(*o.options.language, uint32_t(c.language));
+            }
+        }
+        if (*c.inOut) {
+            EXPECT_NE(o.out.find(c.inOut), std::string::npos) << o.out;
+        } else {
+            EXPECT_EQ(o.out, "");
+        }
+        if (*c.inError) {
+            EXPECT_NE(o.err.find(c.inError), std::string::npos) << o.err;
+            // A wrong command line points at the help.
+            EXPECT_NE(o.err.find("kruglauf --help"), std::string::npos);
+        } else {
+            EXPECT_EQ(o.err, "");
+        }
+    }
+}
+
+TEST(CommandLineTest, VersionListsTheLibrariesLineByLine)
+{
+    const CommandLineOutcome o = readCommandLine({"--version"}, {"wxWidgets 3.2.2", "SDL 2.26.5 (running 2.28.0)"});
+    EXPECT_EQ(o.out, "kruglauf " KRUGLAUF_VERSION "\nBuilt with:\n  wxWidgets 3.2.2\n  SDL 2.26.5 (running 2.28.0)\n");
+}
+
+TEST(CommandLineTest, ArgumentListSkipsTheProgramName)
+{
+    char prog[] = "kruglauf", a[] = "--lang", b[] = "en";
+    char* argv[] = {prog, a, b, nullptr};
+    EXPECT_TRUE(argumentList(0, argv).empty());
+}

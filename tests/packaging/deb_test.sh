@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Packs the existing build with CPack into a scratch folder, unpacks every package with dpkg-deb
+# and checks its files and dependencies; lintian, when installed, must report no error.
+# Usage: deb_test.sh BUILD-DIR VERSION
+set -u
+build=$1
+version=$2
+fail() { echo "FAIL (deb): $*"; exit 1; }
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+(cd "$build" && cpack --config CPackConfig.cmake -B "$out") >"$out/cpack.log" 2>&1 \
+    || { cat "$out/cpack.log"; fail "cpack failed"; }
+game=$out/kruglauf_${version}_amd64.deb
+[ -f "$game" ] || { ls "$out"; fail "no kruglauf_${version}_amd64.deb"; }
+
+dpkg-deb -c "$game" | awk '{print $6}' | sed 's|^\./|/|' >"$out/files"
+echo "--- files of $(basename "$game")"
+grep -v '/$' "$out/files"
+expected=(
+    /usr/games/kruglauf
+    /usr/share/man/man6/kruglauf.6.gz
+    /usr/share/applications/kruglauf.desktop
+    /usr/share/metainfo/example.brewco.kruglauf.metainfo.xml
+    /usr/share/doc/kruglauf/copyright
+    /usr/share/doc/kruglauf/changelog.gz
+)
+for size in 16 24 32 48 64 128 256 512; do
+    expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/kruglauf.png")
+done
+for f in "${expected[@]}"; do
+    grep -qx -- "$f" "$out/files" || fail "the package has no $f"
+done
+
+# Unpacked, every icon is a PNG of the size its folder names, and the program runs.
+dpkg-deb -x "$game" "$out/root"
+for size in 16 24 32 48 64 128 256 512; do
+    icon=$out/root/usr/share/icons/hicolor/${size}x${size}/apps/kruglauf.png
+    read -r w h < <(od -An -tu1 -j16 -N8 "$icon" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+    [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "the ${size}x${size} icon is ${w}x${h}"
+done
+gzip -t "$out/root/usr/share/man/man6/kruglauf.6.gz" || fail "the manual page is no gzip file"
+env -u DISPLAY "$out/root/usr/games/kruglauf" --version | grep -q "^kruglauf $version\$" \
+    || fail "the packed program does not run"
+
+depends=$(dpkg-deb -f "$game" Depends)
+echo "--- Depends: $depends"
+for dep in timgm6mb-soundfont libsdl2 libfluidsynth libcurl libwxgtk; do
+    grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep"
+done
+
+# The score server, when the build has one, comes in its own package.
+if find "$build/server" -maxdepth 3 -type f -name kruglauf-server -perm -u+x 2>/dev/null | grep -q .; then
+    server=$out/kruglauf-server_${version}_amd64.deb
+    [ -f "$server" ] || fail "the build has a score server but no kruglauf-server package"
+    dpkg-deb -c "$server" | grep -q '/kruglauf-server$' || fail "the server package has no kruglauf-server"
+    dpkg-deb -c "$server" | grep -q 'games/kruglauf$' && fail "the server package carries the game"
+    grep -q 'kruglauf-server' "$out/files" && fail "the game package carries the server"
+fi
+
+if command -v lintian >/dev/null; then
+    for deb in "$out"/*.deb; do
+        report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges')
+        echo "--- lintian $(basename "$deb")"
+        echo "$report"
+        errors=$(grep '^E:' <<<"$report")
+        [ -z "$errors" ] || fail "lintian reports errors: $errors"
+    done
+else
+    echo "lintian is not installed: not run"
+fi
+echo "PASS (deb)"
