@@ -56,8 +56,11 @@ done
 if find "$build/server" -maxdepth 3 -type f -name kruglauf-server -perm -u+x 2>/dev/null | grep -q .; then
     server=$out/kruglauf-server_${version}_amd64.deb
     [ -f "$server" ] || fail "the build has a score server but no kruglauf-server package"
-    dpkg-deb -c "$server" | grep -q '/kruglauf-server$' || fail "the server package has no kruglauf-server"
-    dpkg-deb -c "$server" | grep -q 'games/kruglauf$' && fail "the server package carries the game"
+    echo "--- files of $(basename "$server")"
+    dpkg-deb -c "$server" | awk '{print $6}' | sed 's|^\./|/|' | grep -v '/$'
+    echo "--- Depends: $(dpkg-deb -f "$server" Depends)"
+    dpkg-deb -c "$server" | grep '/kruglauf-server$' >/dev/null || fail "the server package has no kruglauf-server"
+    dpkg-deb -c "$server" | grep 'games/kruglauf$' >/dev/null && fail "the server package carries the game"
     grep -q 'kruglauf-server' "$out/files" && fail "the game package carries the server"
 fi
 
