@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The loop closed for real, on an X server (run under xvfb-run): the program plays a game to its
+end, registers the score on the real score server (all three hosts pointed at it), and the member
+page the program opens lists that score. Builds on the online desktop test's driver.
+
+Usage: desktop_registration_test.py --program P --server S --xclose X --recorder R --driver D
+"""
+import argparse
+import http.client
+import importlib.util
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import urllib.parse
+
+SKIP = 77
+NICKNAME = "Zapfmeisterin"
+
+
+def load_driver(path):
+    spec = importlib.util.spec_from_file_location("online_desktop_test", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for name in ("--program", "--server", "--xclose", "--recorder", "--driver"):
+        parser.add_argument(name, required=True)
+    parser.add_argument("--deadline", type=int, default=150)
+    args = parser.parse_args()
+    d = load_driver(args.driver)
+    for tool in ("xdotool", "xwininfo", "import", "convert"):
+        if not d.shutil.which(tool):
+            print(f"SKIP: {tool} missing")
+            return SKIP
+    if not os.environ.get("DISPLAY"):
+        print("SKIP: no X display")
+        return SKIP
+
+    class RealServerRun(d.Run):
+        def start_server(self):
+            self.db = os.path.join(self.work, "scores.db")
+            member = subprocess.run([args.server, "add-member", "--db", self.db, "--nickname", NICKNAME, d.LOGIN],
+                                    input=d.PASSWORD + "\n", capture_output=True, text=True, timeout=30)
+            if member.returncode != 0:
+                raise d.Fail(f"add-member failed: {member.stderr}")
+            if d.PASSWORD in member.stdout + member.stderr:
+                raise d.Fail("add-member printed the password")
+            self.server_err = os.path.join(self.work, "server.err")
+            env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=d.SCRAMBLE_KEY)
+            self.server = subprocess.Popen([args.server, "--db", self.db, "--listen", "127.0.0.1:0"],
+                                           stdout=subprocess.DEVNULL, stderr=open(self.server_err, "w"), env=env)
+
+            def listening():
+                if self.server.poll() is not None:
+                    raise d.Fail("the score server ended at once (see server.err)")
+                with open(self.server_err) as f:
+                    m = re.search(r"listening on 127\.0\.0\.1:(\d+)", f.read())
+                if m:
+                    self.port = int(m.group(1))
+                return self.port is not None
+            self.wait_until(10, listening, "the score server to listen")
+
+        def environment(self):
+            env = super().environment()
+            host = f"127.0.0.1:{self.port}"
+            env.update({"KRUGLAUF_SCORE_HOST": host, "KRUGLAUF_WEB_HOST": host, "KRUGLAUF_REDIRECT_HOST": host})
+            return env
+
+        def server_requests(self):
+            with open(self.server_err) as f:
+                return [l for l in f if " POST /r0005.asp " in l]
+
+        def report(self):
+            super().report()
+            try:
+                with open(self.server_err) as f:
+                    print("--- score server ---")
+                    sys.stdout.write("".join(f.readlines()[-30:]))
+            except (AttributeError, FileNotFoundError):
+                pass
+
+    def get(port, path, headers=None):
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        c.request("GET", path, headers=headers or {})
+        r = c.getresponse()
+        body = r.read().decode("utf-8", "replace")
+        return r.status, dict((k.lower(), v) for k, v in r.getheaders()), body
+
+    def scenario(run):
+        run.write_settings(['dword "language" 1'])
+        run.start_server()
+        run.start_program()
+        run.play_to_game_over()
+        run.wait_until(5, lambda: any(l.startswith("kruglauf: question ") for l in run.log_lines()),
+                       "the score question")
+        score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
+        d.expect(score > 0, f"the game ended with score {score}")
+        run.wait_for_window(r"^Register your score$", 5)
+        time.sleep(0.3)
+        run.key("Return")
+        run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+        time.sleep(0.5)
+        run.type(d.LOGIN)
+        run.key("Tab")
+        run.type(d.PASSWORD)
+        time.sleep(0.2)
+        run.key("Return")
+        run.wait_until(20, run.server_requests, "the score report at the server")
+        run.wait_for_window(r"^Reg OK$", 10)
+        time.sleep(0.3)
+        run.key("Return")  # OK: the member page
+        run.wait_until(10, run.browser_urls, "the member page in the browser")
+        run.wait_gone(r"^Register your score", 5)
+        run.close_program()
+
+        lines = run.server_requests()
+        d.expect(len(lines) == 1 and f"score {score}" in lines[0],
+                 f"server log for the report: {lines}")
+        url = run.browser_urls()[0]
+        parts = urllib.parse.urlsplit(url)
+        d.expect(parts.netloc == f"127.0.0.1:{run.port}", f"member page on {parts.netloc}")
+        status, headers, _ = get(run.port, parts.path + "?" + parts.query)
+        d.expect(status == 303 and headers.get("location") == "/user/default.asp",
+                 f"member page login answered {status} {headers.get('location')}")
+        cookie = headers.get("set-cookie", "").split(";")[0]
+        status, _, page = get(run.port, "/user/default.asp", {"Cookie": cookie})
+        d.expect(status == 200 and f"Hello, {NICKNAME}" in page, f"member page: {status}")
+        d.expect(f'<span class="big">{score}</span>' in page, f"the member page does not list {score}")
+        d.expect(d.LOGIN not in page and d.PASSWORD not in page, "the member page shows the address or password")
+        status, _, standings = get(run.port, "/")
+        d.expect(NICKNAME in standings and f">{score}<" in standings, "the standings do not list the score")
+        run.server.send_signal(signal.SIGTERM)
+        d.expect(run.server.wait(10) == 0, "the server did not stop cleanly on SIGTERM")
+        with open(run.server_err) as f:
+            log = f.read()
+        d.expect(d.PASSWORD not in log, "the password reached the server log")
+        run.check_no_password_stored()
+        print(f"registered {score} and found it on the member page")
+
+    run = RealServerRun(argparse.Namespace(scenario="real_server", program=args.program, xclose=args.xclose,
+                                           server=args.server, recorder=args.recorder))
+    signal.signal(signal.SIGALRM, d.on_alarm)
+    signal.signal(signal.SIGTERM, d.on_alarm)
+    signal.alarm(args.deadline)
+    status = 1
+    try:
+        scenario(run)
+        status = 0
+    except d.Fail as failure:
+        print(f"FAIL: {failure}")
+        run.report()
+    except d.Timeout:
+        print(f"FAIL: not finished within {args.deadline} s")
+        run.report()
+    finally:
+        signal.alarm(0)
+        run.cleanup()
+    print("PASS" if status == 0 else "FAILED")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
