@@ -18,24 +18,27 @@ nav{display:flex;flex-wrap:wrap;gap:.2rem 1rem}
 nav a{opacity:.9}nav a:hover{opacity:1;text-decoration:underline}
 main{max-width:44rem;margin:0 auto;padding:1rem}
 h1{font-size:1.6rem;margin:.6rem 0 .8rem}
+h2{font-size:1.2rem;margin:1.2rem 0 .6rem}
 table{width:100%;border-collapse:collapse;background:var(--foam);border:1px solid var(--line)}
 th,td{padding:.45rem .6rem;text-align:left;border-bottom:1px solid var(--line)}
 th{background:#f6e6c6}
 td.num,th.num{text-align:right;font-variant-numeric:tabular-nums}
+td.date{white-space:nowrap}
 tr.me td{background:#fff0c2;font-weight:600}
 .tabs{display:flex;flex-wrap:wrap;gap:.4rem;margin:.2rem 0 1rem}
 .tabs a{padding:.25rem .7rem;border:1px solid var(--line);border-radius:1rem;background:var(--foam);color:var(--wood);text-decoration:none}
 .tabs a.on{background:var(--wood);color:var(--foam);border-color:var(--wood)}
 form{background:var(--foam);border:1px solid var(--line);border-radius:.5rem;padding:1rem;max-width:26rem}
+form.plain{background:none;border:0;padding:0}
 label{display:block;font-weight:600;margin:.6rem 0 .2rem}
 input{width:100%;padding:.5rem;font:inherit;border:1px solid #c9ad80;border-radius:.3rem;background:#fff}
 button{margin-top:1rem;padding:.55rem 1.2rem;font:inherit;font-weight:600;color:var(--ink);background:var(--amber);border:0;border-radius:.3rem;cursor:pointer}
 .hint{font-size:.9rem;color:#6b5540}
-.errors{background:#fde2dc;border:1px solid #e6a596;border-radius:.4rem;padding:.5rem 1rem;color:#7a1d0b}
+.errors{margin:0 0 1rem;background:#fde2dc;border:1px solid #e6a596;border-radius:.4rem;padding:.5rem 1rem;color:#7a1d0b}
 .note{background:#eef6e4;border:1px solid #b9d69a;border-radius:.4rem;padding:.6rem 1rem}
 .big{font-size:2rem;font-weight:700;color:var(--wood)}
 footer{max-width:44rem;margin:1.5rem auto;padding:0 1rem;font-size:.85rem;color:#6b5540}
-@media (max-width:30rem){th,td{padding:.35rem .4rem}h1{font-size:1.35rem}}
+@media (max-width:30rem){th,td{padding:.35rem .4rem}h1{font-size:1.35rem}td.date{font-size:.85rem}}
 )";
 
 std::string e(const std::string& text) { return htmlEscape(text); }
@@ -93,7 +96,7 @@ std::string standings(const Standings& s)
            "<th>Reached</th></tr></thead><tbody>";
     for (const auto& r : s.rows) {
         out += "<tr><td class=\"num\">" + std::to_string(r.place) + "</td><td>" + e(r.nickname) +
-               "</td><td class=\"num\">" + std::to_string(r.best) + "</td><td>" + e(formatDate(r.reachedAt)) +
+               "</td><td class=\"num\">" + std::to_string(r.best) + "</td><td class=\"date\">" + e(formatDate(r.reachedAt)) +
                "</td></tr>";
     }
     out += "</tbody></table>";
@@ -146,11 +149,11 @@ std::string member(const MemberView& v)
         int n = 0;
         for (const auto& s : v.scores)
             out += "<tr><td class=\"num\">" + std::to_string(++n) + "</td><td class=\"num\">" +
-                   std::to_string(s.score) + "</td><td>" + e(formatDateTime(s.createdAt)) + " UTC</td></tr>";
+                   std::to_string(s.score) + "</td><td class=\"date\">" + e(formatDateTime(s.createdAt)) + " UTC</td></tr>";
         out += "</tbody></table><p class=\"hint\">" + std::to_string(v.totalScores) + " score" +
                (v.totalScores == 1 ? "" : "s") + " registered in all.</p>";
     }
-    out += "<form method=\"post\" action=\"/user/logout\"><button type=\"submit\">Sign out</button></form>";
+    out += "<form class=\"plain\" method=\"post\" action=\"/user/logout\"><button type=\"submit\">Sign out</button></form>";
     return out;
 }
 
