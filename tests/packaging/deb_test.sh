@@ -46,6 +46,12 @@ gzip -t "$out/root/usr/share/man/man6/kruglauf.6.gz" || fail "the manual page is
 env -u DISPLAY "$out/root/usr/games/kruglauf" --version | grep -q "^kruglauf $version\$" \
     || fail "the packed program does not run"
 
+# Installed together, the metadata finds its menu entry and icon.
+if command -v appstreamcli >/dev/null; then
+    report=$(appstreamcli validate-tree --no-net --pedantic "$out/root" 2>&1) || fail "appstreamcli validate-tree: $report"
+    grep -qE '^ *[EW]:' <<<"$report" && fail "appstreamcli validate-tree: $report"
+fi
+
 depends=$(dpkg-deb -f "$game" Depends)
 echo "--- Depends: $depends"
 for dep in timgm6mb-soundfont libsdl2 libfluidsynth libcurl libwxgtk; do
