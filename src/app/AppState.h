@@ -1,4 +1,4 @@
-// The shell's process-wide flags, switches and play-time totals.
+// The shell's flags, switches and play-time totals; the shell owns them.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -21,7 +21,3 @@ struct AppState {
     uint32_t bestGamePlayTime = 0;
     uint32_t storedPlayTime = 0;  // "time" as read at start-up; the game counts this run's play
 };
-
-// The one instance. Tests reset it with resetAppState().
-AppState& appState();
-void resetAppState();

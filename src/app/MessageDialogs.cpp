@@ -103,18 +103,17 @@ DialogTemplate infoDialogTemplate()
     return t;
 }
 
-void runQuestionDialog(SystemServices& services)
+void runQuestionDialog(SystemServices& services, AppState& app)
 {
     DialogHost* host = services.platform.dialogs;
     if (!host) return;
-    QuestionDialog procedure(services.strings, appState(), services.window);
+    QuestionDialog procedure(services.strings, app, services.window);
     procedure.setControllers(&services.keys);
     host->runModal(questionDialogTemplate(), procedure);
 }
 
-void runInfoDialog(SystemServices& services)
+void runInfoDialog(SystemServices& services, AppState& app)
 {
-    AppState& app = appState();
     DialogHost* host = services.platform.dialogs;
     if (!host) {
         app.infoTitle.reset();

@@ -70,5 +70,5 @@ DialogTemplate infoDialogTemplate();
 
 // Run the dialogs modally over the main window. Without a dialog host nothing is shown and the
 // question counts as answered No; the information dialog's texts are cleared as by OK.
-void runQuestionDialog(SystemServices& services);
-void runInfoDialog(SystemServices& services);
+void runQuestionDialog(SystemServices& services, AppState& app);
+void runInfoDialog(SystemServices& services, AppState& app);

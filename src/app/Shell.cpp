@@ -53,7 +53,7 @@ bool Shell::isClosing() const
 
 void Shell::startUp()
 {
-    AppState& app = appState();
+    AppState& app = app_;
     app.infoRequested = false;
     app.scoreQueryPending = false;
     app.registrationRequested = false;
@@ -124,7 +124,7 @@ void Shell::showSoundChecks()
 {
     WindowSystem* ws = services_.platform.window;
     if (!ws || !ws->hasWindow()) return;
-    for (const SoundSettings::Check& c : SoundSettings::menuChecks(appState())) ws->setMenuCheck(c.command, c.checked);
+    for (const SoundSettings::Check& c : SoundSettings::menuChecks(app_)) ws->setMenuCheck(c.command, c.checked);
 }
 
 void Shell::run()
@@ -135,7 +135,7 @@ void Shell::run()
 void Shell::runPass()
 {
     if (!window_ || !game_) return;
-    AppState& app = appState();
+    AppState& app = app_;
     window_->pumpMessages();
     // Controllers feed the key state before the frame reads it; Start means "start" only where
     // SPACE would start a game.
@@ -166,7 +166,7 @@ void Shell::runPass()
 
     if (app.infoRequested) {
         if (trace) trace("information");
-        runInfoDialog(services_);
+        runInfoDialog(services_, app);
         if (trace) trace("dialog closed");
         app.infoRequested = false;
         game_->RestartClock();
@@ -186,7 +186,7 @@ void Shell::runPass()
 
 void Shell::scoreQuestion()
 {
-    AppState& app = appState();
+    AppState& app = app_;
     const Stage* stage = game_->GetCurrentStage();
     if (!game_->idle || stage == nullptr || stage->frozen) return;
     const int32_t score = game_->scoreDisplay()->Get();
@@ -198,7 +198,7 @@ void Shell::scoreQuestion()
     game_->DrawCurrentStage();
     window_->present();
     if (trace) trace("question " + std::to_string(score));
-    runQuestionDialog(services_);
+    runQuestionDialog(services_, app);
     if (trace) trace("dialog closed");
     app.scoreQueryPending = false;
     game_->RestartClock();
@@ -208,7 +208,7 @@ void Shell::dispatch(uint16_t id)
 {
     if (id == 0) return;
     if (trace) trace("command " + std::to_string(id));
-    AppState& app = appState();
+    AppState& app = app_;
     const StringTable& strings = services_.strings;
     auto info = [&](const char* head, const char* body) {
         app.infoTitle = strings.lookup(head);

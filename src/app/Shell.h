@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AppState.h"
 #include "app/CommandLine.h"
 
 class BarGame;
@@ -43,6 +44,7 @@ public:
     void scoreQuestion();
 
     MainWindow* window() const { return window_.get(); }
+    AppState& app() { return app_; }
     BarGame* game() const { return game_.get(); }
     bool isClosing() const;
 
@@ -63,6 +65,7 @@ private:
 
     SystemServices& services_;
     SettingsStore& settings_;
+    AppState app_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BarGame> game_;
     const void* tracedStage_ = nullptr;

@@ -22,7 +22,6 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetAppState();
         ws.desktopWidth = 1280;
         ws.desktopHeight = 1024;
     }

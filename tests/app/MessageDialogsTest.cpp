@@ -24,16 +24,16 @@ TEST_F(MessageDialogsTest, QuestionTakesItsTextsWhenItOpensAndNamesTheScore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         command(c.language);
-        appState().scoreQueryPending = true;
-        appState().bestOffered.Set(4321);
-        appState().registrationRequested = false;
+        app().scoreQueryPending = true;
+        app().bestOffered.Set(4321);
+        app().registrationRequested = false;
         dialogs.presses[135].push_back({6});
-        runQuestionDialog(*services);
+        runQuestionDialog(*services, app());
         const auto& run = dialogs.runs.back();
         EXPECT_EQ(run.title, c.title);
         EXPECT_EQ(run.texts.at(6), c.yes);
         EXPECT_EQ(run.texts.at(1009), services->strings.lookup("[regquery_body]") + "\r\n\r\n" + c.scoreLine);
-        EXPECT_TRUE(appState().registrationRequested);
+        EXPECT_TRUE(app().registrationRequested);
         EXPECT_EQ(run.result, 0);
     }
 }
@@ -48,62 +48,62 @@ TEST_F(MessageDialogsTest, QuestionWithoutThePendingScoreShowsOnlyItsButtons)
 {
     start();
     dialogs.presses[135].push_back({6});
-    runQuestionDialog(*services);
+    runQuestionDialog(*services, app());
     const auto& run = dialogs.runs.back();
     EXPECT_TRUE(run.title.empty());
     EXPECT_EQ(run.texts.count(1009), 0u);
     EXPECT_EQ(run.texts.at(6), "Ja");
     EXPECT_TRUE(run.ended);
-    EXPECT_FALSE(appState().registrationRequested);  // Yes only registers a pending score
+    EXPECT_FALSE(app().registrationRequested);  // Yes only registers a pending score
 }
 
 TEST_F(MessageDialogsTest, EscapeAnswersNoOrClosesAndOtherIdsDoNothing)
 {
     start();
-    appState().scoreQueryPending = true;
-    appState().bestOffered.Set(77);
+    app().scoreQueryPending = true;
+    app().bestOffered.Set(77);
     // Ids that are no commands of the question leave it open; Escape or the close box (Cancel)
     // then answers No.
     dialogs.presses[135].push_back({1, 1009, DialogId::Cancel});
-    runQuestionDialog(*services);
+    runQuestionDialog(*services, app());
     EXPECT_TRUE(dialogs.runs.back().ended);
-    EXPECT_FALSE(appState().registrationRequested);
-    EXPECT_EQ(appState().bestOffered.Get(), 77) << "the score stays offered";
+    EXPECT_FALSE(app().registrationRequested);
+    EXPECT_EQ(app().bestOffered.Get(), 77) << "the score stays offered";
 
-    appState().infoTitle = "T";
-    appState().infoBody = "B";
+    app().infoTitle = "T";
+    app().infoBody = "B";
     dialogs.presses[129].push_back({6, 7, 1007});
-    runInfoDialog(*services);
+    runInfoDialog(*services, app());
     EXPECT_FALSE(dialogs.runs.back().ended);
-    EXPECT_TRUE(appState().infoTitle);
+    EXPECT_TRUE(app().infoTitle);
     dialogs.presses[129].push_back({DialogId::Cancel});
-    runInfoDialog(*services);
+    runInfoDialog(*services, app());
     EXPECT_TRUE(dialogs.runs.back().ended);
-    EXPECT_FALSE(appState().infoTitle);
+    EXPECT_FALSE(app().infoTitle);
 }
 
 TEST_F(MessageDialogsTest, InformationShowsTitleBodyAndOkAndClearsThemOnOk)
 {
     start();
     command(Command::English);
-    appState().infoTitle = "Head";
-    appState().infoBody = "Line 1\r\nLine 2";
+    app().infoTitle = "Head";
+    app().infoBody = "Line 1\r\nLine 2";
     dialogs.presses[129].push_back({1});
-    runInfoDialog(*services);
+    runInfoDialog(*services, app());
     const auto& run = dialogs.runs.back();
     EXPECT_EQ(run.title, "Head");
     EXPECT_EQ(run.texts.at(1007), "Line 1\r\nLine 2");
     EXPECT_EQ(run.texts.at(1), "OK");
     EXPECT_TRUE(run.ended);
-    EXPECT_FALSE(appState().infoTitle);
-    EXPECT_FALSE(appState().infoBody);
+    EXPECT_FALSE(app().infoTitle);
+    EXPECT_FALSE(app().infoBody);
 }
 
 TEST_F(MessageDialogsTest, InformationWithoutTextsKeepsItsTemplate)
 {
     start();
     dialogs.presses[129].push_back({1});
-    runInfoDialog(*services);
+    runInfoDialog(*services, app());
     const auto& run = dialogs.runs.back();
     EXPECT_TRUE(run.title.empty());
     EXPECT_EQ(run.texts.count(1007), 0u);
@@ -117,9 +117,9 @@ TEST_F(MessageDialogsTest, MovingEitherDialogRepaintsThePicture)
         const int before = ws.framesShown;
         dialogs.presses[id].push_back({-1, -1, id == 135 ? 7 : 1});  // -1: the dialog moved
         if (id == 135)
-            runQuestionDialog(*services);
+            runQuestionDialog(*services, app());
         else
-            runInfoDialog(*services);
+            runInfoDialog(*services, app());
         EXPECT_EQ(ws.framesShown, before + 2);
     }
 }

@@ -155,10 +155,7 @@ private:
 
 class ShellFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        resetAppState();
-    }
+    AppState& app() { return shell->app(); }
     void TearDown() override
     {
         shell.reset();

@@ -92,9 +92,9 @@ TEST_F(ShellGamepadTest, BAnswersNoToTheScoreQuestion)
     shell->runPass();
     ASSERT_EQ(dialogs.count(135), 1);
     EXPECT_TRUE(dialogs.runs.back().ended);
-    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_FALSE(app().registrationRequested);
     EXPECT_EQ(dialogs.count(131), 0);
-    EXPECT_EQ(appState().bestOffered.Get(), 80);  // offered, as after No
+    EXPECT_EQ(app().bestOffered.Get(), 80);  // offered, as after No
 }
 
 TEST_F(ShellGamepadTest, QuestionWithoutBStaysOpen)

@@ -179,7 +179,7 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
         settingsStore.values.clear();
         if (c.stored) storeDword("time", c.stored);
         start();
-        EXPECT_EQ(appState().storedPlayTime, c.stored);
+        EXPECT_EQ(app().storedPlayTime, c.stored);
         shell->game()->runPlayTime = c.run;
         shell->shutDown();
         EXPECT_EQ(readDword("time"), c.expected);
@@ -240,8 +240,8 @@ TEST_F(ShellTest, SwitchCommandsSetTheSoundFlags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         command(c.id);
-        EXPECT_EQ(appState().musicOn, c.music);
-        EXPECT_EQ(appState().effectsOn, c.effects);
+        EXPECT_EQ(app().musicOn, c.music);
+        EXPECT_EQ(app().effectsOn, c.effects);
     }
 }
 
@@ -274,9 +274,9 @@ TEST_F(ShellTest, InformationCommandsShowTheirTextsInTheCurrentLanguage)
             EXPECT_NE(run.title, "[translation missing]");
             EXPECT_EQ(run.texts.at(1), "OK");
             EXPECT_TRUE(run.ended);
-            EXPECT_FALSE(appState().infoRequested);
-            EXPECT_FALSE(appState().infoTitle);
-            EXPECT_FALSE(appState().infoBody);
+            EXPECT_FALSE(app().infoRequested);
+            EXPECT_FALSE(app().infoTitle);
+            EXPECT_FALSE(app().infoBody);
         }
     }
     EXPECT_EQ(dialogs.runs[0].title, "Spielanleitung");
@@ -333,13 +333,13 @@ TEST_F(ShellTest, RegisterCommandNeedsAnIdleGameAndAnOfferedScore)
     untilTitle();
     command(Command::RegisterScore);  // nothing offered yet
     EXPECT_EQ(dialogs.count(131), 0);
-    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_FALSE(app().registrationRequested);
 
-    appState().bestOffered.Set(40);
+    app().bestOffered.Set(40);
     dialogs.presses[131].push_back({2});
     command(Command::RegisterScore);
     EXPECT_EQ(dialogs.count(131), 1);
-    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_FALSE(app().registrationRequested);
 
     command(Command::StartGame);
     for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
@@ -404,10 +404,10 @@ TEST_F(ShellTest, ScoreQuestionAsksOncePerBetterScore)
     EXPECT_EQ(run.texts.at(6), "Ja");
     EXPECT_EQ(run.texts.at(7), "Nein");
     EXPECT_TRUE(run.ended);
-    EXPECT_EQ(appState().bestOffered.Get(), 120);  // No keeps it
-    EXPECT_EQ(appState().bestGamePlayTime, 777u);
-    EXPECT_FALSE(appState().scoreQueryPending);
-    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_EQ(app().bestOffered.Get(), 120);  // No keeps it
+    EXPECT_EQ(app().bestGamePlayTime, 777u);
+    EXPECT_FALSE(app().scoreQueryPending);
+    EXPECT_FALSE(app().registrationRequested);
     EXPECT_EQ(dialogs.count(131), 0);
 
     shell->runPass();
@@ -424,7 +424,7 @@ TEST_F(ShellTest, ScoreQuestionAsksOncePerBetterScore)
     game().scoreDisplay()->Set(121);
     shell->runPass();
     EXPECT_EQ(dialogs.count(135), 2);
-    EXPECT_EQ(appState().bestOffered.Get(), 121);
+    EXPECT_EQ(app().bestOffered.Get(), 121);
 }
 
 TEST_F(ShellTest, YesBringsUpTheRegistrationInTheSamePass)
@@ -438,7 +438,7 @@ TEST_F(ShellTest, YesBringsUpTheRegistrationInTheSamePass)
     ASSERT_EQ(dialogs.runs.size(), 2u);
     EXPECT_EQ(dialogs.runs[0].templateId, 135);
     EXPECT_EQ(dialogs.runs[1].templateId, 131);
-    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_FALSE(app().registrationRequested);
 }
 
 TEST_F(ShellTest, ScoreQuestionWaitsForTheFreezeAndForTheEndOfTheGame)

@@ -201,7 +201,7 @@ TEST_F(ShellSoundTest, SwitchesAreRememberedAndShownAfterEveryTranslation)
     EXPECT_EQ(marks(Command::MusicOff), std::vector<bool>{false});
     command(Command::MusicOff);
     command(Command::EffectsOff);
-    EXPECT_FALSE(appState().musicOn);
+    EXPECT_FALSE(app().musicOn);
     EXPECT_EQ(marks(Command::MusicOn), std::vector<bool>{false});
     EXPECT_EQ(marks(Command::EffectsOff), std::vector<bool>{true});
 
@@ -211,10 +211,9 @@ TEST_F(ShellSoundTest, SwitchesAreRememberedAndShownAfterEveryTranslation)
     shell->shutDown();
 
     // The next run starts with them.
-    resetAppState();
     start();
-    EXPECT_FALSE(appState().musicOn);
-    EXPECT_FALSE(appState().effectsOn);
+    EXPECT_FALSE(app().musicOn);
+    EXPECT_FALSE(app().effectsOn);
     EXPECT_EQ(marks(Command::MusicOff), std::vector<bool>{true});
     command(Command::MusicOn);
     EXPECT_EQ(readDword("music"), 1u);
@@ -243,7 +242,7 @@ TEST_F(ShellSoundTest, MKeyMutesAndUnmutesOncePerPress)
         if (s.press) keys.press(Key::M);
         if (s.release) keys.release(Key::M);
         shell->runPass();
-        EXPECT_EQ(appState().muted, s.muted);
+        EXPECT_EQ(app().muted, s.muted);
         EXPECT_FLOAT_EQ(services->soundDevice.effectsVolume(), s.muted ? 0.0f : 1.0f);
     }
     EXPECT_EQ(readDword("music"), 0xDEADBEEF);  // the mute is not a switch: nothing stored

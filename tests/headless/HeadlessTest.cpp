@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/AppState.h"
+#include "app/Shell.h"
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
 #include "game/Bartender.h"
@@ -273,14 +273,14 @@ TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
     // The game-over frame, the 20 frames of the freeze, then the switch.
     for (int i = 0; i < 22; ++i) frame = session->Step();
     ASSERT_EQ(game().GetCurrentStage(), &game().gameOverStage);
-    EXPECT_EQ(appState().bestOffered.Get(), 0);  // the screen is still frozen
+    EXPECT_EQ(session->shell().app().bestOffered.Get(), 0);  // the screen is still frozen
     EXPECT_EQ(session->dialogs().dialogsRun, 0);
     const uint32_t asked = session->Step();
     EXPECT_EQ(asked, frame + 1);
-    EXPECT_EQ(appState().bestOffered.Get(), 50);
+    EXPECT_EQ(session->shell().app().bestOffered.Get(), 50);
     // The shell's own question, answered No: no registration follows.
     EXPECT_EQ(session->dialogs().dialogsRun, 1);
-    EXPECT_FALSE(appState().registrationRequested);
+    EXPECT_FALSE(session->shell().app().registrationRequested);
     // The clock was restarted: the frame that fell due is run again, late.
     EXPECT_EQ(session->Step(), asked);
     EXPECT_EQ(session->Step(), asked + 1);
@@ -288,7 +288,7 @@ TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
 
 TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
 {
-    appState().bestOffered.Set(50);
+    session->shell().app().bestOffered.Set(50);
     StartPlay();
     game().scoreDisplay()->Set(50);
     game().livesDisplay->Set(0);
@@ -301,7 +301,7 @@ TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
         }
         last = frame;
     }
-    EXPECT_EQ(appState().bestOffered.Get(), 50);
+    EXPECT_EQ(session->shell().app().bestOffered.Get(), 50);
     EXPECT_EQ(session->dialogs().dialogsRun, 0);
 }
 

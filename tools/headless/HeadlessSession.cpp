@@ -1,7 +1,6 @@
 // The shell's own main loop, driven pass by pass from a key script without a window.
 #include "headless/HeadlessSession.h"
 
-#include "app/AppState.h"
 #include "app/Shell.h"
 #include "game/BarGame.h"
 #include "game/BarTrace.h"
@@ -9,7 +8,6 @@
 
 HeadlessSession::HeadlessSession()
 {
-    resetAppState();
     PlatformServices platform;
     platform.clock = &clock_;
     platform.keys = &keys_;
