@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/SystemServices.h"
+#include "gfx/Zoom.h"
 #include "res/ResourceTable.h"
 
 MainWindow::MainWindow(SystemServices& services, WindowSystem* windowSystem, const std::string& title)
@@ -31,17 +32,43 @@ void MainWindow::setScreenSize(int width, int height)
     services_.screen.resize(width, height);
 }
 
+int MainWindow::baseWidth() const { return services_.screen.width + buttonBar_.reservedWidth(); }
+int MainWindow::baseHeight() const { return services_.screen.height; }
+
 bool MainWindow::createWindow()
 {
     if (!ws_ || ws_->hasWindow()) return false;
-    clientWidth_ = services_.screen.width + buttonBar_.reservedWidth();
-    clientHeight_ = services_.screen.height;
+    clientWidth_ = baseWidth() * zoom_;
+    clientHeight_ = baseHeight() * zoom_;
     if (!ws_->createWindow(title_, clientWidth_, clientHeight_, menu_, this)) return false;
     // The program's icons: 340 (32 x 32) and 341 (16 x 16).
     ws_->setIcons({findResource(ResourceType::Icon, 340), findResource(ResourceType::Icon, 341)});
+    ws_->setZoom(zoom_);
     buttonBar_.createAll(ws_);
+    laidOut_ = false;
     services_.soundDevice.AttachWindow(ws_);
     return true;
+}
+
+int MainWindow::fittingZoom() const
+{
+    if (!ws_) return zoom::kMin;
+    int areaWidth = 0, areaHeight = 0, chromeWidth = 0, chromeHeight = 0;
+    ws_->workArea(areaWidth, areaHeight);
+    ws_->windowChrome(chromeWidth, chromeHeight);
+    return zoom::fitting({areaWidth, areaHeight}, {baseWidth(), baseHeight()}, {chromeWidth, chromeHeight});
+}
+
+void MainWindow::setZoom(int z)
+{
+    z = zoom::clamp(z);
+    if (z == zoom_) return;
+    zoom_ = z;
+    if (!hasWindow()) return;
+    clientWidth_ = baseWidth() * zoom_;
+    clientHeight_ = baseHeight() * zoom_;
+    ws_->resizeClient(clientWidth_, clientHeight_);
+    laidOut_ = false;
 }
 
 void MainWindow::pumpMessages()
@@ -58,7 +85,7 @@ void MainWindow::present()
         } else if (!fullScreenWanted_ && fullScreenActive_) {
             leaveFullScreen();
             paletteDirty_ = true;
-            buttonBar_.moveAll(0, 0);
+            laidOut_ = false;  // the buttons go back beside the windowed picture
         }
     }
     if (paletteDirty_) {
@@ -86,21 +113,48 @@ void MainWindow::rebuildFrame()
     frameBuilt_ = true;
 }
 
+void MainWindow::layout()
+{
+    int clientWidth = 0, clientHeight = 0;
+    ws_->clientSize(clientWidth, clientHeight);
+    const zoom::Size client{clientWidth, clientHeight}, base{baseWidth(), baseHeight()};
+    int num = zoom_, den = 1;
+    zoom::Placement where;
+    if (fullScreenActive_ && fillScreen_) {
+        // Any size of the client's aspect ratio; the factor is kept as the filled width over the
+        // base width, so that picture, buttons and pointer use one and the same ratio.
+        where = zoom::filled(client, base);
+        num = where.width;
+        den = base.width;
+    } else {
+        // Full screen takes the largest whole scale that fits; the window its zoom.
+        if (fullScreenActive_) num = zoom::fitting(client, base, {0, 0}, 1.0);
+        where = zoom::centred(client, base, num);
+    }
+    const Image& screen = services_.screen;
+    const FramePlacement picture{where.x, where.y, int(int64_t(screen.width) * num / den),
+                                 int(int64_t(screen.height) * num / den)};
+    const bool moved = !laidOut_ || where.x != offsetX_ || where.y != offsetY_ || num != scaleNum_ || den != scaleDen_;
+    offsetX_ = where.x;
+    offsetY_ = where.y;
+    scaleNum_ = num;
+    scaleDen_ = den;
+    placement_ = picture;
+    if (moved) {
+        ws_->setZoom(std::max(1, num / den));
+        buttonBar_.placeAll(num, den, where.x, where.y);
+        laidOut_ = true;
+    }
+}
+
 void MainWindow::paint()
 {
     if (!hasWindow() || !frameBuilt_) return;
+    // In a window the client is the zoomed picture and column at (0, 0); in full screen both are
+    // scaled together and centred on black.
+    layout();
     const Image& screen = services_.screen;
-    int clientWidth = 0, clientHeight = 0;
-    ws_->clientSize(clientWidth, clientHeight);
-    // Centred with the button column beside it; (0, 0) in the window.
-    const int x = (clientWidth - screen.width - buttonBar_.reservedWidth()) / 2;
-    const int y = (clientHeight - screen.height) / 2;
-    if (x != offsetX_ || y != offsetY_) {
-        buttonBar_.moveAll(x, y);
-        offsetX_ = x;
-        offsetY_ = y;
-    }
-    ws_->showFrame(screen.pixels, screen.width, screen.height, colourTable_.data(), x, y);
+    ws_->showFrame(screen.pixels, screen.width, screen.height, colourTable_.data(), placement_);
 }
 
 void MainWindow::close()
@@ -179,8 +233,15 @@ void MainWindow::onMouseMove(int clientX, int clientY, unsigned keyFlags)
         pointer.button1Held = 1;
     else if (keyFlags == 2)
         pointer.button2Held = 1;
-    pointer.x = uint16_t(clientX - offsetX_);
-    pointer.y = uint16_t(clientY - offsetY_);
+    // Picture coordinates at every scale: the device pixel's distance from the picture's corner
+    // divided by the scale, rounded down (left of and above the picture the values are negative).
+    auto toPicture = [this](int client, int offset) {
+        const int64_t scaled = int64_t(client - offset) * scaleDen_;
+        const int64_t q = scaled / scaleNum_;
+        return int32_t(q * scaleNum_ > scaled ? q - 1 : q);
+    };
+    pointer.x = uint16_t(toPicture(clientX, offsetX_));
+    pointer.y = uint16_t(toPicture(clientY, offsetY_));
 }
 
 void MainWindow::onMouseButton(int button, bool down)
@@ -214,7 +275,11 @@ void MainWindow::onRestore()
     fullScreenWanted_ = fullScreenSaved_;
 }
 
-void MainWindow::onMaximizeRequest() { fullScreenWanted_ = !fullScreenWanted_; }
+void MainWindow::onMaximizeRequest()
+{
+    fullScreenWanted_ = !fullScreenWanted_;
+    fullScreenChoice_ = fullScreenWanted_;
+}
 
 void MainWindow::onCloseRequest() { close(); }
 

@@ -57,6 +57,27 @@ public:
     WindowSystem* windowHandle() const { return ws_; }
     const Palette* selectedPalette() const { return selected_; }
 
+    // The windowed zoom (1-4): the whole client drawn that many device pixels per pixel. Before
+    // createWindow it sets the size the window opens with; afterwards it resizes the window.
+    void setZoom(int zoom);
+    int zoom() const { return zoom_; }
+    // The zoom at which the window fits the work area best (see zoom::fitting).
+    int fittingZoom() const;
+    // Full screen fills the screen keeping the aspect ratio (sharp-bilinear) instead of the
+    // largest integer scale.
+    void setFillScreen(bool fill) { fillScreen_ = fill; }
+    bool fillScreen() const { return fillScreen_; }
+    // The scale of the last paint as num / den (den 1 for whole zooms) and the picture's place.
+    int drawScaleNum() const { return scaleNum_; }
+    int drawScaleDen() const { return scaleDen_; }
+    const FramePlacement& picturePlacement() const { return placement_; }
+
+    // Asks for full screen from the first present on (a remembered choice at start-up).
+    void wantFullScreen(bool on) { fullScreenWanted_ = on; }
+    // The player's last own request (F11, the maximize box): what is remembered. Leaving full
+    // screen because the window lost the focus or was minimized does not change it.
+    bool fullScreenChoice() const { return fullScreenChoice_; }
+
     // Full-screen state (wanted, active, saved at minimize).
     bool fullScreenWanted() const { return fullScreenWanted_; }
     bool fullScreenActive() const { return fullScreenActive_; }
@@ -81,6 +102,10 @@ public:
 
 private:
     void paint();
+    // Scale and place the client for the current client size; buttons follow when it changed.
+    void layout();
+    int baseWidth() const;
+    int baseHeight() const;
     void rebuildFrame();
     void enterFullScreen();
     void leaveFullScreen();
@@ -105,6 +130,12 @@ private:
     bool closing_ = false;
     int clientWidth_ = 0, clientHeight_ = 0;
     int offsetX_ = 0, offsetY_ = 0;
+    int zoom_ = 1;
+    bool fillScreen_ = false;
+    bool fullScreenChoice_ = false;
+    int scaleNum_ = 1, scaleDen_ = 1;
+    bool laidOut_ = false;  // the buttons stand where the current scale and offset put them
+    FramePlacement placement_;
     int desktopWidth_ = 0, desktopHeight_ = 0;
     DisplayMode currentMode_;
     std::vector<DisplayMode> modes_;

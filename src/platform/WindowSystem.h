@@ -11,7 +11,7 @@
 struct MenuItemTemplate {
     uint16_t id = 0;
     std::string caption;
-    std::vector<MenuItemTemplate> items;  // submenu; empty for leaf items
+    std::vector<MenuItemTemplate> items;  // submenu (one level inside a popup); empty for leaf items
     bool checkable = false;               // a leaf that can show a check mark
 };
 using MenuTemplate = std::vector<MenuItemTemplate>;
@@ -22,6 +22,13 @@ struct DisplayMode {
     int width = 0, height = 0, bitsPerPixel = 0, frequency = 0;
 };
 
+// Where the frame is drawn in the client area, in device pixels. A size that is a whole multiple
+// of the frame's is drawn in square blocks (nearest neighbour); any other size is scaled
+// sharp-bilinear (whole multiple first, then linearly), for filling a screen.
+struct FramePlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // What the window reports back. The backend calls these from pumpEvents() (and from inside
 // modal loops); MainWindow implements them.
 class WindowEvents {
@@ -29,7 +36,7 @@ public:
     virtual ~WindowEvents() = default;
     virtual void onMenuCommand(uint16_t id) = 0;
     virtual void onButtonClicked(int buttonHandle) = 0;
-    // Pointer in client coordinates; `keyFlags` as the Windows MK_ flags (1 left, 2 right).
+    // Pointer in client device pixels; `keyFlags` as the Windows MK_ flags (1 left, 2 right).
     virtual void onMouseMove(int clientX, int clientY, unsigned keyFlags) = 0;
     virtual void onMouseButton(int button /*1 left, 2 right*/, bool down) = 0;
     // Deactivation; `toOtherWindow` is false when focus moves inside the program (a dialog).
@@ -44,6 +51,8 @@ public:
     virtual void onPaint() = 0;
 };
 
+// Sizes and positions are device pixels: under a desktop scale factor the backend converts to the
+// toolkit's units, so that a zoom counts screen pixels and the picture is never smoothed.
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -57,12 +66,19 @@ public:
     virtual void pumpEvents() = 0;
 
     // Paints `width` x `height` palette indices (row stride `width`) through `rgb` (256 x R,G,B)
-    // at (x, y) of the client area, unscaled; the rest of the client area stays black.
-    virtual void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y) = 0;
+    // at `where`; the rest of the client area stays black. Only what changed since the last frame
+    // needs converting and painting.
+    virtual void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb,
+                           const FramePlacement& where) = 0;
     // Current client size (changes when full screen is entered or left).
     virtual void clientSize(int& width, int& height) const = 0;
+    // The windowed client size (a new zoom); the window keeps that size until the next call.
+    virtual void resizeClient(int width, int height) {}
+    // The zoom the client is drawn at: button fonts grow with it.
+    virtual void setZoom(int zoom) {}
 
-    // Menu bar: top-level items by position, and the items of a top-level item's submenu.
+    // Menu bar: top-level items by position, and the items of a top-level item's submenu. A
+    // nested submenu counts as one item followed by its own items.
     virtual int menuCount() const = 0;
     virtual int submenuCount(int top) const = 0;
     // `sub` = -1 addresses the top-level item itself.
@@ -82,6 +98,15 @@ public:
     // Borderless full-screen window at the desktop's resolution (true) or the normal window.
     virtual void setFullScreen(bool on) = 0;
     virtual void desktopSize(int& width, int& height) const = 0;
+    // The part of the desktop that windows may take (without panels); the desktop by default.
+    virtual void workArea(int& width, int& height) const { desktopSize(width, height); }
+    // What the window adds around its client area (frame, caption, menu bar), for choosing a
+    // zoom before the window exists.
+    virtual void windowChrome(int& width, int& height) const
+    {
+        width = 16;
+        height = 80;
+    }
     // True while the game window is the foreground window.
     virtual bool isForeground() const = 0;
     virtual void destroyWindow() = 0;

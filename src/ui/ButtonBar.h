@@ -23,6 +23,8 @@ public:
     int32_t reservedWidth() const { return barWidth_ + 2; }
     void createAll(WindowSystem* parent);
     void moveAll(int32_t dx, int32_t dy);
+    // Every button scaled by num / den about the client's origin, then moved by (dx, dy).
+    void placeAll(int32_t num, int32_t den, int32_t dx, int32_t dy);
     // The command of the last button whose window is `buttonWindow`, or 0.
     int32_t findCommand(int buttonWindow);
     // The buttons in list order (walks the list with its cursor).

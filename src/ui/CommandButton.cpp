@@ -44,6 +44,19 @@ void CommandButton::moveByOffset(int32_t dx, int32_t dy)
     if (window_ != 0 && parent_) parent_->moveButton(window_, ix + dx, iy + dy, width_, height_);
 }
 
+void CommandButton::place(int32_t num, int32_t den, int32_t dx, int32_t dy)
+{
+    if (window_ == 0 || !parent_ || num <= 0 || den <= 0) return;
+    auto at = [&](int64_t v) { return int32_t(v * num / den); };
+    const int32_t left = at(ix), top = at(iy);
+    parent_->moveButton(window_, left + dx, top + dy, at(int64_t(ix) + width_) - left, at(int64_t(iy) + height_) - top);
+}
+
+void ButtonBar::placeAll(int32_t num, int32_t den, int32_t dx, int32_t dy)
+{
+    for (CommandButton* button : buttons()) button->place(num, den, dx, dy);
+}
+
 void ButtonBar::layoutFrom(int32_t x, int32_t y, int32_t barWidth)
 {
     cursorX_ = x;

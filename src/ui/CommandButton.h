@@ -24,6 +24,9 @@ public:
     void createWindow(WindowSystem* parent);
     // Moves the existing button to (ix + dx, iy + dy), keeping its size.
     void moveByOffset(int32_t dx, int32_t dy);
+    // Places the existing button with its position and size scaled by num / den (edges rounded
+    // down, so neighbours stay flush), then moved by (dx, dy).
+    void place(int32_t num, int32_t den, int32_t dx, int32_t dy);
 
     const std::string& caption() const { return caption_; }
     int32_t commandId() const { return commandId_; }

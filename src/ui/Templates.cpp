@@ -137,29 +137,42 @@ std::string_view textOf(std::span<const uint8_t> data)
 bool parseMenuTemplate(std::string_view text, MenuTemplate& out)
 {
     out.clear();
-    bool popupOpen = false;  // the last top-level item is a popup that may take items
+    bool popupOpen = false;    // the last top-level item is a popup that may take items
+    bool submenuOpen = false;  // the popup's last item is a submenu that takes the items up to "end"
     const bool ok = forEachLine(text, [&](const std::vector<Token>& t) {
         if (t.size() == 2 && isWord(t[0], "popup") && t[1].quoted) {
-            if (popupOpen && out.back().items.empty()) return false;
+            if (submenuOpen || (popupOpen && out.back().items.empty())) return false;
             out.push_back(MenuItemTemplate{0, t[1].text, {}});
             popupOpen = true;
+            return true;
+        }
+        if (t.size() == 2 && isWord(t[0], "submenu") && t[1].quoted) {
+            if (!popupOpen || submenuOpen) return false;
+            out.back().items.push_back(MenuItemTemplate{0, t[1].text, {}});
+            submenuOpen = true;
+            return true;
+        }
+        if (t.size() == 1 && isWord(t[0], "end")) {
+            if (!submenuOpen || out.back().items.back().items.empty()) return false;
+            submenuOpen = false;
             return true;
         }
         long id = 0;
         if (t.size() == 3 && isWord(t[0], "item") && number(t[1], 1, 65535, id) && t[2].quoted) {
             if (!popupOpen) return false;
-            out.back().items.push_back(MenuItemTemplate{static_cast<uint16_t>(id), t[2].text, {}});
+            std::vector<MenuItemTemplate>& items = submenuOpen ? out.back().items.back().items : out.back().items;
+            items.push_back(MenuItemTemplate{static_cast<uint16_t>(id), t[2].text, {}});
             return true;
         }
         if (t.size() == 3 && isWord(t[0], "top") && number(t[1], 1, 65535, id) && t[2].quoted) {
-            if (popupOpen && out.back().items.empty()) return false;
+            if (submenuOpen || (popupOpen && out.back().items.empty())) return false;
             out.push_back(MenuItemTemplate{static_cast<uint16_t>(id), t[2].text, {}});
             popupOpen = false;
             return true;
         }
         return false;
     });
-    if (!ok || out.empty()) return false;
+    if (!ok || out.empty() || submenuOpen) return false;
     return !(popupOpen && out.back().items.empty());
 }
 

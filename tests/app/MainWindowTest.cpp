@@ -58,9 +58,10 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-// The picture and the column sit centred on the desktop while full screen.
-constexpr int kFullX = (1280 - 552) / 2;
-constexpr int kFullY = (1024 - 300) / 2;
+// The picture and the column sit centred on the desktop while full screen, at the largest whole
+// scale that fits 1280 x 1024: 2.
+constexpr int kFullX = (1280 - 2 * 552) / 2;
+constexpr int kFullY = (1024 - 2 * 300) / 2;
 
 TEST_F(MainWindowTest, WindowedLayout)
 {
@@ -145,16 +146,85 @@ TEST_F(MainWindowTest, FullScreenCentresPictureAndButtonsAndComesBack)
     window->present();
     EXPECT_EQ(ws.lastFrameX, kFullX);
     EXPECT_EQ(ws.lastFrameY, kFullY);
-    EXPECT_EQ(ws.buttons[0].x, 422 + kFullX);
-    EXPECT_EQ(ws.buttons[0].y, 2 + kFullY);
+    EXPECT_EQ(ws.lastPlacement.width, 840);
+    EXPECT_EQ(ws.lastPlacement.height, 600);
+    EXPECT_EQ(ws.buttons[0].x, 2 * 422 + kFullX);
+    EXPECT_EQ(ws.buttons[0].y, 2 * 2 + kFullY);
+    EXPECT_EQ(ws.buttons[0].width, 260);
+    EXPECT_EQ(ws.zoom, 2);
     EXPECT_EQ(window->pictureOffsetX(), kFullX);
 
     event([](WindowEvents& e) { e.onMaximizeRequest(); });
     window->present();
     EXPECT_EQ(ws.lastFrameX, 0);
     EXPECT_EQ(ws.lastFrameY, 0);
+    EXPECT_EQ(ws.lastPlacement.width, 420);
     EXPECT_EQ(ws.buttons[0].x, 422);
     EXPECT_EQ(ws.buttons[6].y, 272);
+    EXPECT_EQ(ws.zoom, 1);
+}
+
+TEST_F(MainWindowTest, ZoomScalesTheWholeClient)
+{
+    // Opened at 3x: client, picture, every button edge and the fonts three times their size.
+    window.reset();
+    PlatformServices p;
+    p.window = &ws;
+    services = std::make_unique<SystemServices>(p);
+    window = std::make_unique<MainWindow>(*services, &ws, "Kruglauf");
+    window->setScreenSize(420, 300);
+    ButtonBar& bar = window->buttonBar();
+    bar.layoutFrom(422, 2, 130);
+    bar.addButton(new CommandButton("[a]", 40002), 38);
+    bar.addButton(new CommandButton("[b]", 40030), 49);
+    window->setZoom(3);
+    ASSERT_TRUE(window->createWindow());
+    services->window = window.get();
+    window->present();
+    int w = 0, h = 0;
+    ws.clientSize(w, h);
+    EXPECT_EQ(w, 1656);
+    EXPECT_EQ(h, 900);
+    EXPECT_EQ(ws.lastPlacement.x, 0);
+    EXPECT_EQ(ws.lastPlacement.width, 1260);
+    EXPECT_EQ(ws.lastPlacement.height, 900);
+    EXPECT_EQ(ws.zoom, 3);
+    EXPECT_EQ(ws.buttons[0].x, 1266);
+    EXPECT_EQ(ws.buttons[0].y, 6);
+    EXPECT_EQ(ws.buttons[0].width, 390);
+    EXPECT_EQ(ws.buttons[0].height, 114);
+    EXPECT_EQ(ws.buttons[1].y, 120);  // flush below the first
+
+    // Changing the zoom of an open window resizes it and moves the buttons at once.
+    window->setZoom(2);
+    window->present();
+    ws.clientSize(w, h);
+    EXPECT_EQ(w, 1104);
+    EXPECT_EQ(h, 600);
+    EXPECT_EQ(ws.buttons[1].y, 80);
+    EXPECT_EQ(ws.lastPlacement.width, 840);
+    // Out-of-range requests are held to 1..4.
+    window->setZoom(9);
+    EXPECT_EQ(window->zoom(), 4);
+    window->setZoom(0);
+    EXPECT_EQ(window->zoom(), 1);
+}
+
+TEST_F(MainWindowTest, FillScreenKeepsTheAspectRatio)
+{
+    ws.desktopWidth = 1920;
+    ws.desktopHeight = 1080;
+    build();
+    window->setFillScreen(true);
+    event([](WindowEvents& e) { e.onMaximizeRequest(); });
+    window->present();
+    // 1920 / 552 = 3.48: the client fills the width, the picture takes 420 / 552 of it.
+    EXPECT_EQ(ws.lastPlacement.x, 0);
+    EXPECT_EQ(ws.lastPlacement.y, 18);
+    EXPECT_EQ(ws.lastPlacement.width, 1460);
+    EXPECT_EQ(ws.lastPlacement.height, 1043);
+    EXPECT_EQ(ws.buttons[0].x, 422 * 1920 / 552);
+    EXPECT_EQ(ws.zoom, 3);
 }
 
 TEST_F(MainWindowTest, ModeSearchAndItsFallbacks)
@@ -237,21 +307,47 @@ TEST_F(MainWindowTest, PointerMessagesFeedThePointerDevice)
     EXPECT_EQ(services->pointer.button2Held, 1);
 }
 
-TEST_F(MainWindowTest, PointerPositionIsRelativeToThePaintedPicture)
+TEST_F(MainWindowTest, PointerReportsPictureCoordinatesAtEveryScale)
 {
-    build();
-    event([](WindowEvents& e) { e.onMaximizeRequest(); });
-    window->present();
-    event([](WindowEvents& e) { e.onMouseMove(kFullX, kFullY, 0); });
-    EXPECT_EQ(services->pointer.x, 0);
-    EXPECT_EQ(services->pointer.y, 0);
-    event([](WindowEvents& e) { e.onMouseMove(kFullX + 419, kFullY + 299, 0); });
-    EXPECT_EQ(services->pointer.x, 419);
-    EXPECT_EQ(services->pointer.y, 299);
-    // Left of the picture the difference is cut to 16 bits.
-    event([](WindowEvents& e) { e.onMouseMove(0, 0, 0); });
-    EXPECT_EQ(services->pointer.x, uint16_t(-kFullX));
-    EXPECT_EQ(services->pointer.y, uint16_t(-kFullY));
+    struct Case {
+        const char* name;
+        int zoom;
+        bool fullScreen, fill;
+        int desktopWidth, desktopHeight;
+        int clientX, clientY;
+        int x, y;  // expected, as 16-bit values
+    };
+    const Case cases[] = {
+        {"1x corner", 1, false, false, 1280, 1024, 0, 0, 0, 0},
+        {"1x far corner", 1, false, false, 1280, 1024, 419, 299, 419, 299},
+        {"3x inside the first block", 3, false, false, 1920, 1080, 2, 2, 0, 0},
+        {"3x second block", 3, false, false, 1920, 1080, 3, 5, 1, 1},
+        {"3x far corner", 3, false, false, 1920, 1080, 3 * 419 + 2, 3 * 299 + 2, 419, 299},
+        {"4x middle", 4, false, false, 3840, 2160, 841, 601, 210, 150},
+        {"full screen corner", 1, true, false, 1280, 1024, kFullX, kFullY, 0, 0},
+        {"full screen far corner", 1, true, false, 1280, 1024, kFullX + 839, kFullY + 599, 419, 299},
+        // Left of and above the picture: rounded down, then cut to 16 bits.
+        {"full screen just outside", 1, true, false, 1280, 1024, kFullX - 1, kFullY - 1, 65535, 65535},
+        {"full screen screen corner", 1, true, false, 1280, 1024, 0, 0, uint16_t(-44), uint16_t(-106)},
+        {"filled corner", 1, true, true, 1920, 1080, 0, 18, 0, 0},
+        {"filled far corner", 1, true, true, 1920, 1080, 1459, 18 + 1042, 419, 299},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ws = NullWindowSystem();
+        ws.desktopWidth = c.desktopWidth;
+        ws.desktopHeight = c.desktopHeight;
+        build();
+        window->setZoom(c.zoom);
+        window->setFillScreen(c.fill);
+        if (c.fullScreen) event([](WindowEvents& e) { e.onMaximizeRequest(); });
+        window->present();
+        const int x = c.clientX, y = c.clientY;
+        event([x, y](WindowEvents& e) { e.onMouseMove(x, y, 0); });
+        EXPECT_EQ(services->pointer.x, uint16_t(c.x));
+        EXPECT_EQ(services->pointer.y, uint16_t(c.y));
+    }
 }
 
 TEST_F(MainWindowTest, PendingCommandKeepsTheLatest)

@@ -70,7 +70,7 @@ TEST(NullWindowSystem, MenuModelEventsAndFullScreen)
     const uint8_t pixels[6] = {1, 2, 3, 4, 5, 6};
     uint8_t rgb[768] = {};
     rgb[3] = 200;
-    ws.showFrame(pixels, 3, 2, rgb, 66, 0);
+    ws.showFrame(pixels, 3, 2, rgb, {66, 0, 3, 2});
     EXPECT_EQ(ws.framesShown, 1);
     EXPECT_EQ(ws.lastFrame, std::vector<uint8_t>(pixels, pixels + 6));
     EXPECT_EQ(ws.lastRgb[3], 200);

@@ -150,6 +150,21 @@ TEST(Templates, QuotedTextsKeepEscapesAndLatin1Bytes)
     EXPECT_EQ(menu[0].items[0].caption, "");
 }
 
+TEST(Templates, SubmenuInsideAPopup)
+{
+    MenuTemplate menu;
+    ASSERT_TRUE(parseMenuTemplate("popup \"[a]\"\n item 1 \"x\"\n submenu \"[s]\"\n  item 2 \"y\"\n"
+                                  "  item 3 \"z\"\n end\n item 4 \"w\"\n",
+                                  menu));
+    ASSERT_EQ(menu.size(), 1u);
+    ASSERT_EQ(menu[0].items.size(), 3u);
+    EXPECT_EQ(menu[0].items[1].caption, "[s]");
+    EXPECT_EQ(menu[0].items[1].id, 0);
+    ASSERT_EQ(menu[0].items[1].items.size(), 2u);
+    EXPECT_EQ(menu[0].items[1].items[1].id, 3);
+    EXPECT_EQ(menu[0].items[2].id, 4);  // items after "end" belong to the popup again
+}
+
 TEST(Templates, MalformedMenusAreRejected)
 {
     const char* cases[] = {
@@ -171,6 +186,12 @@ TEST(Templates, MalformedMenusAreRejected)
         "popup \"[a]\"\"b\"\n item 1 \"x\"\n",          // text glued to text
         "popup \"[a]\"\n item 1 \"x\x01\"\n",           // control character in a text
         "popup \"[a]\"\n frob 1 \"x\"\n",
+        "submenu \"[s]\"\n item 1 \"x\"\nend\n",                           // submenu outside a popup
+        "popup \"[a]\"\n submenu \"[s]\"\n item 1 \"x\"\n",               // submenu never ended
+        "popup \"[a]\"\n submenu \"[s]\"\n end\n",                         // empty submenu
+        "popup \"[a]\"\n item 1 \"x\"\n end\n",                            // end without a submenu
+        "popup \"[a]\"\n submenu \"[s]\"\n submenu \"[t]\"\n item 1 \"x\"\n end\n end\n",  // two deep
+        "popup \"[a]\"\n submenu \"[s]\"\n item 1 \"x\"\npopup \"[b]\"\n item 2 \"y\"\n",  // popup inside
     };
     for (const char* text : cases) {
         MenuTemplate menu;

@@ -35,13 +35,15 @@ void NullWindowSystem::pumpEvents()
         if (events_) event(*events_);
 }
 
-void NullWindowSystem::showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y)
+void NullWindowSystem::showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb,
+                                 const FramePlacement& where)
 {
     ++framesShown;
     lastFrameWidth = width > 0 ? width : 0;
     lastFrameHeight = height > 0 ? height : 0;
-    lastFrameX = x;
-    lastFrameY = y;
+    lastFrameX = where.x;
+    lastFrameY = where.y;
+    lastPlacement = where;
     const size_t n = static_cast<size_t>(lastFrameWidth) * static_cast<size_t>(lastFrameHeight);
     lastFrame.assign(indices, indices ? indices + n : indices);
     lastRgb.assign(rgb, rgb ? rgb + 768 : rgb);
@@ -58,24 +60,53 @@ void NullWindowSystem::clientSize(int& width, int& height) const
     }
 }
 
+void NullWindowSystem::resizeClient(int width, int height)
+{
+    windowWidth_ = width;
+    windowHeight_ = height;
+}
+
+void NullWindowSystem::workArea(int& width, int& height) const
+{
+    width = workAreaWidth > 0 ? workAreaWidth : desktopWidth;
+    height = workAreaHeight > 0 ? workAreaHeight : desktopHeight;
+}
+
 NullWindowSystem::MenuEntry* NullWindowSystem::entry(int top, int sub)
 {
     return const_cast<MenuEntry*>(static_cast<const NullWindowSystem*>(this)->entry(top, sub));
 }
+
+namespace {
+// The items of a top-level menu in the order the window system numbers them: a submenu's own
+// item first, then its items.
+void flatten(const NullWindowSystem::MenuEntry& e, std::vector<const NullWindowSystem::MenuEntry*>& out)
+{
+    for (const NullWindowSystem::MenuEntry& item : e.items) {
+        out.push_back(&item);
+        flatten(item, out);
+    }
+}
+}  // namespace
 
 const NullWindowSystem::MenuEntry* NullWindowSystem::entry(int top, int sub) const
 {
     if (top < 0 || top >= static_cast<int>(menu.size())) return nullptr;
     const MenuEntry& t = menu[static_cast<size_t>(top)];
     if (sub == -1) return &t;
-    if (sub < 0 || sub >= static_cast<int>(t.items.size())) return nullptr;
-    return &t.items[static_cast<size_t>(sub)];
+    std::vector<const MenuEntry*> items;
+    flatten(t, items);
+    if (sub < 0 || sub >= static_cast<int>(items.size())) return nullptr;
+    return items[static_cast<size_t>(sub)];
 }
 
 int NullWindowSystem::submenuCount(int top) const
 {
     const MenuEntry* t = entry(top, -1);
-    return t ? static_cast<int>(t->items.size()) : 0;
+    if (!t) return 0;
+    std::vector<const MenuEntry*> items;
+    flatten(*t, items);
+    return static_cast<int>(items.size());
 }
 
 std::string NullWindowSystem::menuText(int top, int sub) const

@@ -30,8 +30,11 @@ public:
     // Delivers the posted events in order (also those posted while delivering, on the next pump).
     void pumpEvents() override;
 
-    void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y) override;
+    void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb,
+                   const FramePlacement& where) override;
     void clientSize(int& width, int& height) const override;
+    void resizeClient(int width, int height) override;
+    void setZoom(int z) override { zoom = z; }
 
     int menuCount() const override { return static_cast<int>(menu.size()); }
     int submenuCount(int top) const override;
@@ -47,6 +50,7 @@ public:
 
     void setFullScreen(bool on) override;
     void desktopSize(int& width, int& height) const override;
+    void workArea(int& width, int& height) const override;
     bool isForeground() const override { return foreground; }
     void destroyWindow() override;
 
@@ -65,6 +69,7 @@ public:
     bool canCreate = true;  // false: createWindow fails, as when no display is available
     bool foreground = true;
     int desktopWidth = 1280, desktopHeight = 1024;
+    int workAreaWidth = 0, workAreaHeight = 0;  // 0: the desktop
     std::vector<DisplayMode> modes;
     bool modeChangesWork = true;  // false: every change fails, as on a display that cannot switch
 
@@ -79,6 +84,8 @@ public:
     std::vector<uint8_t> lastFrame;  // indices of the last frame shown, row stride lastFrameWidth
     std::vector<uint8_t> lastRgb;    // its 256 x R, G, B colour table
     int lastFrameWidth = 0, lastFrameHeight = 0, lastFrameX = 0, lastFrameY = 0;
+    FramePlacement lastPlacement;  // where the last frame was drawn, in device pixels
+    int zoom = 1;                  // the zoom the backend was told
     bool displayModeChanged = false;  // a changed mode is in effect
     DisplayMode activeMode;           // the mode set by the last successful change
     int displayModeChanges = 0, displayModeRestores = 0;

@@ -14,6 +14,7 @@
 #include "platform/KeyLatch.h"
 #include "platform/KeySource.h"
 #include "platform/WindowSystem.h"
+#include "platform/wx/PictureSurface.h"
 
 namespace wxbackend {
 
@@ -71,8 +72,11 @@ public:
                       WindowEvents* events) override;
     bool hasWindow() const override { return frame_ != nullptr; }
     void pumpEvents() override;
-    void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y) override;
+    void showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb,
+                   const FramePlacement& where) override;
     void clientSize(int& width, int& height) const override;
+    void resizeClient(int width, int height) override;
+    void setZoom(int zoom) override;
     int menuCount() const override { return int(menuTexts_.size()); }
     int submenuCount(int top) const override;
     std::string menuText(int top, int sub) const override;
@@ -84,6 +88,8 @@ public:
     void moveButton(int handle, int x, int y, int width, int height) override;
     void setFullScreen(bool on) override;
     void desktopSize(int& width, int& height) const override;
+    void workArea(int& width, int& height) const override;
+    void windowChrome(int& width, int& height) const override;
     bool isForeground() const override;
     void destroyWindow() override;
     std::vector<DisplayMode> displayModes() const override;
@@ -94,8 +100,11 @@ public:
     wxFrame* frame() const { return frame_; }
     WindowEvents* events() const { return events_; }
     void setKeySource(WxKeySource* keys) { keys_ = keys; }
-    // The canvas paints the persistent bitmap; exposed for its paint handler.
+    // The canvas paints the picture's surface (or, without one, the fallback bitmap).
+    const PictureSurface& surface() const { return surface_; }
     const wxBitmap& picture() const { return picture_; }
+    // Device pixels per toolkit unit (the desktop scale factor), at least 1.
+    int deviceScale() const;
     void focusCanvas();
     void setEventLoop(wxGUIEventLoop* loop) { loop_ = loop; }
 
@@ -108,12 +117,16 @@ private:
     Canvas* canvas_ = nullptr;
     WindowEvents* events_ = nullptr;
     WxKeySource* keys_ = nullptr;
-    wxBitmap picture_;
-    // The indices and colours last shown: an unchanged frame (title screen, frozen play) is not
-    // converted and painted again.
+    PictureSurface surface_;
+    wxBitmap picture_;  // only where the drawing library's functions cannot be found
+    std::vector<uint32_t> fallbackPixels_;
+    // The indices, colours and placement last shown: only what changed is converted and painted.
     std::vector<uint8_t> shownIndices_;
     std::vector<uint8_t> shownColours_;
-    int clientWidth_ = 0, clientHeight_ = 0;
+    std::vector<uint32_t> colourWords_;
+    FramePlacement shownWhere_;
+    int clientWidth_ = 0, clientHeight_ = 0;  // windowed, device pixels
+    int zoom_ = 1;
     bool fullScreen_ = false;
     bool undoingMaximize_ = false;
     struct MenuTexts {

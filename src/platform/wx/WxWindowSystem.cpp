@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/graphics.h>
 #include <wx/iconbndl.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -14,7 +15,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/FramePixels.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -104,6 +107,13 @@ private:
     void onPaint(wxPaintEvent&)
     {
         wxPaintDC dc(this);
+        // The toolkit clips the context to what needs painting, so only changed parts are copied.
+        wxGraphicsContext* gc = dc.GetGraphicsContext();
+        const PictureSurface& surface = owner_.surface();
+        if (surface.ok() && gc && gc->GetNativeContext()) {
+            surface.paint(gc->GetNativeContext());
+            return;
+        }
         const wxBitmap& picture = owner_.picture();
         if (picture.IsOk()) {
             dc.DrawBitmap(picture, 0, 0, false);
@@ -115,7 +125,8 @@ private:
     void onMotion(wxMouseEvent& e)
     {
         const wxPoint p = GetPosition() + e.GetPosition();
-        if (WindowEvents* ev = owner_.events()) ev->onMouseMove(p.x, p.y, keyFlags(e));
+        const int ds = owner_.deviceScale();
+        if (WindowEvents* ev = owner_.events()) ev->onMouseMove(p.x * ds, p.y * ds, keyFlags(e));
         e.Skip();
     }
     void button(wxMouseEvent& e, int which, bool down)
@@ -157,14 +168,25 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
         texts.text = top.caption;
         texts.hasSubmenu = !top.items.empty();
         auto* sub = new wxMenu;
-        for (const MenuItemTemplate& item : top.items) {
-            // wx takes item ids below 0x7fff only; the command ids go through a table.
-            const int wxId = kFirstMenuId + int(menuCommands_.size());
-            menuCommands_.push_back(item.id);
-            sub->Append(wxId, plainLabel(item.caption), wxString(), item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
-            texts.items.push_back(item.caption);
-            texts.ids.push_back(wxId);
-        }
+        // wx takes item ids below 0x7fff only; the command ids go through a table. A nested
+        // submenu takes a number too (so its label can be found again) but sends no command.
+        auto addItems = [&](auto& self, wxMenu* into, const std::vector<MenuItemTemplate>& items) -> void {
+            for (const MenuItemTemplate& item : items) {
+                const int wxId = kFirstMenuId + int(menuCommands_.size());
+                menuCommands_.push_back(item.items.empty() ? item.id : 0);
+                texts.items.push_back(item.caption);
+                texts.ids.push_back(wxId);
+                if (item.items.empty()) {
+                    into->Append(wxId, plainLabel(item.caption), wxString(),
+                                 item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+                    continue;
+                }
+                auto* nested = new wxMenu;
+                into->Append(wxId, plainLabel(item.caption), nested);
+                self(self, nested, item.items);
+            }
+        };
+        addItems(addItems, sub, top.items);
         bar->Append(sub, plainLabel(top.caption));
         menuTexts_.push_back(std::move(texts));
     }
@@ -175,7 +197,8 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
 
     canvas_ = new Canvas(frame_, *this);
 
-    const wxSize client(clientWidth, clientHeight);
+    const int ds = deviceScale();
+    const wxSize client(clientWidth / ds, clientHeight / ds);
     frame_->SetClientSize(client);
     frame_->SetMinClientSize(client);
     frame_->SetMaxClientSize(client);
@@ -189,7 +212,8 @@ void WxWindowSystem::bindFrameEvents()
 {
     frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
         const int index = e.GetId() - kFirstMenuId;
-        if (events_ && index >= 0 && index < int(menuCommands_.size())) events_->onMenuCommand(menuCommands_[index]);
+        if (events_ && index >= 0 && index < int(menuCommands_.size()) && menuCommands_[index] != 0)
+            events_->onMenuCommand(menuCommands_[index]);
     });
     frame_->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         e.Skip();
@@ -238,7 +262,8 @@ void WxWindowSystem::bindFrameEvents()
     });
     // The black surround in full screen reports the pointer too, in client coordinates.
     frame_->Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
-        if (events_) events_->onMouseMove(e.GetX(), e.GetY(), keyFlags(e));
+        const int ds = deviceScale();
+        if (events_) events_->onMouseMove(e.GetX() * ds, e.GetY() * ds, keyFlags(e));
     });
     frame_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { if (events_) events_->onMouseButton(1, true); });
     frame_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { if (events_) events_->onMouseButton(1, false); });
@@ -263,37 +288,88 @@ void WxWindowSystem::pumpEvents()
     loop_->ProcessIdle();
 }
 
-void WxWindowSystem::showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb, int x, int y)
+int WxWindowSystem::deviceScale() const
 {
-    if (!frame_ || !canvas_ || width <= 0 || height <= 0) return;
-    const wxRect where(x, y, width, height);
+    const double factor = frame_ ? frame_->GetContentScaleFactor() : wxDisplay(0u).GetScaleFactor();
+    return std::max(1, int(std::lround(factor)));
+}
+
+void WxWindowSystem::showFrame(const uint8_t* indices, int width, int height, const uint8_t* rgb,
+                               const FramePlacement& where)
+{
+    if (!frame_ || !canvas_ || width <= 0 || height <= 0 || where.width <= 0 || where.height <= 0) return;
+    const int ds = deviceScale();
+    const wxRect logical(where.x / ds, where.y / ds, where.width / ds, where.height / ds);
     const size_t count = size_t(width) * size_t(height);
-    const bool sameFrame = picture_.IsOk() && canvas_->GetRect() == where && shownIndices_.size() == count &&
-                           std::equal(indices, indices + count, shownIndices_.begin()) &&
-                           std::equal(rgb, rgb + 256 * 3, shownColours_.begin());
-    if (sameFrame) return;
-    shownIndices_.assign(indices, indices + count);
-    shownColours_.assign(rgb, rgb + 256 * 3);
-    if (!picture_.IsOk() || picture_.GetWidth() != width || picture_.GetHeight() != height)
-        picture_.Create(width, height, 24);
-    {
-        wxNativePixelData data(picture_);
-        if (!data) return;
-        wxNativePixelData::Iterator row(data);
-        for (int j = 0; j < height; ++j) {
-            wxNativePixelData::Iterator p = row;
-            const uint8_t* src = indices + size_t(j) * width;
-            for (int i = 0; i < width; ++i, ++p) {
-                const uint8_t* c = rgb + 3 * src[i];
-                p.Red() = c[0];
-                p.Green() = c[1];
-                p.Blue() = c[2];
-            }
-            row.OffsetY(data, 1);
-        }
+    const bool useSurface = PictureSurface::available();
+
+    // Everything is converted again after a change of size, scale or colours; otherwise only the
+    // rectangle in which the indices changed.
+    bool whole = shownIndices_.size() != count || where.width != shownWhere_.width ||
+                 where.height != shownWhere_.height || !std::equal(rgb, rgb + 256 * 3, shownColours_.begin());
+    if (useSurface) {
+        if (surface_.ensure(where.width, where.height, ds)) whole = true;
+        if (!surface_.ok()) return;
+    } else if (fallbackPixels_.size() != size_t(where.width) * size_t(where.height)) {
+        fallbackPixels_.assign(size_t(where.width) * size_t(where.height), 0);
+        whole = true;
     }
-    if (canvas_->GetRect() != where) canvas_->SetSize(where);
-    canvas_->Refresh(false);
+    framepixels::Rect changed{0, 0, width, height};
+    if (!whole) changed = framepixels::changed(indices, shownIndices_.data(), width, height);
+    const bool moved = canvas_->GetRect() != logical;
+    if (changed.empty() && !moved) return;
+
+    if (!changed.empty()) {
+        if (whole) {
+            shownColours_.assign(rgb, rgb + 256 * 3);
+            colourWords_.resize(256);
+            framepixels::colourWords(rgb, colourWords_.data());
+        }
+        uint32_t* out = useSurface ? surface_.pixels() : fallbackPixels_.data();
+        const size_t stride = useSurface ? surface_.stride() : size_t(where.width);
+        if (useSurface) surface_.beginWrite();
+        const int scale = where.width / width;
+        framepixels::Rect dirty;
+        if (scale >= 1 && where.width == width * scale && where.height == height * scale) {
+            framepixels::scaleNearest(indices, size_t(width), changed, colourWords_.data(), scale, out, stride);
+            dirty = {changed.x * scale, changed.y * scale, changed.width * scale, changed.height * scale};
+        } else {
+            dirty = framepixels::sharpBilinearFootprint(changed, width, height, where.width, where.height);
+            dirty.x = 0;
+            dirty.width = where.width;  // whole rows: the scaler writes by row
+            framepixels::scaleSharpBilinear(indices, width, height, colourWords_.data(), where.width, where.height,
+                                            dirty, out, stride);
+        }
+        shownIndices_.assign(indices, indices + count);
+        if (useSurface) {
+            surface_.endWrite(dirty.x, dirty.y, dirty.width, dirty.height);
+        } else {
+            if (!picture_.IsOk() || picture_.GetWidth() != where.width || picture_.GetHeight() != where.height)
+                picture_.Create(where.width, where.height, 24);
+            wxNativePixelData data(picture_);
+            if (!data) return;
+            wxNativePixelData::Iterator row(data);
+            for (int j = 0; j < where.height; ++j) {
+                wxNativePixelData::Iterator p = row;
+                const uint32_t* src = fallbackPixels_.data() + size_t(j) * size_t(where.width);
+                for (int i = 0; i < where.width; ++i, ++p) {
+                    p.Red() = uint8_t(src[i] >> 16);
+                    p.Green() = uint8_t(src[i] >> 8);
+                    p.Blue() = uint8_t(src[i]);
+                }
+                row.OffsetY(data, 1);
+            }
+            dirty = {0, 0, where.width, where.height};
+        }
+        shownWhere_ = where;
+        if (!moved) canvas_->RefreshRect(wxRect(dirty.x / ds, dirty.y / ds, (dirty.width + ds - 1) / ds + 1,
+                                                (dirty.height + ds - 1) / ds + 1),
+                                         false);
+    }
+    if (moved) {
+        canvas_->SetSize(logical);
+        canvas_->Refresh(false);
+    }
     canvas_->Update();
 }
 
@@ -305,6 +381,31 @@ void WxWindowSystem::clientSize(int& width, int& height) const
         return;
     }
     frame_->GetClientSize(&width, &height);
+    const int ds = deviceScale();
+    width *= ds;
+    height *= ds;
+}
+
+void WxWindowSystem::resizeClient(int width, int height)
+{
+    clientWidth_ = width;
+    clientHeight_ = height;
+    if (!frame_ || fullScreen_) return;  // leaving full screen restores this size
+    const int ds = deviceScale();
+    const wxSize client(width / ds, height / ds);
+    // The old limits would refuse the new size: clear them first.
+    frame_->SetMinClientSize(wxDefaultSize);
+    frame_->SetMaxClientSize(wxDefaultSize);
+    frame_->SetClientSize(client);
+    frame_->SetMinClientSize(client);
+    frame_->SetMaxClientSize(client);
+}
+
+void WxWindowSystem::setZoom(int zoom)
+{
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    for (const ButtonInfo& info : buttons_) applyButtonText(info);
 }
 
 int WxWindowSystem::submenuCount(int top) const
@@ -364,8 +465,9 @@ void WxWindowSystem::redrawMenu()
 int WxWindowSystem::createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine)
 {
     if (!frame_) return 0;
-    auto* button = new wxButton(frame_, wxID_ANY, wxEmptyString, wxPoint(x, y), wxSize(width, height),
-                                wxBU_LEFT | wxBU_EXACTFIT);
+    const int ds = deviceScale();
+    auto* button = new wxButton(frame_, wxID_ANY, wxEmptyString, wxPoint(x / ds, y / ds),
+                                wxSize(width / ds, height / ds), wxBU_LEFT | wxBU_EXACTFIT);
     // A point smaller than the desktop's font, so that two-line captions fit the short buttons.
     wxFont font = button->GetFont();
     font.SetPointSize(std::max(6, font.GetPointSize() - 1));
@@ -388,7 +490,8 @@ void WxWindowSystem::applyButtonText(const ButtonInfo& info)
     wxButton* b = info.button;
     wxString label = fromLatin1(info.caption);
     wxFont font = b->GetFont();
-    font.SetPointSize(info.basePointSize);
+    // The captions grow with the zoom; the zoom counts device pixels, the font size toolkit units.
+    font.SetFractionalPointSize(std::max(6.0, double(info.basePointSize) * zoom_ / deviceScale()));
     b->SetFont(font);
     const int room = b->GetSize().x - buttonPadding(b);
     if (info.multiLine || label.Contains("\n")) {
@@ -453,7 +556,10 @@ void WxWindowSystem::moveButton(int handle, int x, int y, int width, int height)
 {
     if (handle < 1 || handle > int(buttons_.size())) return;
     wxButton* b = buttons_[handle - 1].button;
-    b->SetSize(x, y, width, height);
+    const int ds = deviceScale();
+    const bool resized = b->GetSize() != wxSize(width / ds, height / ds);
+    b->SetSize(x / ds, y / ds, width / ds, height / ds);
+    if (resized) applyButtonText(buttons_[handle - 1]);  // the caption wraps to the new width
     b->Refresh();
 }
 
@@ -466,7 +572,8 @@ void WxWindowSystem::setFullScreen(bool on)
 {
     if (!frame_ || on == fullScreen_) return;
     fullScreen_ = on;
-    const wxSize client(clientWidth_, clientHeight_);
+    const int ds = deviceScale();
+    const wxSize client(clientWidth_ / ds, clientHeight_ / ds);
     if (on) {
         frame_->SetMinClientSize(wxDefaultSize);
         frame_->SetMaxClientSize(wxDefaultSize);
@@ -481,7 +588,36 @@ void WxWindowSystem::setFullScreen(bool on)
     focusCanvas();
 }
 
-void WxWindowSystem::desktopSize(int& width, int& height) const { wxDisplaySize(&width, &height); }
+void WxWindowSystem::desktopSize(int& width, int& height) const
+{
+    wxDisplaySize(&width, &height);
+    const int ds = deviceScale();
+    width *= ds;
+    height *= ds;
+}
+
+void WxWindowSystem::workArea(int& width, int& height) const
+{
+    const int index = frame_ ? wxDisplay::GetFromWindow(frame_) : 0;
+    const wxRect area = wxDisplay(unsigned(index < 0 ? 0 : index)).GetClientArea();
+    const int ds = deviceScale();
+    width = area.width * ds;
+    height = area.height * ds;
+}
+
+void WxWindowSystem::windowChrome(int& width, int& height) const
+{
+    // Measured from the window once it exists; before that a typical frame and menu bar.
+    width = 16;
+    height = 80;
+    if (!frame_) return;
+    const wxSize outer = frame_->GetSize(), inner = frame_->GetClientSize();
+    const int ds = deviceScale();
+    if (outer.x > inner.x && outer.y > inner.y) {
+        width = (outer.x - inner.x) * ds;
+        height = (outer.y - inner.y) * ds;
+    }
+}
 
 bool WxWindowSystem::isForeground() const { return frame_ && frame_->IsActive(); }
 
