@@ -29,5 +29,16 @@ constexpr uint16_t EffectsVolume25 = 40056;
 constexpr uint16_t EffectsVolume50 = 40057;
 constexpr uint16_t EffectsVolume75 = 40058;
 constexpr uint16_t EffectsVolume100 = 40059;
+// Screen and pause (the zoom submenu and keys).
+constexpr uint16_t Pause = 40039;
+constexpr uint16_t ZoomIn = 40040;
+constexpr uint16_t ZoomOut = 40041;
+constexpr uint16_t ZoomFit = 40042;
+constexpr uint16_t Zoom1 = 40043;  // Zoom1 + n - 1 is zoom n, up to 4
+constexpr uint16_t Zoom4 = 40046;
+constexpr uint16_t FillOn = 40047;
+constexpr uint16_t FillOff = 40048;
+constexpr uint16_t AutoPauseOn = 40060;
+constexpr uint16_t AutoPauseOff = 40061;
 constexpr uint16_t Spacer = 65535;
 }  // namespace Command

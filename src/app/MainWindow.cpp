@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/Commands.h"
 #include "app/SystemServices.h"
 #include "gfx/Zoom.h"
 #include "res/ResourceTable.h"
@@ -255,11 +256,14 @@ void MainWindow::onMouseButton(int button, bool down)
 
 void MainWindow::onDeactivate(bool toOtherWindow)
 {
-    if (toOtherWindow) leaveFullScreen();
+    if (!toOtherWindow) return;
+    wentToBackground_ = true;
+    leaveFullScreen();
 }
 
 void MainWindow::onMinimize()
 {
+    wentToBackground_ = true;
     minimized_ = true;
     fullScreenSaved_ = fullScreenActive_;
     leaveFullScreen();
@@ -275,10 +279,21 @@ void MainWindow::onRestore()
     fullScreenWanted_ = fullScreenSaved_;
 }
 
+void MainWindow::wantFullScreen(bool on)
+{
+    fullScreenWanted_ = on;
+    fullScreenChoice_ = on;
+}
+
 void MainWindow::onMaximizeRequest()
 {
     fullScreenWanted_ = !fullScreenWanted_;
     fullScreenChoice_ = fullScreenWanted_;
+}
+
+void MainWindow::onZoomRequest(int step)
+{
+    pendingCommand_ = step > 0 ? Command::ZoomIn : step < 0 ? Command::ZoomOut : Command::ZoomFit;
 }
 
 void MainWindow::onCloseRequest() { close(); }

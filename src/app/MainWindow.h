@@ -51,6 +51,14 @@ public:
     // A later command overwrites an earlier one that was not taken yet.
     void setPendingCommand(uint16_t id) { pendingCommand_ = id; }
     bool isClosing() const { return closing_; }
+    // Whether the window went to the background (minimized, or another program took the focus)
+    // since the last call.
+    bool takeWentToBackground()
+    {
+        const bool went = wentToBackground_;
+        wentToBackground_ = false;
+        return went;
+    }
     // Leaves full screen and reports closing.
     void close();
     WindowSystem* windowSystem() const { return ws_; }
@@ -73,7 +81,7 @@ public:
     const FramePlacement& picturePlacement() const { return placement_; }
 
     // Asks for full screen from the first present on (a remembered choice at start-up).
-    void wantFullScreen(bool on) { fullScreenWanted_ = on; }
+    void wantFullScreen(bool on);
     // The player's last own request (F11, the maximize box): what is remembered. Leaving full
     // screen because the window lost the focus or was minimized does not change it.
     bool fullScreenChoice() const { return fullScreenChoice_; }
@@ -97,6 +105,7 @@ public:
     void onMinimize() override;
     void onRestore() override;
     void onMaximizeRequest() override;
+    void onZoomRequest(int step) override;
     void onCloseRequest() override;
     void onPaint() override;
 
@@ -126,6 +135,7 @@ private:
     bool fullScreenWanted_ = false, fullScreenActive_ = false, fullScreenSaved_ = false;
     bool modeChanged_ = false;
     bool minimized_ = false;
+    bool wentToBackground_ = false;
     uint16_t pendingCommand_ = 0;
     bool closing_ = false;
     int clientWidth_ = 0, clientHeight_ = 0;

@@ -11,6 +11,9 @@
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
 #include "net/Dialogs.h"
+#include "gfx/Image.h"
+#include "gfx/Zoom.h"
+#include "platform/AudioOut.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
 #include "platform/SettingsStore.h"
@@ -34,6 +37,9 @@ constexpr ButtonSpec kButtons[] = {
     {"[bgrp_clientwww]", Command::ClientSite, 38},  {"[bgrp_send]", Command::SendGame, 59},
     {"", 0, 28},
 };
+
+constexpr int kPauseSign = 285;  // image resource laid over the picture while paused
+constexpr uint32_t kPausedPassMs = 40;  // a paused pass sleeps one frame period
 
 }  // namespace
 
@@ -91,6 +97,17 @@ void Shell::startUp()
         auto* button = new CommandButton(spec.key, spec.command);
         if (!bar.addButton(button, spec.height)) delete button;
     }
+    // Zoom: this session's wish, else the stored choice, else what fits the work area (0 stored).
+    const uint32_t storedZoom = settings_.ReadDword("zoom");
+    const int zoom = screenOverride.zoom ? *screenOverride.zoom
+                     : storedZoom >= uint32_t(zoom::kMin) && storedZoom <= uint32_t(zoom::kMax)
+                         ? int(storedZoom)
+                         : window_->fittingZoom();
+    window_->setZoom(zoom);
+    window_->setFillScreen(settings_.ReadDword("fillScreen") == 1);
+    storedFullScreen_ = settings_.ReadDword("fullScreen") == 1;
+    window_->wantFullScreen(screenOverride.fullScreen.value_or(storedFullScreen_));
+    autoPause_ = readSwitch("autoPause", true);
     window_->createWindow();
     // The same wish as F11; the next present goes full screen.
     if (session.fullScreen) window_->onMaximizeRequest();
@@ -108,6 +125,8 @@ void Shell::startUp()
     showSoundChecks();
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
+    pauseSign_ = std::make_unique<Image>(kPauseSign);
+    paused_ = false;
     app.infoTitle.reset();
     app.infoBody.reset();
     traceStage();
@@ -132,6 +151,56 @@ void Shell::run()
     while (!isClosing()) runPass();
 }
 
+bool Shell::readSwitch(const std::string& name, bool absent)
+{
+    // A stored 0 reads as an empty string, an absent value as none.
+    if (!settings_.ReadString(name)) return absent;
+    return settings_.ReadDword(name) != 0;
+}
+
+void Shell::setPaused(bool on)
+{
+    if (on == paused_ || !game_) return;
+    Clock* clock = services_.platform.clock;
+    AudioOut* audio = services_.platform.audio;
+    Image& screen = services_.screen;
+    const bool sign = pauseSign_ && pauseSign_->width > 0 && screen.pixels && screen.pixelCount > 0;
+    paused_ = on;
+    if (on) {
+        pausedAt_ = clock ? clock->now() : 0;
+        if (audio) audio->pause();  // music and effects hold where they are
+        if (sign) {
+            underSign_.assign(screen.pixels, screen.pixels + screen.pixelCount);
+            screen.blit(*pauseSign_, (screen.width - pauseSign_->width) / 2, (screen.height - pauseSign_->height) / 2);
+        }
+        if (trace) trace("paused");
+        return;
+    }
+    if (sign && underSign_.size() == size_t(screen.pixelCount))
+        std::copy(underSign_.begin(), underSign_.end(), screen.pixels);
+    underSign_.clear();
+    if (audio) audio->resume();
+    // The time spent paused is skipped, as after a dialog, and not counted as play.
+    game_->ResumeAfterPause(clock ? clock->now() - pausedAt_ : 0);
+    if (trace) trace("resumed");
+}
+
+bool Shell::pausePass()
+{
+    KeySource* keys = services_.platform.keys;
+    // Both keys are read every pass so that a press is never kept for later.
+    const bool p = keys && keys->keyState(Key::P);
+    const bool pauseKey = keys && keys->keyState(Key::Pause);
+    const bool down = p || pauseKey;
+    const bool pressed = down && !pauseKeyDown_;
+    pauseKeyDown_ = down;
+    const bool inPlay = !game_->idle;
+    if (pressed && (paused_ || inPlay)) setPaused(!paused_);
+    if (window_->takeWentToBackground() && autoPause_ && inPlay) setPaused(true);
+    if (paused_ && game_->idle) setPaused(false);  // a new game or the title screen ends it
+    return paused_;
+}
+
 void Shell::runPass()
 {
     if (!window_ || !game_) return;
@@ -141,11 +210,27 @@ void Shell::runPass()
     // SPACE would start a game.
     services_.keys.update(game_->GetCurrentStage() == &game_->titleStage ? GamepadKeys::Context::Title
                                                                           : GamepadKeys::Context::Game);
+    if (pausePass()) {
+        // Nothing moves: no tick. The window is still painted and commands still work.
+        window_->present();
+        dispatch(window_->takeCommand());
+        if (!paused_) return;
+        rememberFullScreen();
+        KeySource* keys = services_.platform.keys;
+        if (keys && keys->keyState(Key::F1) && keys->windowInFront()) {
+            setPaused(false);
+            game_->NewGame();
+            return;
+        }
+        if (Clock* clock = services_.platform.clock) clock->sleepUntil(clock->now() + kPausedPassMs);
+        return;
+    }
     const uint32_t frame = game_->Tick() - 1;
     if (afterTick) afterTick(frame);
     traceStage();
     window_->present();
     dispatch(window_->takeCommand());
+    rememberFullScreen();
 
     scoreQuestion();
 
@@ -243,13 +328,47 @@ void Shell::dispatch(uint16_t id)
         settings_.WriteDword("language", Language::German);
         setLanguage(Language::German);
         break;
+    case Command::Pause:
+        if (paused_ || !game_->idle) setPaused(!paused_);
+        break;
+    case Command::ZoomIn: applyZoom(window_->zoom() + 1, false); break;
+    case Command::ZoomOut: applyZoom(window_->zoom() - 1, false); break;
+    case Command::ZoomFit: applyZoom(window_->fittingZoom(), true); break;
+    case Command::FillOn:
+    case Command::FillOff:
+        window_->setFillScreen(id == Command::FillOn);
+        settings_.WriteDword("fillScreen", id == Command::FillOn ? 1 : 0);
+        break;
+    case Command::AutoPauseOn:
+    case Command::AutoPauseOff:
+        autoPause_ = id == Command::AutoPauseOn;
+        settings_.WriteDword("autoPause", autoPause_ ? 1 : 0);
+        break;
     default:
-        if (SoundSettings::command(id, settings_, app)) {
+        if (id >= Command::Zoom1 && id <= Command::Zoom4) {
+            applyZoom(id - Command::Zoom1 + 1, false);
+        } else if (SoundSettings::command(id, settings_, app)) {
             SoundSettings::apply(app, services_);
             showSoundChecks();
         }
         break;
     }
+}
+
+void Shell::applyZoom(int z, bool fitting)
+{
+    // A chosen zoom is stored; "fit" stores 0, so that the next start fits the screen it finds.
+    window_->setZoom(z);
+    settings_.WriteDword("zoom", fitting ? 0 : uint32_t(window_->zoom()));
+    if (trace) trace("zoom " + std::to_string(window_->zoom()));
+}
+
+void Shell::rememberFullScreen()
+{
+    const bool choice = window_->fullScreenChoice();
+    if (choice == storedFullScreen_) return;
+    storedFullScreen_ = choice;
+    settings_.WriteDword("fullScreen", choice ? 1 : 0);
 }
 
 void Shell::shutDown()

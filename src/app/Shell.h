@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AppState.h"
 #include "app/CommandLine.h"
 
 class BarGame;
+class Image;
 class MainWindow;
 class SettingsStore;
 class SystemServices;
@@ -58,10 +61,28 @@ public:
     // the number of the frame that ran; the headless runner takes its trace and pictures here.
     std::function<void(uint32_t frame)> afterTick;
 
+    // This session's screen, instead of the stored settings (command-line options); set before
+    // startUp. What the player changes later is stored as usual.
+    struct ScreenOverride {
+        std::optional<int> zoom;         // 1-4
+        std::optional<bool> fullScreen;
+    };
+    ScreenOverride screenOverride;
+
+    // Pause: nothing moves, the music holds, the sign lies over the picture.
+    bool isPaused() const { return paused_; }
+    void setPaused(bool on);
+
 private:
     void setLanguage(uint32_t language);
     void showSoundChecks();
     void traceStage();
+    void applyZoom(int zoom, bool fitting);
+    void rememberFullScreen();
+    // Keys P and Pause (on press), the background wish; true when the pass is a paused one.
+    bool pausePass();
+    // A setting that is on unless stored as 0.
+    bool readSwitch(const std::string& name, bool absent);
 
     SystemServices& services_;
     SettingsStore& settings_;
@@ -70,4 +91,11 @@ private:
     std::unique_ptr<BarGame> game_;
     const void* tracedStage_ = nullptr;
     bool muteKeyDown_ = false;
+    bool paused_ = false;
+    bool pauseKeyDown_ = false;
+    bool autoPause_ = true;
+    uint32_t pausedAt_ = 0;
+    std::unique_ptr<Image> pauseSign_;
+    std::vector<uint8_t> underSign_;  // the picture the sign covers
+    bool storedFullScreen_ = false;
 };

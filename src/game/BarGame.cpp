@@ -373,3 +373,11 @@ void BarGame::GameOverFrame()
     overlayFrames.drawFrame(100, 100, kOverlayGameOver);
     DrawIdleBoard();
 }
+
+void BarGame::ResumeAfterPause(uint32_t pausedMs)
+{
+    world.levelStartTime.Set(static_cast<int32_t>(static_cast<uint32_t>(world.levelStartTime.Get()) + pausedMs));
+    // 0 means stopped; a running stopwatch that would land on 0 starts one tick later, as always.
+    if (playClockStart != 0) playClockStart = (playClockStart + pausedMs) != 0 ? playClockStart + pausedMs : 1;
+    RestartClock();
+}

@@ -51,6 +51,9 @@ public:
     void ClearBar() { world.ClearBar(); }
     void AddToBar(bar::ActorKind kind, SceneNode* actor, int32_t lane) { world.AddToBar(kind, actor, lane); }
     void Update() override;
+    // After a pause of `pausedMs`: the level's clock and the play stopwatch move on by the pause,
+    // so the time bonus and the play time count only play, and the frame clock restarts.
+    void ResumeAfterPause(uint32_t pausedMs);
 
     // The look (0 to 4) of each guest of `level`, in seating order; `looks` has room for `level`.
     static void DealLooks(int32_t level, int32_t* looks);

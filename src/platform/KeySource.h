@@ -4,6 +4,7 @@
 
 // Key codes with the values of the Windows virtual keys, so traces and tables read the same.
 namespace Key {
+constexpr int Pause = 0x13;
 constexpr int Return = 0x0D;
 constexpr int Escape = 0x1B;
 constexpr int Space = 0x20;
@@ -12,6 +13,7 @@ constexpr int Up = 0x26;
 constexpr int Right = 0x27;
 constexpr int Down = 0x28;
 constexpr int M = 0x4D;  // mute
+constexpr int P = 0x50;
 constexpr int F1 = 0x70;
 }  // namespace Key
 

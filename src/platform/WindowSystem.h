@@ -45,6 +45,8 @@ public:
     virtual void onRestore() = 0;
     // The maximize box (or an equivalent request); double clicks on the caption never arrive here.
     virtual void onMaximizeRequest() = 0;
+    // Ctrl and +, - or 0: a larger (+1) or smaller (-1) zoom, or the one that fits (0).
+    virtual void onZoomRequest(int step) {}
     // The close box, Alt+F4 or the window manager closing the window.
     virtual void onCloseRequest() = 0;
     // The client area needs painting (expose); MainWindow answers by painting its last frame.

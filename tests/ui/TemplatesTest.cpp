@@ -17,7 +17,8 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
     ASSERT_TRUE(parseMenuTemplate(resFile("menu-128.txt"), menu));
     ASSERT_EQ(menu.size(), 6u);
     const std::vector<std::pair<std::string, std::vector<std::pair<uint16_t, std::string>>>> expected = {
-        {"[mnu_game]", {{40001, "[mnu_game_new]"}, {40028, "[mnu_game_start]"}, {40024, "[mnu_game_quit]"}}},
+        {"[mnu_game]",
+         {{40001, "[mnu_game_new]"}, {40028, "[mnu_game_start]"}, {40039, "[mnu_game_pause]"}, {40024, "[mnu_game_quit]"}}},
         {"[mnu_info]", {{40002, "[mnu_info_gamerules]"}, {40030, "[mnu_info_compoinfo]"}, {40006, "[mnu_info_brewco]"}}},
         {"[mnu_inet]",
          {{40007, "[mnu_inet_reg]"}, {40031, "[mnu_inet_send]"}, {40010, "[mnu_inet_brewco]"}, {40009, "[mnu_inet_client]"}}},
@@ -25,7 +26,12 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
          {{40032, "[mnu_settings_mus_on]"},
           {40033, "[mnu_settings_mus_off]"},
           {40034, "[mnu_settings_sfx_on]"},
-          {40035, "[mnu_settings_sfx_off]"}}},
+          {40035, "[mnu_settings_sfx_off]"},
+          {0, "[mnu_settings_zoom]"},
+          {40047, "[mnu_settings_fill_on]"},
+          {40048, "[mnu_settings_fill_off]"},
+          {40060, "[mnu_settings_autopause_on]"},
+          {40061, "[mnu_settings_autopause_off]"}}},
         {" ", {}},
         {"[mnu_lang]", {{40025, "[mnu_lang_eng]"}, {40026, "[mnu_lang_ger]"}}},
     };
@@ -35,10 +41,22 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
         for (size_t j = 0; j < menu[i].items.size(); ++j) {
             EXPECT_EQ(menu[i].items[j].id, expected[i].second[j].first);
             EXPECT_EQ(menu[i].items[j].caption, expected[i].second[j].second);
-            EXPECT_TRUE(menu[i].items[j].items.empty());
+            EXPECT_EQ(menu[i].items[j].items.empty(), menu[i].items[j].id != 0);
         }
     }
     EXPECT_EQ(menu[4].id, 65535);  // the spacer: no command
+    // The zoom submenu: 1x to 4x, then larger, smaller and fit.
+    const std::vector<std::pair<uint16_t, std::string>> zoom = {
+        {40043, "[mnu_settings_zoom_1]"},  {40044, "[mnu_settings_zoom_2]"},   {40045, "[mnu_settings_zoom_3]"},
+        {40046, "[mnu_settings_zoom_4]"},  {40040, "[mnu_settings_zoom_in]"}, {40041, "[mnu_settings_zoom_out]"},
+        {40042, "[mnu_settings_zoom_fit]"},
+    };
+    const std::vector<MenuItemTemplate>& sub = menu[3].items[4].items;
+    ASSERT_EQ(sub.size(), zoom.size());
+    for (size_t j = 0; j < sub.size(); ++j) {
+        EXPECT_EQ(sub[j].id, zoom[j].first);
+        EXPECT_EQ(sub[j].caption, zoom[j].second);
+    }
 }
 
 struct ControlRow {

@@ -21,6 +21,8 @@ std::vector<Canvas> drawCaptions(const ArtContext& a);
 // The hanging chalkboard "STUFE / LEVEL" shown while a cleared level gives way to the next; the
 // game writes the level's digits onto its slate.
 Canvas drawLevelSign(const ArtContext& a);
+// The sign laid over the picture while the game is paused (image 285, kPauseW x kPauseH).
+Canvas drawPauseSign(const ArtContext& a);
 // 18 x 19 full mug of the lives display.
 Canvas drawLifeIcon(const ArtContext& a);
 // Ten 12 x 15 digits on the backdrop of the score board.

@@ -1,5 +1,5 @@
-// The two full-screen captions (wooden signs with gold lettering on a clear field) and the
-// little hanging chalkboard that names a new level.
+// The two full-screen captions (wooden signs with gold lettering on a clear field), the
+// little hanging chalkboard that names a new level, and the pause sign.
 #include <cmath>
 
 #include "Art.h"
@@ -167,4 +167,20 @@ Canvas drawLevelSign(const ArtContext& a)
     drawText(c, a.big, "STUFE", sx0 + 6, sy0 + 4, 2, p["chalk"]);
     drawText(c, a.big, "LEVEL", sx0 + 6, sy0 + 21, 2, p["chalkdim"]);
     return c;
+}
+
+Canvas drawPauseSign(const ArtContext& a)
+{
+    // Drawn on the caption field so the lettering centres on the picture, then cut to the sign.
+    const int W = layout::kBackgroundW, H = layout::kBackgroundH;
+    Canvas field(W, H);
+    drawSign(field, a, layout::kPauseX + 4, layout::kPauseY + 4, layout::kPauseX + layout::kPauseW - 5,
+             layout::kPauseY + layout::kPauseH - 5, false);
+    drawTitleText(field, a, "PAUSE", layout::kPauseY + 34, 4, "gold");
+    drawTitleText(field, a, "P", layout::kPauseY + 68, 2, "beer");
+    // Two foaming mugs resting on the sign's lower corners.
+    drawMug(field, a, layout::kPauseX + 2, layout::kPauseY + layout::kPauseH - 30, 18, 22, MugState::Full, true);
+    drawMug(field, a, layout::kPauseX + layout::kPauseW - 20, layout::kPauseY + layout::kPauseH - 30, 18, 22,
+            MugState::Full, false);
+    return field.crop(layout::kPauseX, layout::kPauseY, layout::kPauseW, layout::kPauseH);
 }

@@ -53,5 +53,8 @@ constexpr int kLifeX[3] = {350, 371, 392}, kLifeY = 264;
 constexpr int kScoreX = 350, kScoreY = 284;
 constexpr int kDigitW = 12, kDigitH = 15;
 constexpr int kLifeW = 18, kLifeH = 19;
+// The pause sign, centred on the 420 x 300 picture (the program centres it by its size).
+constexpr int kPauseW = 220, kPauseH = 104;
+constexpr int kPauseX = (420 - kPauseW) / 2, kPauseY = (300 - kPauseH) / 2;
 
 }  // namespace layout

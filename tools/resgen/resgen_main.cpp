@@ -88,6 +88,10 @@ int main(int argc, char** argv)
     checkFrames({sign}, {{kLevelSignW, kLevelSignH}}, "level sign 284");
     save(out, "rcdata-284.rle", encodeImageRecord(sign));
 
+    const Canvas pause = drawPauseSign(a);
+    checkFrames({pause}, {{kPauseW, kPauseH}}, "pause sign 285");
+    save(out, "rcdata-285.rle", encodeImageRecord(pause));
+
     const Canvas life = drawLifeIcon(a);
     checkFrames({life}, {{kLifeW, kLifeH}}, "life icon 257");
     save(out, "rcdata-257.rle", encodeImageRecord(life));

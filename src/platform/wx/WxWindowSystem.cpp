@@ -698,6 +698,8 @@ int WxKeySource::gameKey(int code)
     case WXK_NUMPAD_ENTER: return Key::Return;
     case WXK_F1: return Key::F1;
     case 'M': return Key::M;
+    case 'P': return Key::P;
+    case WXK_PAUSE: return Key::Pause;
     default: return 0;
     }
 }
@@ -714,6 +716,8 @@ wxKeyCode toWx(int key)
     case Key::Return: return WXK_RETURN;
     case Key::F1: return WXK_F1;
     case Key::M: return wxKeyCode('M');
+    case Key::P: return wxKeyCode('P');
+    case Key::Pause: return WXK_PAUSE;
     default: return WXK_NONE;
     }
 }
@@ -752,6 +756,18 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
     if (type == wxEVT_CHAR_HOOK && keyEvent.GetKeyCode() == WXK_F11 && !keyEvent.HasAnyModifiers()) {
         if (WindowEvents* ev = windows_.events()) ev->onMaximizeRequest();
         return Event_Processed;
+    }
+    if (type == wxEVT_CHAR_HOOK && keyEvent.GetModifiers() == wxMOD_CONTROL) {
+        // Zoom keys; '+' comes as '=' or '+' depending on the layout and Shift.
+        const int code = keyEvent.GetKeyCode();
+        const int step = code == '+' || code == '=' || code == WXK_NUMPAD_ADD             ? 1
+                         : code == '-' || code == WXK_NUMPAD_SUBTRACT                     ? -1
+                         : code == '0' || code == WXK_NUMPAD0 || code == WXK_NUMPAD_INSERT ? 0
+                                                                                          : 2;
+        if (step != 2) {
+            if (WindowEvents* ev = windows_.events()) ev->onZoomRequest(step);
+            return Event_Processed;
+        }
     }
     if (!key) return Event_Skip;
     // Ctrl+M, Alt+M and the like are not the mute key.
