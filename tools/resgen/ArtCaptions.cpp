@@ -176,8 +176,10 @@ Canvas drawPauseSign(const ArtContext& a)
     Canvas field(W, H);
     drawSign(field, a, layout::kPauseX + 4, layout::kPauseY + 4, layout::kPauseX + layout::kPauseW - 5,
              layout::kPauseY + layout::kPauseH - 5, false);
-    drawTitleText(field, a, "PAUSE", layout::kPauseY + 34, 4, "gold");
-    drawTitleText(field, a, "P", layout::kPauseY + 68, 2, "beer");
+    drawTitleText(field, a, "PAUSE", layout::kPauseY + 30, 4, "gold");
+    // How to go on, in both languages, as the start caption does.
+    drawTitleText(field, a, "WEITER: P", layout::kPauseY + 62, 2, "cloth");
+    drawTitleText(field, a, "GO ON: P", layout::kPauseY + 81, 2, "beer");
     // Two foaming mugs resting on the sign's lower corners.
     drawMug(field, a, layout::kPauseX + 2, layout::kPauseY + layout::kPauseH - 30, 18, 22, MugState::Full, true);
     drawMug(field, a, layout::kPauseX + layout::kPauseW - 20, layout::kPauseY + layout::kPauseH - 30, 18, 22,
