@@ -318,15 +318,26 @@ void Shell::dispatch(uint16_t id)
         if (trace) trace("dialog closed");
         game_->RestartClock();
         break;
-    case Command::PublisherSite: openPublisherPage(services_, false); break;
-    case Command::ClientSite: openPublisherPage(services_, true); break;
+    // Each of these can take a while (a message box, a settings file synced to disk, another
+    // copy's lock): the clock restarts after them as after a dialog, so that the game does not
+    // race through the frames that fell due meanwhile without drawing them.
+    case Command::PublisherSite:
+        openPublisherPage(services_, false);
+        game_->RestartClock();
+        break;
+    case Command::ClientSite:
+        openPublisherPage(services_, true);
+        game_->RestartClock();
+        break;
     case Command::English:
         settings_.WriteDword("language", Language::English);
         setLanguage(Language::English);
+        game_->RestartClock();
         break;
     case Command::German:
         settings_.WriteDword("language", Language::German);
         setLanguage(Language::German);
+        game_->RestartClock();
         break;
     case Command::Pause:
         if (paused_ || !game_->idle) setPaused(!paused_);
@@ -350,6 +361,7 @@ void Shell::dispatch(uint16_t id)
         } else if (SoundSettings::command(id, settings_, app)) {
             SoundSettings::apply(app, services_);
             showSoundChecks();
+            game_->RestartClock();
         }
         break;
     }

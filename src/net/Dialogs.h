@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "net/OnlineServices.h"
+#include "net/ScoreReport.h"
 #include "platform/DialogHost.h"
 
 class CheckedCounter;
-struct ScoreReport;
 
 namespace RegistrationControl {
 constexpr int Ok = 1;
@@ -50,14 +50,20 @@ public:
     void onCommand(DialogContext& dialog, int id) override;
     void onMoved(DialogContext& dialog) override;
 
+    // True while a report is on its way (the dialog then ignores every command).
+    bool sending() const { return sending_; }
+
 private:
     void submit(DialogContext& dialog);
+    void handleReply(DialogContext& dialog);
     void close(DialogContext& dialog);
 
     const OnlineServices& online_;
     ScoreReport& report_;
     RegistrationFacts facts_;
     bool closed_ = false;
+    bool sending_ = false;
+    ScoreReport inFlight_;  // the worker's copy of the report while it is sent
 };
 
 // Asks for the sender's and a friend's address and opens the send-game page, friend after friend.

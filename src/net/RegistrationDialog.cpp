@@ -39,6 +39,9 @@ void RegistrationDialog::onMoved(DialogContext&)
 
 void RegistrationDialog::onCommand(DialogContext& dialog, int id)
 {
+    // One report at a time: nothing a key or a click asks for while it is on its way, least of
+    // all a second report.
+    if (sending_) return;
     switch (id) {
     case Ok: submit(dialog); break;
     case Cancel: close(dialog); break;
@@ -69,7 +72,22 @@ void RegistrationDialog::submit(DialogContext& dialog)
     report_.tampered = tamperFlag;
     dialog.setText(Ok, online_.text("[reg_sending_btn]"));
 
-    SubmitScore(report_, online_);
+    // The speed measurement and the exchange take seconds: they run on a worker thread with
+    // their own copy of the report, and the reply is handled here, on the dialog's thread.
+    sending_ = true;
+    inFlight_ = report_;
+    dialog.runInBackground([this](const std::atomic<bool>& cancel) { SubmitScore(inFlight_, online_, &cancel); },
+                           [this](DialogContext& d) {
+                               sending_ = false;
+                               report_.status = inFlight_.status;
+                               report_.message = inFlight_.message;
+                               report_.versionCode = inFlight_.versionCode;
+                               handleReply(d);
+                           });
+}
+
+void RegistrationDialog::handleReply(DialogContext& dialog)
+{
     report_.score = 0;
 
     // Each of these may apply after one reply; they run in this order.

@@ -187,7 +187,8 @@ void ApplyReply(ScoreReport& report, std::string text)
     report.message = text.substr(0, ScoreReport::kMaxMessage);
 }
 
-bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online)
+bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online,
+                     const std::atomic<bool>* cancel)
 {
     if (report.tampered) report.score = static_cast<int32_t>(0u - static_cast<uint32_t>(report.score));
 
@@ -196,10 +197,11 @@ bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& 
     request.path = "/r0005.asp";
     request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
     request.maxReplyBytes = 16383;
+    request.cancel = cancel;
 
     // The machine facts in the order the form lists them.
     MachineFacts machine;
-    machine.speed = MeasureSpeed(online.system);
+    machine.speed = MeasureSpeed(online.system, cancel);
     machine.description = DescribeSystem(online.system);
     machine.checksum = ChecksumOwnFile(online.system, machine.fileSize);
     request.body = BuildReportForm(report, machine, FormatComputerId(), online.config.scrambleKey);
@@ -220,12 +222,12 @@ bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& 
     return report.status == 0;
 }
 
-int SubmitScore(ScoreReport& report, const OnlineServices& online)
+int SubmitScore(ScoreReport& report, const OnlineServices& online, const std::atomic<bool>* cancel)
 {
     EnsureComputerId(online.identity, online.system);
     WebAccess web(online);
     if (!web.BindAndConnect(report)) return -1;
-    const bool ok = PostScoreReport(report, web, online);
+    const bool ok = PostScoreReport(report, web, online, cancel);
     web.CloseConnection();
     return ok ? 0 : -2;
 }

@@ -80,6 +80,10 @@ int32_t LeadingNumber(std::string_view text);
 void ApplyReply(ScoreReport& report, std::string text);
 
 // Posts the report on the open connection and reads the reply. True when status is 0 after it.
-bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online);
+// A set `cancel` ends the speed measurement and the exchange early (the attempt then fails).
+bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online,
+                     const std::atomic<bool>* cancel = nullptr);
 // 0 when the server answered status 0; -1 when no connection could be made; -2 otherwise.
-int SubmitScore(ScoreReport& report, const OnlineServices& online);
+// Touches only the report, the identity store and the HTTP client, so it may run on a worker
+// thread while nothing else uses them.
+int SubmitScore(ScoreReport& report, const OnlineServices& online, const std::atomic<bool>* cancel = nullptr);

@@ -1,6 +1,8 @@
 // Modal dialogs from templates and message boxes. Dialog procedures stay plain C++ and are driven
 // by the host; texts are Latin-1 byte strings.
 #pragma once
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,22 @@ public:
     virtual std::string getText(int controlId, int maxChars) = 0;
     virtual void setFocus(int controlId) = 0;
     virtual void end(int result) = 0;
+
+    // Work that takes long (a network exchange) without freezing the program: `work` runs on a
+    // worker thread while the dialog stays open and painted and the owner's window repaints;
+    // `done` runs afterwards on the dialog's own thread. Meanwhile the dialog takes no commands
+    // and no typing, and input made during the work is dropped, also what is still queued when
+    // it ends. Should the dialog have to end first (the program is told to quit), `cancel` is set
+    // and the host waits for `work` to return; `done` then does not run. This default runs both
+    // at once, for hosts without threads.
+    using BackgroundWork = std::function<void(const std::atomic<bool>& cancel)>;
+    using BackgroundDone = std::function<void(DialogContext& dialog)>;
+    virtual void runInBackground(BackgroundWork work, BackgroundDone done)
+    {
+        const std::atomic<bool> never{false};
+        work(never);
+        done(*this);
+    }
 };
 
 class DialogProc {

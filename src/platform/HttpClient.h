@@ -1,5 +1,6 @@
 // One blocking HTTP request as value structs; failures as a number and a text.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
         std::vector<std::string> headers;  // "Name: value", without line end
         std::string body;
         std::size_t maxReplyBytes = 16383;  // the reply body is cut after this many bytes
+        // When set (from another thread) the exchange is given up soon after; may be null.
+        const std::atomic<bool>* cancel = nullptr;
     };
     struct Response {
         int error = HttpError::None;  // None when an HTTP exchange completed (whatever its status)

@@ -370,6 +370,22 @@ TEST_F(ShellTest, SiteCommandsOpenTheRedirectPages)
     EXPECT_NE(browser.attempts[1].url.find("/redirect.asp?gameid=28&button=client"), std::string::npos);
 }
 
+TEST_F(ShellTest, CommandsThatCanTakeAWhileRestartTheFrameClock)
+{
+    for (uint16_t id : {Command::PublisherSite, Command::ClientSite, Command::English, Command::German,
+                        Command::MusicOff, Command::EffectsVolume50}) {
+        SCOPED_TRACE(id);
+        TearDown();
+        SetUp();
+        start();
+        untilTitle();
+        clock.advance(5000);  // the command's own time: a box, a slow disk, another copy's lock
+        command(id);
+        // The frames that fell due meanwhile are skipped, not run undrawn.
+        EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+    }
+}
+
 TEST_F(ShellTest, UnknownCommandsDoNothing)
 {
     start();

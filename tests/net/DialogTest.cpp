@@ -242,6 +242,40 @@ TEST_F(RegistrationTest, NewUserButtonOpensThePageAndCancelCloses)
     EXPECT_TRUE(http.requests.empty());
 }
 
+TEST_F(RegistrationTest, WhileTheReportIsOnItsWayEveryCommandIsIgnored)
+{
+    dialogs.backgroundWaits = true;
+    http.replies = {FakeHttpClient::ok("0")};
+    auto steps = login();
+    // Four more Returns, a Cancel, New User and typing while the report is under way.
+    for (int id : {Ok, Ok, Ok, Ok, Cancel, NewUser}) steps.push_back(F::press(id));
+    steps.push_back(F::finish());
+    const auto& r = run(steps);
+    EXPECT_EQ(r.backgroundStarted, 1);
+    EXPECT_EQ(http.requests.size(), 1u) << "a press made while sending sent another report";
+    // The sending caption was set before the work began; the reply is handled as ever after it.
+    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
+    EXPECT_EQ(bestOffered.Get(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Registered");
+    EXPECT_EQ(browser.opened.size(), 1u) << "only the member page the box's OK asked for";
+    EXPECT_TRUE(r.ended);
+}
+
+TEST_F(RegistrationTest, AFailedAttemptLeavesOkWorkingOnceTheReplyIsIn)
+{
+    dialogs.backgroundWaits = true;
+    http.replies = {FakeHttpClient::ok("7"), FakeHttpClient::ok("0")};
+    auto steps = login();
+    steps.push_back(F::finish());
+    steps.push_back(F::press(Ok));
+    steps.push_back(F::finish());
+    const auto& r = run(steps);
+    EXPECT_EQ(r.backgroundStarted, 2);
+    EXPECT_EQ(http.requests.size(), 2u);
+    EXPECT_TRUE(r.ended);
+}
+
 TEST_F(RegistrationTest, WithTheOnlineFunctionsOffOkAndNewUserShowWhyAndSendNothing)
 {
     online.config = loadConfig([](const char* name) -> const char* {

@@ -11,13 +11,15 @@
 class FakeDialogHost : public DialogHost {
 public:
     struct Step {
-        enum class Kind { Type, Press, Move } kind;
+        enum class Kind { Type, Press, Move, Finish } kind;
         int control = 0;
         std::string text;
     };
     static Step type(int control, std::string text) { return {Step::Kind::Type, control, std::move(text)}; }
     static Step press(int control) { return {Step::Kind::Press, control, {}}; }
     static Step move() { return {Step::Kind::Move, 0, {}}; }
+    // With `backgroundWaits`: the background work started last finishes here.
+    static Step finish() { return {Step::Kind::Finish, 0, {}}; }
 
     // What one modal run looked like.
     struct Run {
@@ -31,6 +33,7 @@ public:
         int stepsUsed = 0;
         // The controls' getText results are cut to the procedure's limit; this records the limits asked.
         std::map<int, int> limits;
+        int backgroundStarted = 0;  // runInBackground calls
     };
     struct Box {
         std::string text, caption;
@@ -41,13 +44,16 @@ public:
     std::vector<int> answers;   // message box answers, front first; Ok/Yes when used up
     std::vector<Run> runs;
     std::vector<Box> boxes;
+    // False: background work runs at once, as on a host without threads. True: it runs when the
+    // script reaches a finish() step, and the steps before it happen while it is under way.
+    bool backgroundWaits = false;
 
     int runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure) override
     {
         runs.emplace_back();
         Run& run = runs.back();
         run.templateId = dialogTemplate.id;
-        Context context(run);
+        Context context(run, backgroundWaits);
         procedure.onInit(context);
         std::vector<Step> steps = std::move(script);
         script.clear();
@@ -58,6 +64,7 @@ public:
             case Step::Kind::Type: run.texts[step.control] = step.text; break;
             case Step::Kind::Press: procedure.onCommand(context, step.control); break;
             case Step::Kind::Move: procedure.onMoved(context); break;
+            case Step::Kind::Finish: context.finish(); break;
             }
         }
         return run.result;
@@ -77,7 +84,7 @@ public:
 private:
     class Context : public DialogContext {
     public:
-        explicit Context(Run& run) : run_(run) {}
+        Context(Run& run, const bool& waits) : run_(run), waits_(waits) {}
         void setTitle(const std::string& text) override { run_.title = text; }
         void setText(int id, const std::string& text) override
         {
@@ -95,8 +102,29 @@ private:
             run_.ended = true;
             run_.result = result;
         }
+        void runInBackground(BackgroundWork work, BackgroundDone done) override
+        {
+            ++run_.backgroundStarted;
+            work_ = std::move(work);
+            done_ = std::move(done);
+            if (!waits_) finish();
+        }
+        void finish()
+        {
+            if (!work_) return;
+            const std::atomic<bool> never{false};
+            BackgroundWork work = std::move(work_);
+            BackgroundDone done = std::move(done_);
+            work_ = nullptr;
+            done_ = nullptr;
+            work(never);
+            done(*this);
+        }
 
     private:
         Run& run_;
+        const bool& waits_;
+        BackgroundWork work_;
+        BackgroundDone done_;
     };
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -71,26 +72,47 @@ TEST(BrowserVariable, CommandsSplitAtColonsAndBlanks)
     EXPECT_EQ(PosixUrlLauncher::browserCommands("b %s", "%s"), (Commands{{"b", "%s"}}));
 }
 
-TEST_F(FakePrograms, XdgOpenSucceedsOnlyWithExitZero)
+TEST_F(FakePrograms, AFailingXdgOpenIsFollowedByTheOtherBrowsersLater)
 {
     PosixUrlLauncher launcher;
     launcher.setBrowserVariable("");
-    program("xdg-open", "exit 0");
-    EXPECT_TRUE(launcher.openDocument("http://h/ok"));
     program("xdg-open", "exit 3");
-    EXPECT_FALSE(launcher.openDocument("http://h/fails"));
-    EXPECT_EQ(log(2), "xdg-open:http://h/ok\nxdg-open:http://h/fails\n");
+    program("x-www-browser", "exit 0");
+    EXPECT_TRUE(launcher.openDocument("http://h/fails"));
+    EXPECT_EQ(log(2), "xdg-open:http://h/fails\nx-www-browser:http://h/fails\n");
+
 }
 
-TEST_F(FakePrograms, XdgOpenStillRunningCountsAsShown)
+TEST_F(FakePrograms, OpeningNeverWaitsForTheBrowser)
 {
     PosixUrlLauncher launcher;
     launcher.setBrowserVariable("");
-    launcher.xdgOpenWaitMs = 100;
-    program("xdg-open", "sleep 2");
-    const auto start = std::chrono::steady_clock::now();
+    // A handler that stays in the foreground until the test lets it go (or 10 s pass).
+    const std::string go = dir_ + "/go";
+    program("xdg-open", "i=0; while [ ! -e '" + go + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                        "echo ended >> '" + log_ + "'");
     EXPECT_TRUE(launcher.openDocument("http://h/slow"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(log(1).find("ended"), std::string::npos) << "the launcher waited for the handler to end";
+    std::ofstream(go) << "";
+    EXPECT_NE(log(2).find("ended"), std::string::npos);
+    EXPECT_EQ(log(2), "xdg-open:http://h/slow\nended\n") << "a handler that ended well needs no other browser";
+}
+
+TEST_F(FakePrograms, ChildrenAreReapedWithoutAnotherCall)
+{
+    PosixUrlLauncher launcher;
+    launcher.setBrowserVariable("");
+    program("xdg-open", "echo $$ >> '" + log_ + "'");
+    ASSERT_TRUE(launcher.openDocument("http://h/z"));
+    const std::string text = log(2);
+    const pid_t child = static_cast<pid_t>(std::stol(text.substr(text.find('\n') + 1)));
+    // No zombie stays behind, although nothing else was opened since.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = ::kill(child, 0) != 0;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "child " << child << " is still there (a zombie)";
 }
 
 TEST_F(FakePrograms, BrowserVariableIsUsedInsteadOfXdgOpen)

@@ -6,6 +6,7 @@ import argparse
 import http.server
 import json
 import sys
+import time
 import urllib.parse
 
 
@@ -31,6 +32,7 @@ def main():
     parser.add_argument("--log", required=True, help="append one JSON line per request")
     parser.add_argument("--key", help="scramble key, 16 hex digits, to log the decoded fields")
     parser.add_argument("--silent", action="store_true", help="read requests but never answer")
+    parser.add_argument("--delay", type=float, default=0, help="seconds to wait before each answer")
     args = parser.parse_args()
     reply = args.reply.encode("latin-1").decode("unicode_escape").encode("latin-1")
     key = bytes.fromhex(args.key) if args.key else None
@@ -59,6 +61,8 @@ def main():
                 log.write(json.dumps(entry) + "\n")
 
         def _answer(self):
+            if args.delay:
+                time.sleep(args.delay)  # the request is logged already: a slow server, not a lost one
             if args.silent:
                 self.close_connection = False
                 self.rfile.read()  # until the client gives up

@@ -6,8 +6,10 @@ killed on the way out.
 
 Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recorder R
   registration  a game played to its end, the score question answered Yes, name and password
-                typed: the report reaches the server, the member page the browser; afterwards the
-                send-game dialog from its button carries the name typed in this run
+                typed: the report reaches a server that answers after 3 s; meanwhile the sending
+                caption shows, the game window repaints, and four Returns send nothing more and
+                answer nothing; the member page reaches the browser; afterwards the send-game
+                dialog from its button carries the name typed in this run
   send_game     the send-game dialog from the menu and from its button: a stored member name as
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
                 empty fields go out empty; the machine's identity (a stored one where the
@@ -43,6 +45,11 @@ GUID = re.compile(r"[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}
 BUTTON_X, BUTTON_W = 422, 130
 BUTTON_HEIGHTS = [38, 49, 48, 38, 38, 59, 28]
 REGISTER_BUTTON, SEND_BUTTON = 2, 5
+# Dialog 131 in dialog units, and its OK button (x, y, w, h).
+REG_DIALOG_DU = (236, 170)
+REG_OK_DU = (7, 150, 71, 14)
+# The score server answers this many seconds after a report arrived.
+SERVER_DELAY = 3
 # Dialog 380 in dialog units, and the centres of its two address fields.
 SEND_DIALOG_DU = (186, 167)
 SENDER_DU, RECIPIENT_DU = (93, 94), (93, 126)
@@ -103,11 +110,11 @@ class Run:
 
     # ---- processes -------------------------------------------------------------------------
 
-    def start_server(self):
+    def start_server(self, delay=0):
         port_file = os.path.join(self.work, "port")
         self.server = subprocess.Popen(
             [sys.executable, self.args.server, "--port", "0", "--port-file", port_file, "--log",
-             self.server_log, "--key", SCRAMBLE_KEY],
+             self.server_log, "--key", SCRAMBLE_KEY, "--delay", str(delay)],
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "server.err"), "w"))
 
         def port_written():
@@ -320,6 +327,29 @@ class Run:
         self.click(px + pw // 2, py + (2 * item_index + 1) * ph // (2 * item_count))
         self.park_pointer()
 
+    def shot(self, x, y, w, h, name):
+        path = os.path.join(self.work, name)
+        self.command(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path])
+        return path
+
+    def dark_pixels(self, path):
+        """Pixels darker than the middle grey: the ink of a caption."""
+        out = self.command(["convert", path, "-colorspace", "gray", "-threshold", "50%", "-format",
+                            "%[fx:round((1-mean)*w*h)]", "info:"]).stdout
+        return int(out.strip())
+
+    def saturation(self, path):
+        """Mean colour saturation, 0 for greys: the game's picture is colourful, a dialog is not."""
+        out = self.command(["convert", path, "-colorspace", "HSL", "-channel", "G", "-separate", "+channel",
+                            "-format", "%[fx:mean]", "info:"]).stdout
+        return float(out.strip())
+
+    def du_rect(self, dialog, du_size, rect):
+        dx, dy, dw, dh = self.geometry(dialog)
+        x, y, w, h = rect
+        return (dx + round(x * dw / du_size[0]), dy + round(y * dh / du_size[1]),
+                round(w * dw / du_size[0]), round(h * dh / du_size[1]))
+
     def field_centre(self, dialog, du_size, du_point):
         dx, dy, dw, dh = self.geometry(dialog)
         return (dx + round(du_point[0] * dw / du_size[0]), dy + round(du_point[1] * dh / du_size[1]))
@@ -421,7 +451,9 @@ def expect(condition, message):
 
 def registration(run):
     run.write_settings(['dword "language" 1'])
-    run.start_server()
+    # A slow server: the report waits three seconds for its answer, on top of the speed
+    # measurement, and the program must stay alive meanwhile.
+    run.start_server(delay=SERVER_DELAY)
     run.start_program()
     run.play_to_game_over()
 
@@ -434,7 +466,7 @@ def registration(run):
     time.sleep(0.3)
     run.key("Return")
     run.wait_until(5, lambda: run.logged("registration"), "the registration after Yes")
-    run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+    dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
     title = run.windows(r"^Register your score \(\d+\)$")[0][1]
     expect(title == f"Register your score ({score})", f"registration dialog titled '{title}', score {score}")
     time.sleep(0.5)
@@ -444,13 +476,35 @@ def registration(run):
     run.key("Tab")
     run.type(PASSWORD)
     time.sleep(0.2)
+    ok_button = run.du_rect(dialog, REG_DIALOG_DU, REG_OK_DU)
+    ink_before = run.dark_pixels(run.shot(*ok_button, "ok-before.png"))
     submitted = time.monotonic()
     run.key("Return")
+
+    # While the report is under way: the sending caption is painted at once...
+    time.sleep(0.8)
+    ink_sending = run.dark_pixels(run.shot(*ok_button, "ok-sending.png"))
+    run.timings.append(("ink of the OK caption before and while sending", f"{ink_before} / {ink_sending}"))
+    expect(ink_sending > 2 * ink_before + 20,
+           f"the OK button does not show the sending caption ({ink_before} dark pixels before, {ink_sending} after)")
+    # ...the game window repaints the part the dialog uncovers when it is moved aside...
+    dx, dy, dw, dh = run.geometry(dialog)
+    run.xdotool("windowmove", dialog, 600, 440)
+    time.sleep(0.8)
+    uncovered = run.shot(run.client[0], run.client[1], min(dw, 420), min(dh, 300), "uncovered.png")
+    colour = run.saturation(uncovered)
+    run.timings.append(("saturation where the dialog was", f"{colour:.3f}"))
+    expect(colour > 0.15, f"the game window was not repainted where the dialog was (saturation {colour:.3f})")
+    # ...and four more Returns neither send a second report nor answer what the reply brings up.
+    run.key("Return", "Return", "Return", "Return")
+    expect(time.monotonic() - submitted < SERVER_DELAY + 2, "the checks during the wait took too long to mean anything")
     run.wait_until(20, run.server_requests, "the score report at the server")
     run.timings.append(("OK to the report at the server", time.monotonic() - submitted))
-    run.wait_for_window(r"^Reg OK$", 10)
+    run.wait_for_window(r"^Reg OK$", 15)
     run.timings.append(("OK to the confirmation box", time.monotonic() - submitted))
-    time.sleep(0.3)
+    time.sleep(1.0)
+    expect(run.windows(r"^Reg OK$"), "a Return pressed while sending answered the confirmation box")
+    expect(not run.browser_urls(), f"a page opened without being asked for: {run.browser_urls()}")
     run.key("Return")  # OK: the member page
     run.wait_until(10, run.browser_urls, "the member page in the browser")
     run.wait_gone(r"^Register your score", 5)
@@ -580,8 +634,8 @@ def main():
     finally:
         signal.alarm(0)
         run.cleanup()
-    for what, seconds in run.timings + [("whole scenario", time.monotonic() - started)]:
-        print(f"time: {what}: {seconds:.1f} s")
+    for what, value in run.timings + [("whole scenario", time.monotonic() - started)]:
+        print(f"time: {what}: {value:.1f} s" if isinstance(value, float) else f"measured: {what}: {value}")
     if status == 0:
         print(f"PASS ({args.scenario})")
     return status

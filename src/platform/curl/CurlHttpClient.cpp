@@ -59,6 +59,15 @@ CurlHttpClient::~CurlHttpClient()
     if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
 }
 
+namespace {
+// Progress calls come several times a second also while nothing moves; a non-zero answer ends
+// the exchange.
+int progress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+}  // namespace
+
 int CurlHttpClient::failureNumber(int curlCode)
 {
     switch (curlCode) {
@@ -108,6 +117,11 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
     bool headComplete = false;
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &headComplete);
+    if (request.cancel) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancel));
+    }
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());

@@ -1,7 +1,6 @@
-// The desktop's browser, started without a shell.
+// The desktop's browser, started without a shell and never waited for.
 #pragma once
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -9,31 +8,25 @@
 
 // The desktop launcher: $BROWSER when set (a colon-separated list of commands; each command is
 // split at blanks, "%s" stands for the URL and is otherwise appended), else xdg-open. Programs are
-// started with posix_spawnp, never through a shell.
-//  - A $BROWSER command or a named program counts as success as soon as it has started.
-//  - xdg-open counts as success when it exits with 0, or is still running after `xdgOpenWaitMs`
-//    (it then evidently shows the page itself); a non-zero exit is a failure.
-// Children that were not waited for are reaped later without blocking.
+// started with posix_spawnp, never through a shell, and never waited for: a browser may stay in
+// the foreground for as long as it runs, and the program must go on meanwhile.
+//  - Every command counts as success as soon as it has started.
+//  - Should xdg-open end with a non-zero status (no handler for the URL), x-www-browser and then
+//    firefox are started in its place, from the thread that waited for it.
+// Every child is waited for on a thread of its own, so none is left a zombie.
 class PosixUrlLauncher : public UrlLauncher {
 public:
     PosixUrlLauncher();
-    ~PosixUrlLauncher() override;
     bool openDocument(const std::string& url) override;
     bool runProgram(const std::string& program, const std::string& url) override;
 
     // Replaces the environment's $BROWSER for this launcher (tests); empty means "not set".
     void setBrowserVariable(std::string value) { browser_ = std::move(value); }
-    int xdgOpenWaitMs = 5000;
 
     // The argument vectors that $BROWSER stands for (exposed for tests).
     static std::vector<std::vector<std::string>> browserCommands(const std::string& browserVariable,
                                                                  const std::string& url);
 
 private:
-    // Starts argv[0] with the arguments; the child's id, or -1 when it could not be started.
-    pid_t spawn(const std::vector<std::string>& argv);
-    void reapFinished();
-
     std::string browser_;
-    std::vector<pid_t> unreaped_;
 };

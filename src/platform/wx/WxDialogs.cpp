@@ -1,6 +1,11 @@
 // Modal dialogs built from dialog templates, and the program's own message box (the native one
 // runs a loop of its own that cannot be ended from code).
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include <wx/button.h>
+#include <wx/evtloop.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -45,9 +50,15 @@ public:
         SetClientSize(ConvertDialogToPixels(wxSize(t.width, t.height)));
         Move(ownerOrigin(owner));
 
-        Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { proc_.onCommand(*this, e.GetId()); });
+        Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+            if (!busy_) proc_.onCommand(*this, e.GetId());
+        });
         Bind(wxEVT_CHAR_HOOK, &TemplateDialog::onKey, this);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+            if (busy_ && e.CanVeto()) {
+                e.Veto();
+                return;
+            }
             proc_.onCommand(*this, DialogId::Cancel);
             if (e.CanVeto() && !ended_)
                 e.Veto();
@@ -60,9 +71,13 @@ public:
         });
         ticker_.SetOwner(this);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (initialised_ && !ended_) proc_.onTick(*this);
+            // Taken once: a tick that comes while the input is drained below must not finish again.
+            if (busy_ && workDone_.exchange(false)) finishBackground();
+            if (initialised_ && !ended_ && !busy_) proc_.onTick(*this);
         });
     }
+
+    ~TemplateDialog() override { stopBackground(); }
 
     int run()
     {
@@ -118,9 +133,26 @@ public:
         }
     }
 
+    void runInBackground(BackgroundWork work, BackgroundDone done) override
+    {
+        if (busy_) return;  // one piece of work at a time
+        busy_ = true;
+        workDone_ = false;
+        cancel_ = false;
+        done_ = std::move(done);
+        setEditable(false);
+        // The worker only flags its end; the dialog's ticker picks it up on this thread.
+        worker_ = std::thread([this, work = std::move(work)] {
+            work(cancel_);
+            workDone_ = true;
+            wxWakeUpIdle();
+        });
+    }
+
     void end(int result) override
     {
         if (ended_) return;
+        stopBackground();
         ended_ = true;
         result_ = result;
         if (IsModal()) EndModal(result);
@@ -128,6 +160,37 @@ public:
 
 private:
     wxWindow* control(int id) { return id == 0 ? nullptr : FindWindow(id); }
+
+    void finishBackground()
+    {
+        worker_.join();
+        // Keys and clicks made while the work ran, and still queued now, are delivered while the
+        // dialog still swallows them: none of them may answer what the reply brings up.
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
+        busy_ = false;
+        setEditable(true);
+        BackgroundDone done = std::move(done_);
+        done_ = nullptr;
+        if (done && !ended_) done(*this);
+    }
+
+    // Ends work still under way: it is told to stop and waited for; its `done` never runs.
+    void stopBackground()
+    {
+        if (!worker_.joinable()) return;
+        cancel_ = true;
+        worker_.join();
+        busy_ = false;
+        done_ = nullptr;
+    }
+
+    void setEditable(bool editable)
+    {
+        for (wxWindow* child : GetChildren()) {
+            auto* edit = dynamic_cast<wxTextCtrl*>(child);
+            if (edit && !readOnly_.count(edit->GetId())) edit->SetEditable(editable);
+        }
+    }
 
     void addControl(const DialogControl& c)
     {
@@ -159,6 +222,7 @@ private:
             if (!firstFocus_) firstFocus_ = edit;
             edit->ChangeValue((c.style & DialogControl::MultiLine) ? editText(c.text) : fromLatin1(c.text));
             if (c.style & DialogControl::ReadOnly) {
+                readOnly_.insert(c.id);
                 edit->SetBackgroundColour(*wxWHITE);
                 edit->SetForegroundColour(*wxBLACK);
             }
@@ -176,6 +240,7 @@ private:
 
     void onKey(wxKeyEvent& e)
     {
+        if (busy_) return;  // swallowed: no typing, no button, no Escape while work runs
         switch (e.GetKeyCode()) {
         case WXK_ESCAPE: proc_.onCommand(*this, DialogId::Cancel); return;
         case WXK_RETURN:
@@ -200,6 +265,14 @@ private:
     bool ended_ = false;
     int result_ = 0;
     wxTimer ticker_;
+    std::set<int> readOnly_;  // edits that stay read-only whatever the dialog's state
+
+    // Background work (runInBackground).
+    std::thread worker_;
+    std::atomic<bool> workDone_{false};
+    std::atomic<bool> cancel_{false};
+    BackgroundDone done_;
+    bool busy_ = false;
 };
 
 class MessageDialog : public wxDialog {
