@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The manual page formats without a warning and documents exactly the options --help lists.
-# Usage: manual_page_test.sh PAGE KRUGLAUF
+# A manual page formats without a warning and documents exactly the options its program's --help lists.
+# Usage: manual_page_test.sh PAGE PROGRAM
 set -u
 page=$1
 program=$2
@@ -15,8 +15,8 @@ if command -v man >/dev/null; then
 fi
 
 # Long options named in each, sorted and without repeats.
-from_help=$(env -u DISPLAY "$program" --help | grep -oE '^ +(-h, )?--[a-z]+' | grep -oE -- '--[a-z]+' | sort -u)
-from_page=$(grep -A1 '^\.TP' "$page" | grep -oE '^\.B[IR]? .*' | grep -oE '\\-\\-[a-z]+' | sed 's/\\//g' | sort -u)
+from_help=$(env -u DISPLAY "$program" --help | grep -oE '^ +(-h, )?--[a-z][a-z-]*' | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+from_page=$(grep -A1 '^\.TP' "$page" | grep -E '^\.B[IR]? ' | sed 's/\\//g' | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$from_help" ] || fail "found no options in --help"
 [ "$from_help" = "$from_page" ] || fail "options differ: --help has [$(echo $from_help)], the page [$(echo $from_page)]"
 echo "PASS (manual page)"
