@@ -210,6 +210,11 @@ void Shell::runPass()
     // SPACE would start a game.
     services_.keys.update(game_->GetCurrentStage() == &game_->titleStage ? GamepadKeys::Context::Title
                                                                           : GamepadKeys::Context::Game);
+    if (trace && services_.keys.connected() != tracedControllers_) {
+        tracedControllers_ = services_.keys.connected();
+        trace("controllers " + std::to_string(tracedControllers_));
+    }
+    muteKey();
     if (pausePass()) {
         // Nothing moves: no tick. The window is still painted and commands still work.
         window_->present();
@@ -262,8 +267,12 @@ void Shell::runPass()
     // is not kept for later.
     KeySource* keys = services_.platform.keys;
     if (keys && keys->keyState(Key::F1) && keys->windowInFront()) game_->NewGame();
+}
 
-    // M toggles the mute once per press, however long it is held.
+void Shell::muteKey()
+{
+    // M toggles the mute once per press, however long it is held; also while paused.
+    KeySource* keys = services_.platform.keys;
     const bool mute = keys && keys->keyState(Key::M) && keys->windowInFront();
     if (mute && !muteKeyDown_) dispatch(Command::Mute);
     muteKeyDown_ = mute;

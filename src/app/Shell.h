@@ -54,8 +54,8 @@ public:
     // The command line's choices for this session, read by startUp; never stored.
     SessionOptions session;
 
-    // Receives one line for every stage change, command and language switch (debugging; unset
-    // by default).
+    // Receives one line for every stage change, command, language switch and change in the number
+    // of controllers plugged in (debugging; unset by default).
     std::function<void(const std::string&)> trace;
     // Called right after every frame of the game (before presenting, commands and dialogs), with
     // the number of the frame that ran; the headless runner takes its trace and pictures here.
@@ -76,6 +76,7 @@ public:
 private:
     void setLanguage(uint32_t language);
     void showSoundChecks();
+    void muteKey();
     void traceStage();
     void applyZoom(int zoom, bool fitting);
     void rememberFullScreen();
@@ -98,4 +99,5 @@ private:
     std::unique_ptr<Image> pauseSign_;
     std::vector<uint8_t> underSign_;  // the picture the sign covers
     bool storedFullScreen_ = false;
+    int tracedControllers_ = 0;
 };

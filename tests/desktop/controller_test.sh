@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program on an X server with a virtual game controller preloaded into it: plugging the
+# controller in and out while the program runs, Start starting play, the D-pad moving the
+# bartender, A serving until the game ends, B answering the score question with No, and Start
+# again on the title screen. Every wait has a deadline; nothing is left running.
+# Usage: controller_test.sh KRUGLAUF VIRTUAL-PAD-LIBRARY KR-XCLOSE
+set -u
+
+program=$1
+pad_library=$2
+xclose=$3
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
+require_x xdotool xwininfo import compare
+start_sandbox
+fifo=$work/pad
+mkfifo "$fifo"
+log=$work/log.txt
+
+fail() {
+    echo "FAIL (controller): $*"
+    echo "--- program output ---"
+    grep -v "wx assertion" "$log" | tail -40
+    exit 1
+}
+logged() { grep -q -- "kruglauf: $1\$" "$log"; }
+count() { grep -c -- "kruglauf: $1\$" "$log"; }
+find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
+
+# One line to the virtual controller; the program reads it at its next main-loop pass.
+pad() { timeout 5 bash -c 'echo "$1" >"$2"' _ "$*" "$fifo" || fail "the program did not take \"$*\""; }
+# A button pressed and let go, each seen by a pass of its own.
+press() {
+    pad down "$1"
+    sleep 0.2
+    pad up "$1"
+    sleep 0.1
+}
+# The right part of the picture: the taps, where the bartender stands.
+taps() { import -window root -crop "130x300+$((win_x + 290))+$client_y" +repage "$work/$1.png" || fail "screenshot $1 failed"; }
+differing() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{print int($1)}'; }
+
+LD_PRELOAD=$pad_library KRUGLAUF_TEST_PAD_FIFO=$fifo "$program" >"$log" 2>&1 &
+pid=$!
+wait_until 20 logged "stage title" || fail "no title screen within 20 s"
+wait_until 10 find_window || fail "no visible window named Kruglauf"
+info=$(xwininfo -id "$wid")
+win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+client_y=$((win_y + win_h - 300))
+xdotool mousemove 1000 700
+
+pad plug
+wait_until 5 logged "controllers 1" || fail "the controller plugged in while running was not seen"
+press start
+wait_until 5 logged "stage play" || fail "Start on the title screen did not start the game"
+
+# With nothing pressed the taps stand still; a D-pad step moves the bartender there.
+sleep 0.5
+taps still-1
+sleep 0.3
+taps still-2
+press down
+sleep 0.3
+taps moved
+quiet=$(differing still-1 still-2)
+moved=$(differing still-2 moved)
+[ "$quiet" -lt 50 ] || fail "the taps change by themselves ($quiet pixels), the D-pad check means nothing"
+[ "$moved" -gt 300 ] || fail "D-pad down did not move the bartender ($moved pixels changed)"
+
+# Pulled out and plugged in again mid-game: the new one plays on.
+pad unplug
+wait_until 5 logged "controllers 0" || fail "pulling the controller out was not seen"
+pad plug
+wait_until 5 logged "controllers 1" || fail "plugging the controller in again was not seen"
+
+# Back up to the first lane, where the first level's guest comes in. One glass served with A
+# sends the guest out (about 4 s); after that glasses served quickly break until the game ends.
+press up
+press a
+sleep 5
+deadline=$(( $(date +%s) + 60 ))
+while ! logged "stage over"; do
+    [ "$(date +%s)" -lt $deadline ] || fail "the game did not end within 60 s"
+    press a
+    sleep 0.3
+done
+wait_until 5 bash -c "grep -q '^kruglauf: question [1-9]' '$log'" || fail "no score question: A served no glass a guest caught"
+sleep 0.3
+press b
+wait_until 5 logged "dialog closed" || fail "B did not answer the score question"
+grep -q "^kruglauf: registration" "$log" && fail "B answered the question with Yes"
+
+wait_until 10 bash -c "[ \$(grep -c 'kruglauf: stage title\$' '$log') -ge 2 ]" || fail "no title screen after the game"
+press start
+wait_until 5 bash -c "[ \$(grep -c 'kruglauf: stage play\$' '$log') -ge 2 ]" || fail "Start did not start the second game"
+
+"$xclose" "$wid" || fail "could not send the close request"
+wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after closing"
+echo "PASS (controller)"
