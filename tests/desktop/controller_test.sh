@@ -53,11 +53,21 @@ xdotool mousemove 1000 700
 
 pad plug
 wait_until 5 logged "controllers 1" || fail "the controller plugged in while running was not seen"
+score() { import -window root -crop "60x15+$((win_x + 350))+$((client_y + 284))" +repage "$work/$1.png" || fail "screenshot $1 failed"; }
+score_changed() { score score-now && [ "$(differing score-start score-now)" -gt 0 ]; }
 press start
 wait_until 5 logged "stage play" || fail "Start on the title screen did not start the game"
 
-# With nothing pressed the taps stand still; a D-pad step moves the bartender there.
-sleep 0.5
+# A serves the first guest while she is still near the door; the glass carries her out, which
+# scores (about 4 s).
+sleep 0.3
+score score-start
+press a
+wait_until 10 score_changed || fail "the glass served with A scored nothing"
+
+# With nothing pressed the taps stand still; a D-pad step moves the bartender down a lane and
+# another one back. The cleared level holds the picture for 1.6 s first.
+sleep 2
 taps still-1
 sleep 0.3
 taps still-2
@@ -68,6 +78,11 @@ quiet=$(differing still-1 still-2)
 moved=$(differing still-2 moved)
 [ "$quiet" -lt 50 ] || fail "the taps change by themselves ($quiet pixels), the D-pad check means nothing"
 [ "$moved" -gt 300 ] || fail "D-pad down did not move the bartender ($moved pixels changed)"
+press up
+sleep 0.3
+taps back
+back=$(differing still-2 back)
+[ "$back" -lt 50 ] || fail "D-pad up did not bring the bartender back ($back pixels differ)"
 
 # Pulled out and plugged in again mid-game: the new one plays on.
 pad unplug
@@ -75,11 +90,7 @@ wait_until 5 logged "controllers 0" || fail "pulling the controller out was not 
 pad plug
 wait_until 5 logged "controllers 1" || fail "plugging the controller in again was not seen"
 
-# Back up to the first lane, where the first level's guest comes in. One glass served with A
-# sends the guest out (about 4 s); after that glasses served quickly break until the game ends.
-press up
-press a
-sleep 5
+# Glasses served quickly where nobody catches them break until the game ends.
 deadline=$(( $(date +%s) + 60 ))
 while ! logged "stage over"; do
     [ "$(date +%s)" -lt $deadline ] || fail "the game did not end within 60 s"
