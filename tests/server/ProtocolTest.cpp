@@ -1,6 +1,11 @@
 // The score protocol end to end: the program's own registration dialog, report and HTTP backend
 // against the real server, on SQLite and on PostgreSQL.
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "ServerFixture.h"
 #include "engine/CounterWords.h"
@@ -223,6 +228,36 @@ TEST_P(ProtocolTest, TooManyRequestsFromOneAddressAreRefused)
     for (int i = 0; i < 8; ++i)
         if (post("x").httpStatus == 429) ++refused;
     EXPECT_EQ(refused, 3);
+}
+
+TEST_P(ProtocolTest, ASlowSenderIsCutOffWhileOthersAreServed)
+{
+    ServerOptions options = testOptions(db_.target);
+    options.settings.readTimeoutSeconds = 1;
+    startServer(options);
+    signUp("ann@x.example", "Ann", "geheim12");
+    // Headers, then a body that never comes.
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string head = "POST /r0005.asp HTTP/1.1\r\nHost: x\r\nContent-Length: 900\r\n\r\nf1=";
+    ASSERT_EQ(send(s, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    const auto started = std::chrono::steady_clock::now();
+    registerScore(500, "ann@x.example", "geheim12");  // served meanwhile
+    EXPECT_EQ(scoreReport().status, 0);
+    timeval wait{10, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[512];
+    const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    close(s);
+    ASSERT_GT(n, 12);
+    EXPECT_EQ(std::string(buffer, 10), "HTTP/1.1 4");  // refused, not answered as a report
+    EXPECT_LT(seconds, 4.0);  // by the server's read timeout, not by our 10 s wait
+    EXPECT_EQ(scoresOf("ann@x.example"), 1);
 }
 
 TEST_P(ProtocolTest, TheLogHasALinePerRequestAndNoSecrets)
