@@ -73,53 +73,29 @@ void ShellDialog::onMoved(DialogContext&)
     if (window_) window_->present();
 }
 
-DialogTemplate questionDialogTemplate()
-{
-    if (auto loaded = loadDialog(135)) return *loaded;
-    using K = DialogControl::Kind;
-    DialogTemplate t;
-    t.id = 135;
-    t.width = 182;
-    t.height = 85;
-    t.systemMenu = true;
-    t.controls = {DialogControl{QuestionControl::Yes, K::DefaultButton, 26, 64, 50, 14, 0, "[yes]"},
-                  DialogControl{QuestionControl::No, K::Button, 101, 64, 50, 14, 0, "[no]"},
-                  DialogControl{QuestionControl::Text, K::Edit, 7, 7, 168, 47,
-                          DialogControl::MultiLine | DialogControl::ReadOnly, ""}};
-    return t;
-}
+std::optional<DialogTemplate> questionDialogTemplate() { return loadDialog(135); }
 
-DialogTemplate infoDialogTemplate()
-{
-    if (auto loaded = loadDialog(129)) return *loaded;
-    using K = DialogControl::Kind;
-    DialogTemplate t;
-    t.id = 129;
-    t.width = 277;
-    t.height = 169;
-    t.controls = {DialogControl{InfoControl::Ok, K::DefaultButton, 111, 150, 50, 14, 0, "OK"},
-                  DialogControl{InfoControl::Text, K::Edit, 7, 5, 263, 140,
-                          DialogControl::MultiLine | DialogControl::ReadOnly | DialogControl::VScroll, ""}};
-    return t;
-}
+std::optional<DialogTemplate> infoDialogTemplate() { return loadDialog(129); }
 
 void runQuestionDialog(SystemServices& services, AppState& app)
 {
     DialogHost* host = services.platform.dialogs;
-    if (!host) return;
+    const std::optional<DialogTemplate> layout = questionDialogTemplate();
+    if (!host || !layout) return;
     QuestionDialog procedure(services.strings, app, services.window);
     procedure.setControllers(&services.keys);
-    host->runModal(questionDialogTemplate(), procedure);
+    host->runModal(*layout, procedure);
 }
 
 void runInfoDialog(SystemServices& services, AppState& app)
 {
     DialogHost* host = services.platform.dialogs;
-    if (!host) {
+    const std::optional<DialogTemplate> layout = infoDialogTemplate();
+    if (!host || !layout) {
         app.infoTitle.reset();
         app.infoBody.reset();
         return;
     }
     InfoDialog procedure(services.strings, app, services.window);
-    host->runModal(infoDialogTemplate(), procedure);
+    host->runModal(*layout, procedure);
 }

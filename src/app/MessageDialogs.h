@@ -2,6 +2,7 @@
 // information window (129). Texts are looked up when they open; Escape answers No or closes.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/DialogHost.h"
@@ -64,11 +65,12 @@ public:
 // The question's text: the body and, for a score above 0, a line naming the score offered.
 std::string questionText(const StringTable& strings, int32_t score);
 
-// The templates: the dialog resources, or the same layout built here when a resource is missing.
-DialogTemplate questionDialogTemplate();
-DialogTemplate infoDialogTemplate();
+// The dialog resources (res/ui/dialog-135.txt, dialog-129.txt); none when the built-in resource
+// is missing or does not parse.
+std::optional<DialogTemplate> questionDialogTemplate();
+std::optional<DialogTemplate> infoDialogTemplate();
 
-// Run the dialogs modally over the main window. Without a dialog host nothing is shown and the
-// question counts as answered No; the information dialog's texts are cleared as by OK.
+// Run the dialogs modally over the main window. Without a dialog host or template nothing is
+// shown and the question counts as answered No; the information dialog's texts are cleared as by OK.
 void runQuestionDialog(SystemServices& services, AppState& app);
 void runInfoDialog(SystemServices& services, AppState& app);

@@ -33,17 +33,19 @@ void prepareScoreReport(SystemServices& services, CheckedCounter& bestOffered)
 void runRegistrationDialog(SystemServices& services, const RegistrationFacts& facts)
 {
     const OnlineServices online = onlineServices(services);
-    if (!online.dialogs) return;
+    const std::optional<DialogTemplate> layout = registrationDialogTemplate();
+    if (!online.dialogs || !layout) return;
     RegistrationDialog dialog(online, scoreReport(), facts);
-    online.dialogs->runModal(registrationDialogTemplate(), dialog);
+    online.dialogs->runModal(*layout, dialog);
 }
 
 void runSendGameDialog(SystemServices& services)
 {
     const OnlineServices online = onlineServices(services);
-    if (!online.dialogs) return;
+    const std::optional<DialogTemplate> layout = sendGameDialogTemplate();
+    if (!online.dialogs || !layout) return;
     SendGameDialog dialog(online, scoreReport());
-    online.dialogs->runModal(sendGameDialogTemplate(), dialog);
+    online.dialogs->runModal(*layout, dialog);
 }
 
 void openPublisherPage(SystemServices& services, bool client)

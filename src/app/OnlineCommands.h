@@ -12,9 +12,9 @@ OnlineServices onlineServices(SystemServices& services);
 // Start-up: computer identity, the cleared registration record with `bestOffered` bound to it,
 // game 28, version code 1, member name from "lastLogin".
 void prepareScoreReport(SystemServices& services, CheckedCounter& bestOffered);
-// The registration dialog (131), modal, sending `facts`.
+// The registration dialog (131), modal, sending `facts`; not shown without a host or template.
 void runRegistrationDialog(SystemServices& services, const RegistrationFacts& facts);
-// The send-the-game dialog (380), modal.
+// The send-the-game dialog (380), modal; not shown without a host or template.
 void runSendGameDialog(SystemServices& services);
 // The publisher's redirect page (40010), or the client's (40009, `client` true).
 void openPublisherPage(SystemServices& services, bool client);

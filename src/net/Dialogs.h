@@ -1,5 +1,6 @@
 // The registration dialog (resource 131) and the send-the-game dialog (resource 380).
 #pragma once
+#include <optional>
 #include <cstdint>
 
 #include "net/OnlineServices.h"
@@ -80,6 +81,7 @@ private:
     const ScoreReport& report_;
 };
 
-// The dialog resources; built here from the same table when the resource cannot be loaded.
-DialogTemplate registrationDialogTemplate();
-DialogTemplate sendGameDialogTemplate();
+// The dialog resources (res/ui/dialog-131.txt, dialog-380.txt); none when the built-in resource
+// is missing or does not parse, and then the dialog is not shown.
+std::optional<DialogTemplate> registrationDialogTemplate();
+std::optional<DialogTemplate> sendGameDialogTemplate();

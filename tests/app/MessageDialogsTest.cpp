@@ -124,33 +124,16 @@ TEST_F(MessageDialogsTest, MovingEitherDialogRepaintsThePicture)
     }
 }
 
-TEST_F(MessageDialogsTest, TemplatesMatchTheLayout)
+TEST_F(MessageDialogsTest, WithoutTheirTemplatesNeitherDialogOpens)
 {
-    struct Expected {
-        int id, width, height;
-        bool systemMenu;
-        size_t controls;
-    };
-    const DialogTemplate question = questionDialogTemplate();
-    const DialogTemplate info = infoDialogTemplate();
-    for (const auto& [t, e] : {std::pair{question, Expected{135, 182, 85, true, 3}},
-                               std::pair{info, Expected{129, 277, 169, false, 2}}}) {
-        SCOPED_TRACE(e.id);
-        EXPECT_EQ(t.id, e.id);
-        EXPECT_EQ(t.width, e.width);
-        EXPECT_EQ(t.height, e.height);
-        EXPECT_EQ(t.systemMenu, e.systemMenu);
-        EXPECT_EQ(t.controls.size(), e.controls);
-    }
-    EXPECT_EQ(question.controls[0].kind, DialogControl::Kind::DefaultButton);
-    EXPECT_EQ(info.controls[1].style & DialogControl::VScroll, unsigned(DialogControl::VScroll));
-
-    // Without the resources the same layout is built in code.
+    start();
+    app().infoTitle = "[txt_info_gamerules_head]";
+    app().infoBody = "[txt_info_gamerules_body]";
     installResources({});
-    const DialogTemplate builtQuestion = questionDialogTemplate();
-    const DialogTemplate builtInfo = infoDialogTemplate();
-    EXPECT_EQ(builtQuestion.controls.size(), 3u);
-    EXPECT_EQ(builtQuestion.controls[2].id, 1009);
-    EXPECT_EQ(builtInfo.controls[0].id, 1);
-    EXPECT_EQ(builtInfo.width, 277);
+    const size_t runs = dialogs.runs.size();
+    runQuestionDialog(*services, app());
+    runInfoDialog(*services, app());
+    EXPECT_EQ(dialogs.runs.size(), runs);
+    EXPECT_FALSE(app().infoTitle) << "the information counts as read, as after OK";
+    EXPECT_FALSE(app().infoBody);
 }

@@ -124,7 +124,7 @@ inline std::string readSource(const std::string& relative)
     return s.str();
 }
 
-// The text resources the shell reads: both string tables, menu 128, dialogs 129 and 135.
+// The text resources the shell reads: both string tables, menu 128 and its four dialogs.
 class ShellResources {
 public:
     ShellResources()
@@ -133,7 +133,9 @@ public:
         add(ResourceType::StringTable, 1, latin1(readSource("res/strings/english.txt")));
         add(ResourceType::Menu, 128, readSource("res/ui/menu-128.txt"));
         add(ResourceType::Dialog, 129, readSource("res/ui/dialog-129.txt"));
+        add(ResourceType::Dialog, 131, readSource("res/ui/dialog-131.txt"));
         add(ResourceType::Dialog, 135, readSource("res/ui/dialog-135.txt"));
+        add(ResourceType::Dialog, 380, readSource("res/ui/dialog-380.txt"));
         entries_.clear();
         for (const Item& item : items_)
             entries_.push_back({item.type, item.id, reinterpret_cast<const uint8_t*>(item.bytes.data()), item.bytes.size()});

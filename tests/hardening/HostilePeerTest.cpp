@@ -150,7 +150,7 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
                           F::press(Reg::Cancel)};
         RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
         const auto start = Wall::now();
-        dialogs.runModal(registrationDialogTemplate(), dialog);
+        dialogs.runModal(registrationDialogTemplate().value(), dialog);
         EXPECT_LT(secondsSince(start), kTotalMs / 1000.0 + 1.0);
         EXPECT_TRUE(dialogs.runs.back().ended);
         EXPECT_EQ(bestOffered.Get(), 1200) << "a misbehaving peer registered the score";
@@ -163,7 +163,7 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
     dialogs.script = {F::press(Reg::Ok)};
     RegistrationDialog again(online, scoreReport(), facts(&gameScore));
     const auto start = Wall::now();
-    dialogs.runModal(registrationDialogTemplate(), again);
+    dialogs.runModal(registrationDialogTemplate().value(), again);
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_TRUE(dialogs.runs.back().ended);
     EXPECT_EQ(scoreReport().status, 0);

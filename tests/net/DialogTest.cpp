@@ -18,7 +18,7 @@ protected:
     {
         dialogs.script = std::move(script);
         RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
-        dialogs.runModal(registrationDialogTemplate(), dialog);
+        dialogs.runModal(registrationDialogTemplate().value(), dialog);
         return dialogs.runs.back();
     }
     std::vector<FakeDialogHost::Step> login(const char* name = "ann@x.example", const char* password = "pw")
@@ -304,7 +304,7 @@ protected:
     {
         dialogs.script = std::move(script);
         SendGameDialog dialog(online, scoreReport());
-        dialogs.runModal(sendGameDialogTemplate(), dialog);
+        dialogs.runModal(sendGameDialogTemplate().value(), dialog);
         return dialogs.runs.back();
     }
     std::string urlFor(const std::string& from, const std::string& to)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -22,6 +23,8 @@
 #include "platform/null/ManualClock.h"
 #include "platform/null/MemoryKeyValueStore.h"
 #include "platform/null/RecordingUrlLauncher.h"
+#include "res/ResourceTable.h"
+#include "support/TestFiles.h"
 #include "ui/StringTable.h"
 
 // The English texts the dialogs use, as a string table.
@@ -73,6 +76,27 @@ inline std::map<std::string, std::string> decodeForm(const std::string& body, co
     return out;
 }
 
+// The templates of dialogs 131 and 380 read from their sources, the resources the dialogs run.
+class OnlineDialogResources {
+public:
+    OnlineDialogResources()
+    {
+        for (int id : {131, 380}) {
+            texts_.push_back(readWholeFile(sourceFile("res/ui/dialog-" + std::to_string(id) + ".txt")));
+            entries_.push_back({ResourceType::Dialog, id, reinterpret_cast<const uint8_t*>(texts_.back().data()),
+                                texts_.back().size()});
+        }
+        installResources(entries_);
+    }
+    ~OnlineDialogResources() { installResources({}); }
+    OnlineDialogResources(const OnlineDialogResources&) = delete;
+    OnlineDialogResources& operator=(const OnlineDialogResources&) = delete;
+
+private:
+    std::deque<std::string> texts_;  // a deque keeps each text where its entry points
+    std::vector<ResourceEntry> entries_;
+};
+
 class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -116,6 +140,7 @@ protected:
         return f;
     }
 
+    OnlineDialogResources dialogResources;
     FakeHttpClient http;
     RecordingUrlLauncher browser;
     FakeDialogHost dialogs;

@@ -45,7 +45,7 @@ protected:
         gameScore.Set(score);
         dialogs.script = {F::type(LoginName, name), F::type(Password, password), F::press(Ok)};
         RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
-        dialogs.runModal(registrationDialogTemplate(), dialog);
+        dialogs.runModal(registrationDialogTemplate().value(), dialog);
         return dialogs.runs.back();
     }
 
@@ -164,7 +164,7 @@ TEST_P(ProtocolTest, TamperedCountersRegisterNothing)
     gameScore.Set(1200);
     dialogs.script = {F::type(LoginName, "ann@x.example"), F::type(Password, "geheim12"), F::press(Ok)};
     RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
-    dialogs.runModal(registrationDialogTemplate(), dialog);
+    dialogs.runModal(registrationDialogTemplate().value(), dialog);
     EXPECT_EQ(scoreReport().status, 4);
     EXPECT_FALSE(dialogs.runs.back().ended);  // the player may try again
     EXPECT_EQ(scoresOf("ann@x.example"), 0);

@@ -1,10 +1,11 @@
-// Builds "hgf/rle" records of solid frames for the game tests.
+// Builds "hgf/rle" records of solid frames for the game tests, beside the shell's dialog templates.
 #include "support/TestResources.h"
 
 #include <string_view>
 #include <vector>
 
 #include "res/ResourceTable.h"
+#include "support/TestFiles.h"
 
 namespace testres {
 namespace {
@@ -65,6 +66,11 @@ void Install()
     static std::vector<uint8_t> bartender = FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104},
             {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}});
     static std::vector<uint8_t> guests = Repeat(15, 64, 72);
+    static const std::string dialog129 = readWholeFile(sourceFile("res/ui/dialog-129.txt"));
+    static const std::string dialog131 = readWholeFile(sourceFile("res/ui/dialog-131.txt"));
+    static const std::string dialog135 = readWholeFile(sourceFile("res/ui/dialog-135.txt"));
+    static const std::string dialog380 = readWholeFile(sourceFile("res/ui/dialog-380.txt"));
+    const auto text = [](const std::string& t) { return reinterpret_cast<const uint8_t*>(t.data()); };
     static const ResourceEntry table[] = {
         {ResourceType::RcData, 246, overlays.data(), overlays.size()},
         {ResourceType::RcData, 256, barPicture.data(), barPicture.size()},
@@ -73,6 +79,10 @@ void Install()
         {ResourceType::RcData, 282, bartender.data(), bartender.size()},
         {ResourceType::RcData, 283, guests.data(), guests.size()},
         {ResourceType::RcData, 284, sign.data(), sign.size()},
+        {ResourceType::Dialog, 129, text(dialog129), dialog129.size()},
+        {ResourceType::Dialog, 131, text(dialog131), dialog131.size()},
+        {ResourceType::Dialog, 135, text(dialog135), dialog135.size()},
+        {ResourceType::Dialog, 380, text(dialog380), dialog380.size()},
     };
     installResources(table);
 }
