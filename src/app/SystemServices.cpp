@@ -25,6 +25,7 @@ BarServices barServicesOf(SystemServices& services, const AppState& app, std::fu
     bar.frame.showPalette = [&services](const Palette& palette) {
         if (services.window != nullptr) services.window->requestPalette(&palette);
     };
+    bar.screen = &services.screen;
     bar.midi = services.platform.midi;
     bar.sound = &services.soundDevice;
     bar.musicOn = &app.musicOn;

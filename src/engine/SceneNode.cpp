@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "gfx/ScreenImage.h"
-
 namespace {
 // Truncation toward zero; values outside int32 (or NaN) saturate instead of being undefined.
 int32_t truncate(float v)
@@ -16,7 +14,7 @@ int32_t truncate(float v)
 }
 }  // namespace
 
-SceneNode::SceneNode() : target(ScreenImage::active()) {}
+SceneNode::SceneNode() = default;
 
 void SceneNode::Check()
 {

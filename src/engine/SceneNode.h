@@ -45,7 +45,7 @@ public:
     uint32_t lifetime = kForever;
     uint32_t age = 0;
     uint32_t hitMask = 0;
-    Image* target;  // defaults to the frame buffer (ScreenImage::active())
+    Image* target = nullptr;  // where Draw puts the node; null: nowhere
     int32_t refCount = 0;
 
 private:

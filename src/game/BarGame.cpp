@@ -94,13 +94,14 @@ private:
 
 BarGame::BarGame(const BarServices& s)
     : GameLoop(s.frame), music(s.midi), sound_(s.sound), musicOn_(s.musicOn), effectsOn_(s.effectsOn),
-      requestStart_(s.requestStart)
+      requestStart_(s.requestStart), screen_(s.screen)
 {
     titleStage.palette.loadFromBitmap(kPaletteBitmap);
     playStage.palette.loadFromBitmap(kPaletteBitmap);
     gameOverStage.palette.loadFromBitmap(kPaletteBitmap);
 
     world.ClearBar();
+    world.screen = screen_;
 
     barPicture = std::make_unique<Image>(kBarPicture);
     boardPicture_ = CutOut(*barPicture, kBoardX, kBoardY);
@@ -134,6 +135,9 @@ BarGame::BarGame(const BarServices& s)
     livesDisplay->SetXY(350, 264);
     livesDisplay->Set(kStartLives);
     extraLifeCount.Set(0);
+    for (NumberDisplay* display : {scoreDisplay_.get(), levelCounter.get(), boardScore_.get(), boardLevel_.get(),
+                                   signLevel_.get(), livesDisplay.get()})
+        display->target = screen_;
 
     world.bartender = bartender_.get();
     world.scoreDisplay = scoreDisplay_.get();
@@ -144,11 +148,16 @@ BarGame::BarGame(const BarServices& s)
     else
         world.playEffect = nullptr;
 
+    auto picture = [this](Image* image) {
+        auto* node = new ImageNode(image);
+        node->target = screen_;
+        return node;
+    };
     // Equal depth: the node added later lies behind, so the caption is over the bar.
-    titleStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayPressSpace)));
-    titleStage.AddNode(new ImageNode(barPicture.get()));
-    gameOverStage.AddNode(new ImageNode(overlayFrames.frame(kOverlayGameOver)));
-    gameOverStage.AddNode(new ImageNode(barPicture.get()));
+    titleStage.AddNode(picture(overlayFrames.frame(kOverlayPressSpace)));
+    titleStage.AddNode(picture(barPicture.get()));
+    gameOverStage.AddNode(picture(overlayFrames.frame(kOverlayGameOver)));
+    gameOverStage.AddNode(picture(barPicture.get()));
     titleStage.AddNode(new DrawHook([this] { DrawIdleBoard(); }));
     gameOverStage.AddNode(new DrawHook([this] { DrawIdleBoard(); }));
 
@@ -336,9 +345,14 @@ void BarGame::PlayFrame()
     DrawBar();
 }
 
+void BarGame::DrawPicture(const Image& picture, int x, int y)
+{
+    if (screen_ != nullptr && screen_ != &picture) screen_->blit(picture, x, y);
+}
+
 void BarGame::DrawBar()
 {
-    barPicture->drawOnScreen(0, 0);
+    DrawPicture(*barPicture, 0, 0);
     for (int lane = 0; lane < bar::kLanes; ++lane) {
         world.drinkingGuests[lane].DrawAll();
         world.waitingGuests[lane].DrawAll();
@@ -346,7 +360,7 @@ void BarGame::DrawBar()
     }
     bartender_->Draw();
     // The board stands in front of the bartender: in the bottom lane his shoes are behind it.
-    boardPicture_->drawOnScreen(kBoardX, kBoardY);
+    DrawPicture(*boardPicture_, kBoardX, kBoardY);
     scoreDisplay_->Draw();
     livesDisplay->Draw();
     levelCounter->Draw();
@@ -361,7 +375,7 @@ void BarGame::DrawIdleBoard()
 
 void BarGame::DrawLevelSign()
 {
-    levelSign->drawOnScreen(kSignX, kSignY);
+    DrawPicture(*levelSign, kSignX, kSignY);
     signLevel_->Set(levelCounter->Get() + 1);
     signLevel_->Draw();
 }
@@ -369,8 +383,8 @@ void BarGame::DrawLevelSign()
 void BarGame::GameOverFrame()
 {
     if (gameOverStage.getFrameCount() > kGameOverFrames || (frame.keyboard != nullptr && frame.keyboard->button1Pressed)) NewGame();
-    barPicture->drawOnScreen(0, 0);
-    overlayFrames.drawFrame(100, 100, kOverlayGameOver);
+    DrawPicture(*barPicture, 0, 0);
+    if (screen_ != nullptr) overlayFrames.drawFrame(*screen_, 100, 100, kOverlayGameOver);
     DrawIdleBoard();
 }
 

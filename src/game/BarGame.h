@@ -21,6 +21,7 @@ class SoundDevice;
 // What the bar game is handed by whoever runs it.
 struct BarServices {
     FrameContext frame;
+    Image* screen = nullptr;         // the frame buffer every picture of the game is drawn into
     MidiStream* midi = nullptr;      // null: no music
     SoundDevice* sound = nullptr;    // null: no effects
     const bool* musicOn = nullptr;   // the shell's switches, read every frame; null: on
@@ -91,6 +92,7 @@ private:
     void PlayFrame();
     void GameOverFrame();
     void DrawBar();
+    void DrawPicture(const Image& picture, int x, int y);
     void DrawIdleBoard();
     void DrawLevelSign();
     void KeepBoard();
@@ -99,6 +101,7 @@ private:
     const bool* musicOn_;
     const bool* effectsOn_;
     std::function<void()> requestStart_;
+    Image* screen_;
     std::unique_ptr<Bartender> bartender_;
     std::unique_ptr<NumberDisplay> scoreDisplay_;
     std::unique_ptr<Image> boardPicture_;  // the board cut from the bar picture; drawn over the bartender

@@ -9,6 +9,7 @@
 
 class Bartender;
 class Clock;
+class Image;
 class NumberDisplay;
 
 namespace bar {
@@ -69,6 +70,7 @@ public:
     CheckedCounter levelStartTime;          // clock time of the last level set-up
     bool warningThisFrame = false;          // a warning happened in the current play frame
     Clock* clock = nullptr;                 // the game's millisecond clock; null: time stands at 0
+    Image* screen = nullptr;                // where every actor draws
     // Plays an effect asynchronously (the game routes it to the sound device; tests record it).
     std::function<void(int waveId)> playEffect;
 };

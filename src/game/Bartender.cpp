@@ -7,6 +7,7 @@
 
 Bartender::Bartender(BarWorld& world, FrameSet* frames) : Actor(frames), glassFrames(frames), world_(world)
 {
+    target = world.screen;
     ShowPose(PoseStanding);
     ResetForLevel();
 }

@@ -6,6 +6,7 @@
 
 Glass::Glass(BarWorld& world, FrameSet* frames, int32_t lane_) : Actor(frames), lane(lane_), world_(world)
 {
+    target = world.screen;
     SetPosition(bar::kPourAt[lane].x, bar::kPourAt[lane].y, 0);
     ShowFrame(PictureFull);
 }

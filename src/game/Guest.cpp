@@ -8,6 +8,7 @@
 
 Guest::Guest(BarWorld& world, FrameSet* frames, int32_t index, int32_t look) : Actor(frames), world_(world)
 {
+    target = world.screen;
     lane = index % bar::kLanes;
     SetPosition(float((index / bar::kLanes) * kSeatSpacing + bar::kDoorX[lane]), float(bar::kWalkY[lane]), 0);
     glass = nullptr;

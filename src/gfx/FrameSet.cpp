@@ -50,8 +50,8 @@ Image* FrameSet::frame(int index)
     return current_;
 }
 
-void FrameSet::drawFrame(int x, int y, int index)
+void FrameSet::drawFrame(Image& target, int x, int y, int index)
 {
     select(index);
-    if (count() > 0 && current_ != nullptr) current_->drawOnScreen(x, y);
+    if (count() > 0 && current_ != nullptr && current_ != &target) target.blit(*current_, x, y);
 }

@@ -21,7 +21,8 @@ public:
     Image* currentFrame() const { return current_; }
     int32_t currentIndex() const { return currentIndex_; }
     int32_t count() const { return static_cast<int32_t>(frames_.size()); }
-    void drawFrame(int x, int y, int index);
+    // Selects frame `index` and draws it into `target` at (x, y).
+    void drawFrame(Image& target, int x, int y, int index);
 
 private:
     Image* current_ = nullptr;

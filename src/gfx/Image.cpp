@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "gfx/ScreenImage.h"
 #include "res/ByteReader.h"
 
 namespace {
@@ -330,8 +329,3 @@ void Image::blit(const Image& src, int x, int y)
     for (int r = topSkip; r < rowEnd; ++r, s += sw, d += dw) copyKeyed(d, s, span);
 }
 
-void Image::drawOnScreen(int x, int y) const
-{
-    ScreenImage* screen = ScreenImage::active();
-    if (screen != nullptr && screen != this) screen->blit(*this, x, y);
-}

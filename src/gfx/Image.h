@@ -36,8 +36,6 @@ public:
 
     // Draws `source` with its top-left corner at (x, y), clipped, 253 transparent.
     void blit(const Image& source, int x, int y);
-    // blit of this image into the frame buffer (ScreenImage::active()).
-    void drawOnScreen(int x, int y) const;
 
     bool hasMasks() const { return !masks[0].empty(); }
     bool hasRunTable() const { return !runTable.empty(); }

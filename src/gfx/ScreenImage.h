@@ -1,14 +1,5 @@
-// The 420 x 300 frame buffer every scene node draws into by default.
+// The 420 x 300 frame buffer the window shows; the game is handed it as its draw target.
 #pragma once
 #include "gfx/Image.h"
 
-class ScreenImage : public Image {
-public:
-    ScreenImage();
-    ~ScreenImage() override;
-    // The frame buffer in use: the most recently constructed ScreenImage still alive.
-    static ScreenImage* active();
-
-private:
-    ScreenImage* previous_;
-};
+class ScreenImage : public Image {};

@@ -489,7 +489,9 @@ TEST_F(ShellTest, QuestionStandsOverTheFinishedPictureAfterALateTick)
     Image picture;
     picture.resize(420, 300);
     std::fill(picture.pixels, picture.pixels + picture.pixelCount, uint8_t(5));
-    game().titleStage.AddNode(new ImageNode(&picture));
+    auto* node = new ImageNode(&picture);
+    node->target = &services->screen;
+    game().titleStage.AddNode(node);
     for (int i = 0; i < 2; ++i) shell->runPass();  // the node has entered the stage
     // A late tick left the frame buffer undrawn, and that is what the window shows.
     Image& screen = services->screen;

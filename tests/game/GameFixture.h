@@ -30,6 +30,7 @@ protected:
         testres::Install();
         screen.resize(420, 300);
         BarServices services;
+        services.screen = &screen;
         services.frame.clock = &clock;
         services.frame.keyboard = &keyboard;
         services.frame.pointer = &pointer;

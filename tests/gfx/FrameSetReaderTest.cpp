@@ -107,7 +107,7 @@ TEST(FrameSetSelect, NothingAfterLoadClearedTheFrames)
     ScreenImage screen;
     screen.resize(4, 4);
     std::memset(screen.pixels, 1, 16);
-    set.drawFrame(0, 0, 0);  // empty set: draws nothing, does not crash
+    set.drawFrame(screen, 0, 0, 0);  // empty set: draws nothing, does not crash
     EXPECT_EQ(Bytes(screen.pixels, screen.pixels + 16), Bytes(16, 1));
 }
 
@@ -120,8 +120,8 @@ TEST(FrameSetDraw, DrawsTheSelectedFrameOnTheScreen)
     ScreenImage screen;
     screen.resize(6, 4);
     std::memset(screen.pixels, 0, 24);
-    digits.drawFrame(1, 1, 0);
-    digits.drawFrame(3, 1, 65537);
+    digits.drawFrame(screen, 1, 1, 0);
+    digits.drawFrame(screen, 3, 1, 65537);
     EXPECT_EQ(digits.currentIndex(), 1);
     const Bytes expected{0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 0, 0, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Bytes(screen.pixels, screen.pixels + 24), expected);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "gfx/Image.h"
-#include "gfx/ScreenImage.h"
 
 namespace {
 
@@ -240,28 +239,6 @@ TEST(Blit, IntoAndFromEmptyImages)
     dst->blit(empty, 0, 0);
     empty.blit(*dst, 0, 0);
     EXPECT_EQ(Bytes(dst->pixels, dst->pixels + 16), Bytes(16, 1));
-}
-
-TEST(ScreenImageTest, ActiveIsTheNewestLiveOneAndDrawOnScreenUsesIt)
-{
-    ScreenImage* before = ScreenImage::active();
-    {
-        ScreenImage a;
-        EXPECT_EQ(ScreenImage::active(), &a);
-        EXPECT_EQ(a.width, 16);
-        auto* b = new ScreenImage;
-        ScreenImage c;
-        EXPECT_EQ(ScreenImage::active(), &c);
-        delete b;  // out of order
-        EXPECT_EQ(ScreenImage::active(), &c);
-        c.resize(8, 8);
-        std::memset(c.pixels, 0, 64);
-        auto dot = makeImage(1, 1, [](int, int) { return 5; });
-        dot->drawOnScreen(2, 3);
-        EXPECT_EQ(c.pixelAt(2, 3), 5);
-        EXPECT_EQ(a.pixelAt(2, 3), T);  // a's default pixels are untouched
-    }
-    EXPECT_EQ(ScreenImage::active(), before);
 }
 
 }  // namespace
