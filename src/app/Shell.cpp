@@ -16,6 +16,7 @@
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowSystem.h"
 #include "ui/CommandButton.h"
@@ -54,7 +55,8 @@ bool Shell::isClosing() const
 {
     // A window system whose window is gone (or never came) ends the loop as closing does.
     const WindowSystem* ws = services_.platform.window;
-    return !window_ || window_->isClosing() || (ws && !ws->hasWindow());
+    // SIGTERM, SIGHUP and SIGINT end the loop as closing does, so the play time is stored.
+    return !window_ || window_->isClosing() || (ws && !ws->hasWindow()) || globalQuit::requested();
 }
 
 void Shell::startUp()
@@ -77,7 +79,7 @@ void Shell::startUp()
     if (keys) {
         const uint32_t start = clock ? clock->now() : 0;
         while (keys->keyState(Key::Return)) {
-            if (!clock || clock->now() - start >= kEnterWaitLimitMs) break;
+            if (!clock || clock->now() - start >= kEnterWaitLimitMs || globalQuit::requested()) break;
             clock->sleepUntil(clock->now() + 10);
         }
     }
@@ -392,11 +394,17 @@ void Shell::rememberFullScreen()
     settings_.WriteDword("fullScreen", choice ? 1 : 0);
 }
 
+void Shell::storePlayTime()
+{
+    if (playTimeStored_ || !window_ || !game_) return;
+    playTimeStored_ = true;
+    // This run's share is added to what is stored now, so that two copies played at once both count.
+    settings_.AddDword("time", game_->runPlayTime);
+}
+
 void Shell::shutDown()
 {
-    const uint32_t runPlayTime = game_ ? game_->runPlayTime : 0;
-    // This run's share is added to what is stored now, so that two copies played at once both count.
-    if (window_) settings_.AddDword("time", runPlayTime);
+    storePlayTime();
     // Nothing may reach the window's buttons or menu once it is gone.
     services_.strings.attachButtons(nullptr);
     services_.strings.attachWindow(nullptr);

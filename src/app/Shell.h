@@ -40,6 +40,9 @@ public:
     void run();
     // Stores "time", then deletes the window and the game.
     void shutDown();
+    // Adds this run's play time to the stored "time", once per run (shutDown does it too); for an
+    // end that does not come back to shutDown, such as the loss of the display.
+    void storePlayTime();
 
     // The effect of one command id (0 and unknown ids do nothing).
     void dispatch(uint16_t id);
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BarGame> game_;
     const void* tracedStage_ = nullptr;
+    bool playTimeStored_ = false;
     bool muteKeyDown_ = false;
     bool paused_ = false;
     bool pauseKeyDown_ = false;

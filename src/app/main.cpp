@@ -14,6 +14,7 @@
 #include "platform/Gamepad.h"
 #include "platform/HttpClient.h"
 #include "platform/MidiStream.h"
+#include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlLauncher.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     if (!commandLine.run) return commandLine.exitCode;
 
     installBuiltinResources();
+    // SIGTERM, SIGHUP and SIGINT end the program as closing its window does.
+    globalQuit::installSignalHandlers();
 
     // The toolkit gets only the program name: every option is ours and has been read.
     std::string error;
@@ -89,9 +92,13 @@ int main(int argc, char** argv)
         shell.session = commandLine.options;
         if (std::getenv("KRUGLAUF_DEBUG"))
             shell.trace = [](const std::string& line) { std::fprintf(stderr, "kruglauf: %s\n", line.c_str()); };
+        // The display can go away under the program; the play time is stored before it ends.
+        WxPlatform::setDisplayLostHandler([&shell] { shell.storePlayTime(); });
         shell.startUp();
         shell.run();
+        if (globalQuit::signal() != 0 && shell.trace) shell.trace("signal " + std::to_string(globalQuit::signal()));
         shell.shutDown();
+        WxPlatform::setDisplayLostHandler(nullptr);
     }
     // The music stream plays through the audio output: it goes first.
     midi.reset();

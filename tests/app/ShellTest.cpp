@@ -10,6 +10,7 @@
 #include "engine/ImageNode.h"
 #include "engine/NumberDisplay.h"
 #include "gfx/Image.h"
+#include "platform/QuitRequest.h"
 
 namespace {
 
@@ -217,6 +218,22 @@ TEST_F(ShellTest, QuitEndsTheLoopAfterThePass)
     EXPECT_TRUE(window().isClosing());
     EXPECT_TRUE(shell->isClosing());
     shell->run();  // returns at once
+}
+
+TEST_F(ShellTest, AQuitSignalEndsTheLoopAndThePlayTimeIsStoredOnce)
+{
+    storeDword("time", 1000);
+    start();
+    untilTitle();
+    shell->game()->runPlayTime = 700;
+    globalQuit::request();
+    EXPECT_TRUE(shell->isClosing());
+    shell->run();  // returns at once
+    globalQuit::reset();
+    // The display's loss stores the time on its own way out; the shutdown after it adds nothing.
+    shell->storePlayTime();
+    shell->shutDown();
+    EXPECT_EQ(readDword("time"), 1700u);
 }
 
 TEST_F(ShellTest, WindowGoneEndsTheLoop)

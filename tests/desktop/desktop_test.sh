@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop tests of the real program on an X server (run under xvfb-run): the window's size, the
-# title picture against the headless runner's, SPACE starting play, the language menu, and the
-# settings written when the window is closed. Every wait has a deadline; nothing is left running.
+# title picture against the headless runner's, SPACE starting play, the language menu, the
+# settings written when the window is closed, and the play time stored when a signal or the loss
+# of the display ends the program. Every wait has a deadline; nothing is left running.
 # Usage: desktop_test.sh SCENARIO KRUGLAUF KRUGLAUF-HEADLESS KR-XCLOSE
 set -u
 
@@ -65,6 +66,53 @@ differing() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk 
 # shows_expected NAME SHOT-COMMAND...: takes the shot as NAME and is true when it equals "expected".
 # Polled, because the first frames reach the screen a moment after the window does.
 shows_expected() { local name=$1; shift; "$@" && [ "$(differing "$name" expected)" = 0 ]; }
+
+# write_time MS: settings with that play time and a line the program never writes.
+write_time() {
+    mkdir -p "$(dirname "$settings_file")"
+    printf 'dword "time" %s\nnot a line of ours\n' "$1" >"$settings_file"
+}
+stored_time() { awk '$1 == "dword" && $2 == "\"time\"" {print $3}' "$settings_file"; }
+
+# Plays one game to its end by serving glasses nobody catches, so that a whole stretch of play
+# time is counted (a running stretch is not); back on the title screen afterwards.
+play_to_the_end() {
+    local titles deadline
+    titles=$(grep -c 'kruglauf: stage title$' "$log")
+    xdotool key space
+    wait_until 5 logged "stage play" || fail "SPACE did not start the game"
+    deadline=$(( $(date +%s) + 45 ))
+    while ! logged "stage over"; do
+        [ "$(date +%s)" -lt $deadline ] || fail "the game did not end within 45 s"
+        xdotool key space
+        sleep 0.4
+    done
+    grep -q '^kruglauf: question' "$log" && fail "a score question (the glasses were caught)"
+    wait_until 10 bash -c "[ \$(grep -c 'kruglauf: stage title\$' '$log') -gt $titles ]" ||
+        fail "no title screen after the game"
+}
+
+# expect_end WHAT STATUS: the program ends within 10 s with that exit status.
+expect_end() {
+    wait_until 10 program_gone || fail "$1 did not end the program within 10 s"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [ "$status" -eq "$2" ] || fail "exit status $status after $1, expected $2"
+}
+
+# expect_time_grown WHAT BEFORE: the stored play time grew by the stretch (at least a second).
+expect_time_grown() {
+    local now
+    now=$(stored_time)
+    [ -n "$now" ] && [ "$now" -ge $(($2 + 1000)) ] || fail "$1: the play time was not stored (time '$now', was $2)"
+}
+
+# expect_written WHAT TIME: the settings were written at the end, the play time kept.
+expect_written() {
+    grep -q 'not a line of ours' "$settings_file" && fail "$1: the settings were not written at the end"
+    [ "$(stored_time)" = "$2" ] || fail "$1: the play time changed from $2 to '$(stored_time)' without play"
+}
 
 # Opens the last top-level menu ("Language") by a click on its caption and clicks its first item
 # ("English"). The caption is found as the rightmost text in the menu bar.
@@ -223,6 +271,52 @@ settings_round_trip)
     close_program
     time2=$(awk '$1 == "dword" && $2 == "\"time\"" {print $3}' "$settings_file")
     [ "$time2" = "$time1" ] || fail "a run without play changed the time from $time1 to $time2"
+    ;;
+signals)
+    # SIGTERM, SIGHUP (logout) and SIGINT end the program as closing its window does: the play
+    # time of the run is stored, and the exit is a clean one. One game is played to its end for a
+    # whole stretch of play time; the other cases show that the settings were written at the end
+    # (a line the program does not write is gone).
+    write_time 1000
+    start_program
+    play_to_the_end
+    kill -s TERM "$pid"
+    expect_end SIGTERM 0
+    logged "signal $(kill -l TERM)" || fail "SIGTERM: the program did not say it ended on the signal"
+    expect_time_grown SIGTERM 1000
+    for sig in HUP INT; do
+        write_time 1000
+        start_program
+        kill -s "$sig" "$pid"
+        expect_end "SIG$sig" 0
+        logged "signal $(kill -l "$sig")" || fail "SIG$sig: the program did not say it ended on the signal"
+        expect_written "SIG$sig" 1000
+    done
+    # With a dialog open the signal ends the dialog first, then the program the same way.
+    write_time 1000
+    start_program
+    xdotool mousemove $((win_x + 422 + 65)) $((client_y + 2 + 19)) click 1  # the game rules
+    wait_until 5 logged "information" || fail "the game rules button opened no dialog"
+    sleep 0.5
+    kill -s TERM "$pid"
+    expect_end "SIGTERM in a dialog" 0
+    expect_written "SIGTERM in a dialog" 1000
+    ;;
+display_lost)
+    # The program on an X server of the test's own, which is then ended under it.
+    command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null; stop_sandbox' EXIT
+    wait_until 10 test -s "$work/display" || fail "the private X server did not start"
+    export DISPLAY=:$(tr -d '\n' <"$work/display")
+    write_time 1000
+    start_program
+    play_to_the_end
+    kill "$xvfb"
+    expect_end "the display's loss" 1
+    logged "the connection to the display was lost" || fail "the program did not say the display was lost"
+    expect_time_grown "the display's loss" 1000
     ;;
 *)
     echo "unknown scenario $scenario"

@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/wx.h>
 
+#include "platform/QuitRequest.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -71,6 +72,12 @@ public:
         });
         ticker_.SetOwner(this);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            // The program is told to end: the dialog goes as Escape would send it, and work still
+            // under way is cancelled.
+            if (globalQuit::requested()) {
+                end(DialogId::Cancel);
+                return;
+            }
             // Taken once: a tick that comes while the input is drained below must not finish again.
             if (busy_ && workDone_.exchange(false)) finishBackground();
             if (initialised_ && !ended_ && !busy_) proc_.onTick(*this);
@@ -322,6 +329,12 @@ public:
             }
             e.Skip();
         });
+        // The program is told to end: the box goes with its Escape answer (No for a question).
+        quitWatch_.SetOwner(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (globalQuit::requested() && IsModal()) EndModal(escapeId() ? escapeId() : wxID_NO);
+        });
+        quitWatch_.Start(DialogProc::TickMs);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
             const int id = escapeId();
             if (id)
@@ -347,6 +360,7 @@ private:
     int firstId() const { return buttons_ == DialogHost::Buttons::YesNo ? wxID_YES : wxID_OK; }
 
     DialogHost::Buttons buttons_;
+    wxTimer quitWatch_;
 };
 
 int toDialogId(int wxId)
@@ -364,6 +378,8 @@ int toDialogId(int wxId)
 
 int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure)
 {
+    // Once the program is told to end, no dialog opens any more: it is as if Escape ended it.
+    if (globalQuit::requested()) return DialogId::Cancel;
     ++modalDepth;
     int result;
     {
@@ -378,6 +394,9 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
 
 int WxDialogHost::messageBox(const std::string& text, const std::string& caption, Buttons buttons)
 {
+    if (globalQuit::requested()) {
+        return buttons == Buttons::Ok ? DialogId::Ok : buttons == Buttons::OkCancel ? DialogId::Cancel : DialogId::No;
+    }
     ++modalDepth;
     int result;
     {

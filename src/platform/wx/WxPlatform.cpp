@@ -7,8 +7,12 @@
 #include <wx/log.h>
 #include <wx/wx.h>
 
+#include <X11/Xlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/wx/WxBackend.h"
@@ -33,7 +37,28 @@ void quietAssert(const wxString& file, int line, const wxString& func, const wxS
                      func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
 }
 
+std::function<void()>& displayLostHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// Xlib calls this when the X connection breaks (the server ended, the session closed); it must
+// not return. The toolkit's own handler would end the process at once and lose the play time.
+int onDisplayLost(Display*)
+{
+    static bool once = false;
+    if (!once) {
+        once = true;
+        std::fprintf(stderr, "kruglauf: the connection to the display was lost\n");
+        if (displayLostHandler()) displayLostHandler()();
+    }
+    _exit(1);
+}
+
 }  // namespace
+
+void WxPlatform::setDisplayLostHandler(std::function<void()> handler) { displayLostHandler() = std::move(handler); }
 
 struct WxPlatform::Impl {
     wxGUIEventLoop* loop = nullptr;
@@ -66,6 +91,10 @@ std::unique_ptr<WxPlatform> WxPlatform::start(int argc, char** argv, std::string
         error = "cannot start the window toolkit";
         return nullptr;
     }
+
+    // After the toolkit's start, which installs its own handler; without an X display (another
+    // backend) it is never called.
+    XSetIOErrorHandler(onDisplayLost);
 
     auto impl = std::make_unique<Impl>();
     impl->loop = new wxGUIEventLoop;

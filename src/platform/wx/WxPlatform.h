@@ -1,6 +1,7 @@
 // The wxWidgets (GTK 3) backends: the toolkit start-up, the window, the dialogs and the key state.
 // This header is free of wx includes so that the entry point stays toolkit-neutral.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ public:
     ~WxPlatform();
     WxPlatform(const WxPlatform&) = delete;
     WxPlatform& operator=(const WxPlatform&) = delete;
+
+    // Called when the connection to the display is lost, right before the process ends (the
+    // toolkit cannot go on without it): the place to store what must not be lost. X11 only.
+    static void setDisplayLostHandler(std::function<void()> handler);
 
     WindowSystem& windows();
     DialogHost& dialogs();
