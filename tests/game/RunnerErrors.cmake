@@ -16,6 +16,7 @@ file(WRITE ${good} "1 down space # start\n1 up space\n")
 
 set(cases
     "--frames|ten|-"
+    "--frames|4294967296|-"
     "--frames"
     "--every|2|-"
     "--png|${WORK}/png|--every|0|-"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a damaged installation (run under xvfb-run): no soundfont, no audio device,
-# an unwritable configuration directory, corrupt settings and identity files. In each case it
-# must start, play and close normally and say nothing beyond what the case calls for. Every wait
-# has a deadline; nothing is left running.
+# an unwritable configuration directory, corrupt settings and identity files, FIFOs in their
+# places, a symlinked settings file. In each case it must start, play and close normally and say
+# nothing beyond what the case calls for. Every wait has a deadline; nothing is left running.
 # Usage: damaged_install_test.sh SCENARIO KRUGLAUF KR-XCLOSE
 set -u
 
@@ -77,6 +77,19 @@ corrupt_settings)
     { printf 'dword "language" "\\x01\\x00\\x00\\x00\\x05"\nstring "lastLogin" "unterminated\n\xff\xfe\x00garbage\x00\n'
       head -c 3000 /dev/urandom; } >"$settings_file"
     { printf 'binary "ID" "\\x12\\x34"\n'; head -c 500 /dev/urandom; } >"$identity_file"
+    ;;
+special_files)
+    # FIFOs where the settings, the identity and the named soundfont belong: opened blocking, any
+    # of them would hang the program at start or at exit.
+    mkdir -p "$(dirname "$settings_file")" "$(dirname "$identity_file")"
+    mkfifo "$settings_file" "$identity_file" "$work/music.sf2" || fail "mkfifo failed"
+    export KRUGLAUF_SOUNDFONT=$work/music.sf2
+    ;;
+settings_symlink)
+    # A dotfile manager's link: the settings live elsewhere and must stay there.
+    mkdir -p "$(dirname "$settings_file")" "$work/dotfiles"
+    printf 'dword "language" 1\n' >"$work/dotfiles/kruglauf"
+    ln -s ../../dotfiles/kruglauf "$settings_file"
     ;;
 *) fail "unknown scenario" ;;
 esac
@@ -154,6 +167,19 @@ PY
     ;;
 no_soundfont | no_audio_device)
     grep -q '^dword "time" [0-9][0-9]*$' "$settings_file" || fail "settings not written at the end"
+    ;;
+special_files)
+    for f in "$settings_file" "$identity_file" "$work/music.sf2"; do
+        [ -p "$f" ] || fail "$f is no longer the FIFO it was"
+    done
+    grep -q "^kruglauf: KRUGLAUF_SOUNDFONT: '$work/music.sf2' is not used: it is not a regular file\$" "$log" ||
+        fail "the FIFO named as the soundfont was not named on stderr"
+    ;;
+settings_symlink)
+    [ -L "$settings_file" ] || fail "the settings link was replaced by a plain file"
+    logged "language english" || fail "the settings were not read through the link"
+    grep -q '^dword "time" [0-9][0-9]*$' "$work/dotfiles/kruglauf" || fail "the link's target did not get the settings"
+    grep -q '^dword "language" 1$' "$work/dotfiles/kruglauf" || fail "the target lost its language"
     ;;
 esac
 echo "PASS ($scenario)"
