@@ -1,7 +1,10 @@
 // Reading the command line, and the help and version texts.
 #include "app/CommandLine.h"
 
+#include <charconv>
+
 #include "BuildConfig.h"
+#include "gfx/Zoom.h"
 #include "ui/StringTable.h"
 
 namespace {
@@ -15,6 +18,16 @@ CommandLineOutcome wrong(const std::string& message)
     o.exitCode = 2;
     o.err = "kruglauf: " + message + "\n" + kTryHelp;
     return o;
+}
+
+bool parseZoom(const std::string& text, int& zoom)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || value < zoom::kMin || value > zoom::kMax) return false;
+    zoom = value;
+    return true;
 }
 
 }  // namespace
@@ -56,7 +69,7 @@ CommandLineOutcome readCommandLine(const std::vector<std::string>& args, const s
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        if (name != "--lang") {
+        if (name != "--zoom" && name != "--lang") {
             if (hasValue && name == "--fullscreen") return wrong("option '--fullscreen' takes no value");
             if (arg.rfind("-", 0) == 0 && arg.size() > 1) return wrong("unknown option '" + arg + "'");
             return wrong("unexpected argument '" + arg + "'");
@@ -65,7 +78,10 @@ CommandLineOutcome readCommandLine(const std::vector<std::string>& args, const s
             if (i + 1 >= args.size()) return wrong("option '" + name + "' needs a value");
             value = args[++i];
         }
-        if (value == "de") {
+        if (name == "--zoom") {
+            if (!parseZoom(value, result.options.zoom))
+                return wrong("--zoom wants a whole number from 1 to 4, not '" + value + "'");
+        } else if (value == "de") {
             result.options.language = Language::German;
         } else if (value == "en") {
             result.options.language = Language::English;
@@ -83,6 +99,7 @@ std::string helpText()
            "\n"
            "Options (for this session only; nothing is stored):\n"
            "  --fullscreen    start in full screen\n"
+           "  --zoom N        draw the window at N times its size (1 to 4)\n"
            "  --lang de|en    speak German or English\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and the libraries and exit\n"
@@ -92,6 +109,9 @@ std::string helpText()
            "  Space           pour a beer; start a game on the title screen\n"
            "  F1              start a new game\n"
            "  F11             switch full screen on and off\n"
+           "  Ctrl +, Ctrl -  draw the window larger or smaller\n"
+           "  Ctrl 0          the largest size that fits the screen\n"
+           "  P, Pause        pause and go on\n"
            "  M               mute and unmute music and effects\n"
            "  Escape          answer No to the score question\n"
            "\n"

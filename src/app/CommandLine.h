@@ -9,6 +9,7 @@
 // What the command line asks of this session; nothing here is stored in the settings.
 struct SessionOptions {
     bool fullScreen = false;
+    int zoom = 0;                      // 1-4; 0 leaves the remembered or fitted zoom
     std::optional<uint32_t> language;  // Language::German or Language::English over the stored one
 };
 

@@ -101,18 +101,18 @@ void Shell::startUp()
     }
     // Zoom: this session's wish, else the stored choice, else what fits the work area (0 stored).
     const uint32_t storedZoom = settings_.ReadDword("zoom");
-    const int zoom = screenOverride.zoom ? *screenOverride.zoom
+    const int zoom = session.zoom ? session.zoom
                      : storedZoom >= uint32_t(zoom::kMin) && storedZoom <= uint32_t(zoom::kMax)
                          ? int(storedZoom)
                          : window_->fittingZoom();
     window_->setZoom(zoom);
     window_->setFillScreen(settings_.ReadDword("fillScreen") == 1);
-    storedFullScreen_ = settings_.ReadDword("fullScreen") == 1;
-    window_->wantFullScreen(screenOverride.fullScreen.value_or(storedFullScreen_));
+    // The choice the session starts with counts as stored, so that --fullscreen is not written;
+    // only a change the player makes is.
+    storedFullScreen_ = session.fullScreen || settings_.ReadDword("fullScreen") == 1;
+    window_->wantFullScreen(storedFullScreen_);
     autoPause_ = readSwitch("autoPause", true);
     window_->createWindow();
-    // The same wish as F11; the next present goes full screen.
-    if (session.fullScreen) window_->onMaximizeRequest();
     if (trace && services_.platform.window) {
         int width = 0, height = 0;
         services_.platform.window->clientSize(width, height);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,7 +53,8 @@ public:
     BarGame* game() const { return game_.get(); }
     bool isClosing() const;
 
-    // The command line's choices for this session, read by startUp; never stored.
+    // The command line's choices for this session, read by startUp instead of the stored
+    // settings; never stored. What the player changes later is stored as usual.
     SessionOptions session;
 
     // Receives one line for every stage change, command, language switch and change in the number
@@ -64,13 +64,6 @@ public:
     // the number of the frame that ran; the headless runner takes its trace and pictures here.
     std::function<void(uint32_t frame)> afterTick;
 
-    // This session's screen, instead of the stored settings (command-line options); set before
-    // startUp. What the player changes later is stored as usual.
-    struct ScreenOverride {
-        std::optional<int> zoom;         // 1-4
-        std::optional<bool> fullScreen;
-    };
-    ScreenOverride screenOverride;
 
     // Pause: nothing moves, the music holds, the sign lies over the picture.
     bool isPaused() const { return paused_; }

@@ -12,29 +12,41 @@ struct Case {
     bool run;
     int exitCode;
     bool fullScreen;
+    int zoom;
     int language;         // -1: none chosen
     const char* inOut;    // expected in stdout ("" when stdout must be empty)
     const char* inError;  // expected in stderr ("" when stderr must be empty)
 };
 
 const Case kCases[] = {
-    {{}, true, 0, false, -1, "", ""},
-    {{"--fullscreen"}, true, 0, true, -1, "", ""},
-    {{"--lang", "de"}, true, 0, false, int(Language::German), "", ""},
-    {{"--lang=en", "--fullscreen"}, true, 0, true, int(Language::English), "", ""},
-    {{"--lang", "en", "--lang", "de"}, true, 0, false, int(Language::German), "", ""},  // the last one counts
-    {{"--help"}, false, 0, false, -1, "Usage: kruglauf", ""},
-    {{"-h"}, false, 0, false, -1, "Usage: kruglauf", ""},
-    {{"--fullscreen", "--help", "--bogus"}, false, 0, false, -1, "Usage: kruglauf", ""},
-    {{"--version"}, false, 0, false, -1, "kruglauf " KRUGLAUF_VERSION "\n", ""},
-    {{"--bogus"}, false, 2, false, -1, "", "unknown option '--bogus'"},
-    {{"-f"}, false, 2, false, -1, "", "unknown option '-f'"},
-    {{"--bogus", "--help"}, false, 2, false, -1, "", "unknown option '--bogus'"},
-    {{"game.txt"}, false, 2, false, -1, "", "unexpected argument 'game.txt'"},
-    {{"--lang"}, false, 2, false, -1, "", "'--lang' needs a value"},
-    {{"--lang", "fr"}, false, 2, false, -1, "", "'de' or 'en', not 'fr'"},
-    {{"--lang=DE"}, false, 2, false, -1, "", "not 'DE'"},
-    {{"--fullscreen=yes"}, false, 2, false, -1, "", "'--fullscreen' takes no value"},
+    {{}, true, 0, false, 0, -1, "", ""},
+    {{"--fullscreen"}, true, 0, true, 0, -1, "", ""},
+    {{"--lang", "de"}, true, 0, false, 0, int(Language::German), "", ""},
+    {{"--lang=en", "--fullscreen"}, true, 0, true, 0, int(Language::English), "", ""},
+    {{"--lang", "en", "--lang", "de"}, true, 0, false, 0, int(Language::German), "", ""},  // the last one counts
+    {{"--help"}, false, 0, false, 0, -1, "Usage: kruglauf", ""},
+    {{"-h"}, false, 0, false, 0, -1, "Usage: kruglauf", ""},
+    {{"--fullscreen", "--help", "--bogus"}, false, 0, false, 0, -1, "Usage: kruglauf", ""},
+    {{"--version"}, false, 0, false, 0, -1, "kruglauf " KRUGLAUF_VERSION "\n", ""},
+    {{"--bogus"}, false, 2, false, 0, -1, "", "unknown option '--bogus'"},
+    {{"-f"}, false, 2, false, 0, -1, "", "unknown option '-f'"},
+    {{"--bogus", "--help"}, false, 2, false, 0, -1, "", "unknown option '--bogus'"},
+    {{"game.txt"}, false, 2, false, 0, -1, "", "unexpected argument 'game.txt'"},
+    {{"--lang"}, false, 2, false, 0, -1, "", "'--lang' needs a value"},
+    {{"--lang", "fr"}, false, 2, false, 0, -1, "", "'de' or 'en', not 'fr'"},
+    {{"--lang=DE"}, false, 2, false, 0, -1, "", "not 'DE'"},
+    {{"--fullscreen=yes"}, false, 2, false, 0, -1, "", "'--fullscreen' takes no value"},
+    {{"--zoom", "3"}, true, 0, false, 3, -1, "", ""},
+    {{"--zoom=1"}, true, 0, false, 1, -1, "", ""},
+    {{"--zoom", "4", "--zoom", "2"}, true, 0, false, 2, -1, "", ""},
+    {{"--lang=en", "--fullscreen", "--zoom=4"}, true, 0, true, 4, int(Language::English), "", ""},
+    {{"--zoom"}, false, 2, false, 0, -1, "", "'--zoom' needs a value"},
+    {{"--zoom", "0"}, false, 2, false, 0, -1, "", "from 1 to 4, not '0'"},
+    {{"--zoom", "5"}, false, 2, false, 0, -1, "", "not '5'"},
+    {{"--zoom=2x"}, false, 2, false, 0, -1, "", "not '2x'"},
+    {{"--zoom="}, false, 2, false, 0, -1, "", "not ''"},
+    {{"--zoom", "-1"}, false, 2, false, 0, -1, "", "not '-1'"},
+    {{"--zoom", " 2"}, false, 2, false, 0, -1, "", "not ' 2'"},
 };
 
 }  // namespace
@@ -50,6 +62,7 @@ TEST(CommandLineTest, ArgumentListsGiveOptionsOrAnExit)
         EXPECT_EQ(o.exitCode, c.exitCode);
         if (c.run) {
             EXPECT_EQ(o.options.fullScreen, c.fullScreen);
+            EXPECT_EQ(o.options.zoom, c.zoom);
             EXPECT_EQ(o.options.language.has_value(), c.language >= 0);
             if (c.language >= 0 && o.options.language) {
                 EXPECT_EQ(*o.options.language, uint32_t(c.language));

@@ -134,18 +134,89 @@ TEST_F(ShellTest, CommandLineLanguageHoldsForTheSessionWithoutBeingStored)
     }
 }
 
-TEST_F(ShellTest, CommandLineFullScreenIsTheFullScreenWish)
+TEST_F(ShellTest, CommandLineFullScreenHoldsForTheSessionWithoutBeingStored)
+{
+    struct Case {
+        int stored;  // -1: absent
+        bool chosen;
+        bool fullScreen;
+    };
+    const Case cases[] = {
+        {-1, true, true},
+        {0, true, true},
+        {1, true, true},  // the wish does not undo a stored full screen
+        {1, false, true},
+        {0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.chosen);
+        TearDown();
+        SetUp();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.stored >= 0) storeDword("fullScreen", uint32_t(c.stored));
+        session.fullScreen = c.chosen;
+        start();
+        shell->runPass();
+        shell->runPass();
+        EXPECT_EQ(window().fullScreenActive(), c.fullScreen);
+        EXPECT_EQ(ws.fullScreen, c.fullScreen);
+        shell->shutDown();
+        if (c.stored < 0) {
+            EXPECT_FALSE(settingsStore.read("fullScreen").has_value());
+        } else {
+            EXPECT_EQ(readDword("fullScreen"), uint32_t(c.stored));
+        }
+    }
+}
+
+TEST_F(ShellTest, FullScreenLeftByThePlayerAfterTheCommandLineIsStored)
 {
     session.fullScreen = true;
     start();
-    EXPECT_TRUE(window().fullScreenWanted());
     shell->runPass();
-    EXPECT_TRUE(window().fullScreenActive());
-    EXPECT_TRUE(ws.fullScreen);
-    // F11 (the same wish) leaves it again.
-    window().onMaximizeRequest();
+    ASSERT_TRUE(window().fullScreenActive());
+    window().onMaximizeRequest();  // F11
     shell->runPass();
     EXPECT_FALSE(window().fullScreenActive());
+    EXPECT_EQ(readDword("fullScreen"), 0u);
+    window().onMaximizeRequest();
+    shell->runPass();
+    EXPECT_TRUE(window().fullScreenActive());
+    EXPECT_EQ(readDword("fullScreen"), 1u);
+}
+
+TEST_F(ShellTest, CommandLineZoomHoldsForTheSessionWithoutBeingStored)
+{
+    struct Case {
+        int stored;  // -1: absent
+        int chosen;  // 0: none
+        int zoom;
+    };
+    const Case cases[] = {
+        {-1, 3, 3},
+        {2, 4, 4},
+        {2, 1, 1},
+        {2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.chosen);
+        TearDown();
+        SetUp();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.stored >= 0) storeDword("zoom", uint32_t(c.stored));
+        session.zoom = c.chosen;
+        start();
+        shell->runPass();
+        EXPECT_EQ(window().zoom(), c.zoom);
+        shell->shutDown();
+        if (c.stored < 0) {
+            EXPECT_FALSE(settingsStore.read("zoom").has_value());
+        } else {
+            EXPECT_EQ(readDword("zoom"), uint32_t(c.stored));
+        }
+    }
 }
 
 TEST_F(ShellTest, HeldEnterDelaysStartUpUntilReleased)
