@@ -104,3 +104,60 @@ TEST_P(ConcurrencyTest, AContestedSignUpHasOneWinner)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          backendName);
+
+// Two server processes' worth of state (two hosts, two pools) on one PostgreSQL database: they
+// migrate at the same moment and share members, scores and sessions.
+TEST(ConcurrencyPostgres, TwoServersShareOneDatabase)
+{
+    TestDatabase db;
+    std::string why;
+    if (!db.open(Backend::Postgres, why)) GTEST_SKIP() << why;
+    RunningServer a(testOptions(db.target)), b(testOptions(db.target));
+    std::string errorA, errorB;
+    bool startedA = false, startedB = false;
+    std::thread ta([&] { startedA = a.start(errorA); });
+    std::thread tb([&] { startedB = b.start(errorB); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(startedA) << errorA;
+    ASSERT_TRUE(startedB) << errorB;
+    EXPECT_EQ(a.store().schemaVersion(), Store::latestSchemaVersion());
+
+    auto signUp = httplib::Client("127.0.0.1", a.port())
+                      .Post("/signup", httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
+                                                       {"password", "geheim12"}, {"password2", "geheim12"}});
+    ASSERT_TRUE(signUp && signUp->status == 200);
+    // The session made by one server is good on the other.
+    const std::string cookie = signUp->get_header_value("Set-Cookie").substr(0, signUp->get_header_value("Set-Cookie").find(';'));
+    auto page = httplib::Client("127.0.0.1", b.port()).Get("/user/default.asp", {{"Cookie", cookie}});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("Hello, Anna"), std::string::npos);
+
+    std::atomic<int> registered{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", (c % 2 ? a : b).port());
+            for (int i = 0; i < 6; ++i) {
+                ScoreReport r;
+                r.loginName = "anna@example.org";
+                r.password = "geheim12";
+                r.gameId = 28;
+                r.score = c * 100 + i;
+                r.counterWord = counter_words::Encode(r.score);
+                r.counterCheck = counter_words::CheckOf(r.counterWord);
+                auto res = client.Post("/r0005.asp",
+                                       BuildReportForm(r, MachineFacts{}, "12345678-1234-5678-0123-456789ABCDEF",
+                                                       testOptions("").settings.scrambleKey),
+                                       "application/x-www-form-urlencoded");
+                if (res && res->body == "0\r\n1\r\n") ++registered;
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(registered, 48);
+    const auto m = b.store().memberByEmail("anna@example.org");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(a.store().scoreCount(m->id), 48);
+    EXPECT_EQ(b.store().standingOf(m->id, {})->best, 705);
+}
