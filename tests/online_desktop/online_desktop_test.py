@@ -10,6 +10,8 @@ Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recor
                 caption shows, the game window repaints, and four Returns send nothing more and
                 answer nothing; the member page reaches the browser; afterwards the send-game
                 dialog from its button carries the name typed in this run
+  held_keys     keys pressed for the game answer no dialog: a Return held into the score
+                question, a letter held into the registration's name field; Escape answers No
   send_game     the send-game dialog from the menu and from its button: a stored member name as
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
                 empty fields go out empty; the machine's identity (a stored one where the
@@ -53,6 +55,9 @@ SERVER_DELAY = 3
 # Dialog 380 in dialog units, and the centres of its two address fields.
 SEND_DIALOG_DU = (186, 167)
 SENDER_DU, RECIPIENT_DU = (93, 94), (93, 126)
+# Dialogs take no key press in their first 400 ms (a key meant for the game must not answer
+# them): the driver waits this long after a dialog appears before keys meant for it.
+DIALOG_QUIET = 0.6
 
 
 def guid_text(b):
@@ -107,6 +112,7 @@ class Run:
         self.port = None
         self.main_window = None
         self.timings = []
+        self.held_keys = []  # keys a scenario held down; let go on the way out
 
     # ---- processes -------------------------------------------------------------------------
 
@@ -171,6 +177,8 @@ class Run:
             raise Fail(f"exit status {status} after closing the window")
 
     def cleanup(self):
+        for key in self.held_keys:
+            self.command(["xdotool", "keyup", key], check=False)
         for proc in (self.program, self.server):
             if proc and proc.poll() is None:
                 proc.terminate()
@@ -402,7 +410,7 @@ class Run:
             self.click_button(SEND_BUTTON)
         self.wait_until(5, lambda: self.logged("command 40031"), "the send-game command")
         dialog = self.wait_for_window(r"^Send the game to a friend$", 5)
-        time.sleep(0.4)
+        time.sleep(DIALOG_QUIET)
         return dialog
 
     def send(self, answer_more):
@@ -411,7 +419,7 @@ class Run:
         self.key("Return")
         box = self.wait_for_window(r"^The game has been sent$", 5)
         self.wait_until(5, lambda: len(self.browser_urls()) > urls, "the send-game URL in the browser")
-        time.sleep(0.3)
+        time.sleep(DIALOG_QUIET)
         if answer_more:
             # Yes: with no button focused Return takes the first. The keys go to the main window,
             # which keeps the keyboard focus, and on to the modal box. The box is not focused on
@@ -463,13 +471,13 @@ def registration(run):
     score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
     expect(score > 0, f"the game ended with score {score}: the serve missed")
     run.wait_for_window(r"^Register your score$", 5)
-    time.sleep(0.3)
+    time.sleep(DIALOG_QUIET)
     run.key("Return")
     run.wait_until(5, lambda: run.logged("registration"), "the registration after Yes")
     dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
     title = run.windows(r"^Register your score \(\d+\)$")[0][1]
     expect(title == f"Register your score ({score})", f"registration dialog titled '{title}', score {score}")
-    time.sleep(0.5)
+    time.sleep(DIALOG_QUIET)
 
     # The name field has the focus when no member name is known.
     run.type(LOGIN)
@@ -595,7 +603,60 @@ def send_game(run):
            f"the stored member name changed:\n{settings}")
 
 
-SCENARIOS = {"registration": registration, "send_game": send_game}
+def hold_key(run, key, seconds):
+    """Holds `key` down for `seconds` in the background; the run releases it if it fails."""
+    run.held_keys.append(key)
+    return subprocess.Popen(["xdotool", "keydown", key, "sleep", str(seconds), "keyup", key])
+
+
+def held_keys(run):
+    """Keys pressed for the game never answer a dialog: Return held from the end of the game into
+    the score question, its repeats included, answers nothing; Escape then answers No. A letter
+    held while the register button opens the registration types nothing into its name field."""
+    run.write_settings(['dword "language" 1'])
+    run.start_server()
+    run.start_program()
+    run.play_to_game_over()
+    # One xdotool holds the key and lets it go again (a client that merely ends leaves it down).
+    holder = hold_key(run, "Return", 2.5)
+    run.wait_until(5, lambda: any(l.startswith("kruglauf: question ") for l in run.log_lines()),
+                   "the score question")
+    run.wait_for_window(r"^Register your score$", 5)
+    holder.wait(10)  # Return held and repeating into the question
+    time.sleep(0.5)
+    expect(not run.logged("registration"), "the held Return answered the question with Yes")
+    expect(run.windows(r"^Register your score$"), "the held Return closed the question")
+    run.key("Escape")
+    run.wait_gone(r"^Register your score$", 5)
+    run.wait_until(5, lambda: run.logged("dialog closed"), "the question to close on Escape")
+    expect(not run.logged("registration"), "Escape answered the question with Yes")
+
+    # The score stays offered: the register button opens the registration, while a letter held
+    # in the game window repeats.
+    holder = hold_key(run, "a", 2.0)
+    time.sleep(0.3)
+    run.click_button(REGISTER_BUTTON)
+    run.wait_until(5, lambda: run.logged("registration"), "the registration from its button")
+    run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+    holder.wait(10)
+    time.sleep(DIALOG_QUIET)
+    run.type(LOGIN)
+    run.key("Tab")
+    run.type(PASSWORD)
+    time.sleep(0.2)
+    run.key("Return")
+    run.wait_until(20, run.server_requests, "the score report at the server")
+    run.wait_for_window(r"^Reg OK$", 10)
+    time.sleep(DIALOG_QUIET)
+    run.key("Return")
+    run.wait_gone(r"^Register your score", 5)
+    run.close_program()
+    f = run.server_requests()[0].get("fields") or {}
+    expect(f.get("f1") == LOGIN, f"f1 (name) was {f.get('f1')!r}: keys held for the game reached the field")
+    expect(f.get("f3") == PASSWORD, f"f3 (password) was {f.get('f3')!r}")
+
+
+SCENARIOS = {"registration": registration, "send_game": send_game, "held_keys": held_keys}
 
 
 def main():

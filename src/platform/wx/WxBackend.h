@@ -7,10 +7,12 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/DialogHost.h"
+#include "platform/KeyGuard.h"
 #include "platform/KeyLatch.h"
 #include "platform/KeySource.h"
 #include "platform/WindowSystem.h"
@@ -45,10 +47,33 @@ public:
     void keyUp(int key) { state_.release(key); }
     void releaseAll() { state_.releaseAll(); }
 
+    // Every key held in any of our windows (wx key codes): what an opening dialog must not take
+    // for an answer. Forgotten when the program loses the keyboard to another one.
+    void rawDown(int wxKeyCode) { rawDown_.insert(wxKeyCode); }
+    void rawUp(int wxKeyCode) { rawDown_.erase(wxKeyCode); }
+    void forgetRaw() { rawDown_.clear(); }
+
+    // Guards the keys of `dialog` (a top-level window) from now until closeGuard.
+    void openGuard(wxWindow* dialog);
+    void closeGuard(wxWindow* dialog);
+    // The guard of the dialog `window` belongs to, or null.
+    KeyGuard* guardOf(wxWindow* window);
+    // A key-up: the key is no longer held for any open dialog.
+    void releaseInGuards(int wxKeyCode);
+
 private:
     WxWindowSystem& windows_;
     KeyLatch state_;
+    std::set<int> rawDown_;
+    struct Guarded {
+        wxWindow* dialog;
+        KeyGuard guard;
+    };
+    std::vector<Guarded> guards_;
 };
+
+// Milliseconds of the monotonic clock, for the key guard.
+uint32_t monotonicMs();
 
 // App-wide filter: the game keys of the main frame go to the key state and never reach a widget.
 class GameKeyFilter : public wxEventFilter {
@@ -100,6 +125,7 @@ public:
     wxFrame* frame() const { return frame_; }
     WindowEvents* events() const { return events_; }
     void setKeySource(WxKeySource* keys) { keys_ = keys; }
+    WxKeySource* keySource() const { return keys_; }
     // The canvas paints the picture's surface (or, without one, the fallback bitmap).
     const PictureSurface& surface() const { return surface_; }
     const wxBitmap& picture() const { return picture_; }

@@ -385,7 +385,10 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
     {
         TemplateDialog dialog(owner(), dialogTemplate, procedure);
         openDialogs_.push_back(&dialog);
+        WxKeySource* keys = windows_.keySource();
+        if (keys) keys->openGuard(&dialog);
         result = dialog.run();
+        if (keys) keys->closeGuard(&dialog);
         openDialogs_.pop_back();
     }
     leaveModal();
@@ -401,7 +404,10 @@ int WxDialogHost::messageBox(const std::string& text, const std::string& caption
     int result;
     {
         MessageDialog dialog(owner(), text, caption, buttons);
+        WxKeySource* keys = windows_.keySource();
+        if (keys) keys->openGuard(&dialog);
         result = toDialogId(dialog.ShowModal());
+        if (keys) keys->closeGuard(&dialog);
     }
     leaveModal();
     return result;

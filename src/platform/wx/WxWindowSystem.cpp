@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/FramePixels.h"
@@ -219,11 +220,15 @@ void WxWindowSystem::bindFrameEvents()
         e.Skip();
         if (e.GetActive()) return;
         if (keys_) keys_->releaseAll();  // key-ups after this point go elsewhere
+        // To another program: its keys are none of ours. To our own dialog: keys still held are
+        // what the dialog must not take for an answer.
+        if (keys_ && modalDepth == 0) keys_->forgetRaw();
         if (events_) events_->onDeactivate(modalDepth == 0);
     });
     frame_->Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& e) {
         e.Skip();
         if (keys_) keys_->releaseAll();
+        if (keys_) keys_->forgetRaw();
         if (!events_) return;
         if (e.IsIconized())
             events_->onMinimize();
@@ -742,18 +747,30 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
     const wxEventType type = event.GetEventType();
     if (type != wxEVT_CHAR_HOOK && type != wxEVT_KEY_DOWN && type != wxEVT_KEY_UP) return Event_Skip;
     wxFrame* frame = windows_.frame();
-    if (!frame) return Event_Skip;
     auto& keyEvent = static_cast<wxKeyEvent&>(event);
-    const int key = WxKeySource::gameKey(keyEvent.GetKeyCode());
+    const int code = keyEvent.GetKeyCode();
+    const int key = WxKeySource::gameKey(code);
     auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    const bool inMainFrame = window && wxGetTopLevelParent(window) == frame;
+    KeyGuard* guard = window ? keys_.guardOf(window) : nullptr;
+    const bool inMainFrame = frame && window && wxGetTopLevelParent(window) == frame;
 
     if (type == wxEVT_KEY_UP) {
+        keys_.rawUp(code);
         if (key) keys_.keyUp(key);  // wherever it arrives, a released key is no longer held
+        // A released key is released for every open dialog, wherever its key-up arrives.
+        if (guard) {
+            const bool accepted = guard->up(code);
+            keys_.releaseInGuards(code);
+            return accepted ? Event_Skip : Event_Processed;
+        }
+        keys_.releaseInGuards(code);
         return key && inMainFrame ? Event_Processed : Event_Skip;
     }
-    if (!inMainFrame) return Event_Skip;  // dialogs get their keys untouched
-    if (type == wxEVT_CHAR_HOOK && keyEvent.GetKeyCode() == WXK_F11 && !keyEvent.HasAnyModifiers()) {
+    keys_.rawDown(code);
+    // An open dialog takes only the presses that began after its first moments.
+    if (guard) return guard->down(code, monotonicMs()) ? Event_Skip : Event_Processed;
+    if (!frame || !inMainFrame) return Event_Skip;  // other windows get their keys untouched
+    if (type == wxEVT_CHAR_HOOK && code == WXK_F11 && !keyEvent.HasAnyModifiers()) {
         if (WindowEvents* ev = windows_.events()) ev->onMaximizeRequest();
         return Event_Processed;
     }
@@ -774,6 +791,37 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
     if (key == Key::M && keyEvent.HasAnyModifiers()) return Event_Skip;
     if (type == wxEVT_CHAR_HOOK) keys_.keyDown(key);
     return Event_Processed;
+}
+
+void WxKeySource::openGuard(wxWindow* dialog) { guards_.push_back({dialog, KeyGuard(monotonicMs(), rawDown_)}); }
+
+void WxKeySource::closeGuard(wxWindow* dialog)
+{
+    for (auto it = guards_.begin(); it != guards_.end(); ++it)
+        if (it->dialog == dialog) {
+            guards_.erase(it);
+            return;
+        }
+}
+
+void WxKeySource::releaseInGuards(int wxKeyCode)
+{
+    for (Guarded& g : guards_) g.guard.up(wxKeyCode);
+}
+
+KeyGuard* WxKeySource::guardOf(wxWindow* window)
+{
+    if (guards_.empty()) return nullptr;
+    wxWindow* top = wxGetTopLevelParent(window);
+    for (Guarded& g : guards_)
+        if (g.dialog == top) return &g.guard;
+    return nullptr;
+}
+
+uint32_t monotonicMs()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace wxbackend
