@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Desktop tests of the real program on an X server (run under xvfb-run): the window's size, the
 # title picture against the headless runner's, SPACE starting play, the language menu, the
-# settings written when the window is closed, and the play time stored when a signal or the loss
-# of the display ends the program. Every wait has a deadline; nothing is left running.
-# Usage: desktop_test.sh SCENARIO KRUGLAUF KRUGLAUF-HEADLESS KR-XCLOSE
+# settings written when the window is closed, the play time stored when a signal or the loss
+# of the display ends the program, and no black frame through screen switches. Every wait has a
+# deadline; nothing is left running.
+# Usage: desktop_test.sh SCENARIO KRUGLAUF KRUGLAUF-HEADLESS KR-XCLOSE KR-XSAMPLE
 set -u
 
 scenario=$1
 program=$2
 headless=$3
 xclose=$4
+xsample=$5
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 require_x xdotool xwininfo import compare convert
@@ -317,6 +319,33 @@ display_lost)
     expect_end "the display's loss" 1
     logged "the connection to the display was lost" || fail "the program did not say the display was lost"
     expect_time_grown "the display's loss" 1000
+    ;;
+no_black_frame)
+    # The picture is sampled as fast as the server allows through the screen switches from the
+    # title to play and back with F1: no sample may be blank.
+    start_program
+    sample() {
+        "$xsample" "$win_x" "$client_y" 420 300 "$1" >"$work/samples-$2.txt" &
+        sampler=$!
+    }
+    sampled() {
+        wait "$sampler" || fail "the sampler failed"
+        read -r n blank <"$work/samples-$1.txt"
+        [ "$n" -gt 20 ] || fail "only $n samples through $1"
+        [ "$blank" -eq 0 ] || fail "$blank of $n samples through $1 were black"
+        echo "$1: $n samples, none black"
+    }
+    sample 1500 start
+    sleep 0.3
+    xdotool key space
+    wait_until 5 logged "stage play" || fail "SPACE did not start the game"
+    sampled start
+    sample 1500 back
+    sleep 0.3
+    xdotool key F1
+    wait_until 5 bash -c "grep -c 'kruglauf: stage title\$' '$log' | grep -q 2" || fail "F1 did not return to the title"
+    sampled back
+    close_program
     ;;
 *)
     echo "unknown scenario $scenario"
