@@ -188,6 +188,7 @@ protected:
         p.keys = keySource ? keySource : &keys;
         p.pads = &pads;
         p.window = &ws;
+        p.audio = audioOut;
         p.dialogs = &dialogs;
         p.browser = &browser;
         p.settings = &settingsStore;
@@ -229,5 +230,6 @@ protected:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Shell> shell;
     SessionOptions session;  // the command line's choices handed to the shell by start()
+    AudioOut* audioOut = nullptr;  // none unless a test gives one
     std::vector<std::string> traced;
 };

@@ -27,14 +27,15 @@ TEST(KeyScriptTest, ReadsEventsCommentsAndBlankLines)
     KeyScript script;
     std::string error;
     ASSERT_TRUE(ParseKeyScript("# start\n\n1 down space\n1 up space   # a tap\n  40 down   left\n12 up f1\n"
-                               "3 down return\n3 down up\n3 up down\n3 down right\n",
+                               "3 down return\n3 down up\n3 up down\n3 down right\n50 down p\n",
                                "s", script, error))
         << error;
-    ASSERT_EQ(script.events.size(), 8u);
+    ASSERT_EQ(script.events.size(), 9u);
     // Ordered by frame; the order written is kept within a frame.
     const std::vector<std::tuple<uint32_t, bool, int>> expected = {
         {1, true, Key::Space}, {1, false, Key::Space}, {3, true, Key::Return}, {3, true, Key::Up},
-        {3, false, Key::Down}, {3, true, Key::Right},  {12, false, Key::F1},   {40, true, Key::Left}};
+        {3, false, Key::Down}, {3, true, Key::Right},  {12, false, Key::F1},   {40, true, Key::Left},
+        {50, true, Key::P}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(script.events[i].frame, std::get<0>(expected[i])) << i;
         EXPECT_EQ(script.events[i].down, std::get<1>(expected[i])) << i;
@@ -261,6 +262,56 @@ TEST_F(SessionTest, ScriptEventsApplyBeforeTheirTickAndTheTraceShowsTheBar)
         "4 play 0 3 1 B0:4 G0:80:w",   // the first play frame: 80.5
     };
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(SessionTest, PInAScriptPausesTheReplay)
+{
+    // Play from pass 1; p tapped at pass 10 and again at pass 30.
+    KeyScript script;
+    std::string error;
+    ASSERT_TRUE(ParseKeyScript("1 down space\n1 up space\n10 down p\n10 up p\n30 down p\n30 up p\n", "s", script,
+                               error));
+    std::vector<std::pair<uint32_t, std::string>> lines;  // (pass, trace line)
+    session->afterTick = [&](uint32_t frame) {
+        // The trace without its frame number, which jumps over the pause.
+        const std::string line = session->Trace(frame);
+        lines.push_back({session->pass(), line.substr(line.find(' '))});
+    };
+    std::vector<uint8_t> beforePause, paused, resumed;
+    for (uint32_t pass = 0; pass < 40; ++pass) {
+        session->Step(script);
+        if (pass == 9) {
+            ASSERT_TRUE(session->FrameRgb(beforePause));
+        } else if (pass == 20) {
+            ASSERT_TRUE(session->FrameRgb(paused));
+        } else if (pass == 30) {
+            ASSERT_TRUE(session->FrameRgb(resumed));
+        }
+    }
+    // No frame of the game ran in passes 10 to 29; pass 30 resumes and goes on from the same state.
+    ASSERT_FALSE(lines.empty());
+    std::string last9, resumedLine;
+    for (const auto& [pass, line] : lines) {
+        EXPECT_FALSE(pass >= 10 && pass < 30) << "a frame ran in paused pass " << pass;
+        if (pass == 9) last9 = line;
+        if (pass == 30 && resumedLine.empty()) resumedLine = line;
+    }
+    ASSERT_FALSE(resumedLine.empty());
+    EXPECT_EQ(last9, resumedLine);
+    // The sign lies over the middle of the picture and leaves the rest alone; resuming gives the
+    // picture back as it was.
+    ASSERT_EQ(paused.size(), beforePause.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < paused.size(); i += 3) {
+        const int x = int(i / 3 % 420), y = int(i / 3 / 420);
+        const bool differs = paused[i] != beforePause[i] || paused[i + 1] != beforePause[i + 1] ||
+                             paused[i + 2] != beforePause[i + 2];
+        if (!differs) continue;
+        ++changed;
+        EXPECT_TRUE(x >= 100 && x < 320 && y >= 98 && y < 202) << x << "," << y;
+    }
+    EXPECT_GT(changed, 220u * 104 / 2);  // the test sign is one colour; where the picture had it, no change
+    EXPECT_EQ(resumed, beforePause);
 }
 
 TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)

@@ -62,6 +62,7 @@ void Install()
     static std::vector<uint8_t> barPicture = Single(424, 300, kBarColour);
     static std::vector<uint8_t> icon = Single(18, 19, kIconColour);
     static std::vector<uint8_t> sign = Single(136, 70, kSignColour);
+    static std::vector<uint8_t> pauseSign = Single(220, 104, kPauseSignColour);
     static std::vector<uint8_t> digits = Repeat(10, 12, 15, kDigitColour);
     static std::vector<uint8_t> bartender = FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104},
             {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}});
@@ -83,6 +84,7 @@ void Install()
         {ResourceType::Dialog, 131, text(dialog131), dialog131.size()},
         {ResourceType::Dialog, 135, text(dialog135), dialog135.size()},
         {ResourceType::Dialog, 380, text(dialog380), dialog380.size()},
+        {ResourceType::RcData, 285, pauseSign.data(), pauseSign.size()},
     };
     installResources(table);
 }

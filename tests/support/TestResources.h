@@ -13,6 +13,7 @@ constexpr uint8_t kIconColour = 9;
 constexpr uint8_t kGlassColour = 13;
 constexpr uint8_t kDigitColour = 11;
 constexpr uint8_t kSignColour = 12;
+constexpr uint8_t kPauseSignColour = 14;  // the 220 x 104 pause sign
 // Installs the table (kept for the whole test run), with the four dialog templates of res/ui.
 void Install();
 }  // namespace testres

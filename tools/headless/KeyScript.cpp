@@ -20,6 +20,7 @@ int KeyFromName(const std::string& name)
     if (name == "left") return Key::Left;
     if (name == "right") return Key::Right;
     if (name == "f1") return Key::F1;
+    if (name == "p") return Key::P;
     return 0;
 }
 
@@ -63,7 +64,7 @@ Line ParseLine(std::string line, const std::string& where, KeyEvent& event, std:
     }
     event.key = KeyFromName(tokens[2]);
     if (event.key == 0) {
-        error = where + "unknown key '" + tokens[2] + "' (keys: space return up down left right f1)";
+        error = where + "unknown key '" + tokens[2] + "' (keys: space return up down left right f1 p)";
         return Line::Bad;
     }
     return Line::Event;

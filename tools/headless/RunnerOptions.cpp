@@ -20,7 +20,7 @@ const char* RunnerUsage()
 {
     return "usage: kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo] SCRIPT\n"
            "  SCRIPT  key script, one '<frame> <down|up> <key>' a line; '-' or absent: no keys\n"
-           "          keys: space return up down left right f1; '#' starts a comment\n"
+           "          keys: space return up down left right f1 p (pause); '#' starts a comment\n"
            "  --frames N   passes of the main loop to run (default 3000)\n"
            "  --trace      one line a frame: <frame> <stage> <score> <lives> <level> B<lane>:<pose>\n"
            "               then G<lane>:<x>:<w|d> per guest and M<lane>:<x>:<f|h|e|x|b> per mug\n"

@@ -1,0 +1,328 @@
+// The shell's screen settings (zoom, full screen, fill) across restarts and commands, and pause:
+// the keys, the background, the frozen game, the music and the clock after resuming.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ShellFixture.h"
+#include "app/Commands.h"
+#include "game/BarTrace.h"
+#include "platform/null/ManualAudioOut.h"
+
+namespace {
+
+class ScreenTest : public ShellFixture {
+protected:
+    // A second run of the program over the same settings.
+    void restart()
+    {
+        shell->shutDown();
+        shell.reset();
+        services.reset();
+        ws = NullWindowSystem();
+        ws.workAreaWidth = workWidth;
+        ws.workAreaHeight = workHeight;
+        start();
+    }
+    void startOn(int width, int height)
+    {
+        workWidth = width;
+        workHeight = height;
+        ws.workAreaWidth = width;
+        ws.workAreaHeight = height;
+        start();
+    }
+    int clientWidth()
+    {
+        int w = 0, h = 0;
+        ws.clientSize(w, h);
+        return w;
+    }
+    int workWidth = 0, workHeight = 0;
+};
+
+TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
+{
+    struct Case {
+        const char* name;
+        int stored;       // -1: absent
+        int sessionZoom;  // 0: none
+        int workWidth, workHeight;
+        int zoom;
+    };
+    const Case cases[] = {
+        {"nothing stored, small screen", -1, 0, 1280, 1024, 1},
+        {"nothing stored, full HD", -1, 0, 1920, 1080, 2},
+        {"nothing stored, 4K", -1, 0, 3840, 2160, 4},
+        {"stored 0 means fit", 0, 0, 1920, 1080, 2},
+        {"a stored choice wins over the fit", 3, 0, 1280, 1024, 3},
+        {"a stored value out of range is ignored", 9, 0, 3840, 2160, 4},
+        {"the session's zoom wins over the stored one", 2, 4, 1280, 1024, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.stored >= 0) storeDword("zoom", uint32_t(c.stored));
+        session.zoom = c.sessionZoom;
+        startOn(c.workWidth, c.workHeight);
+        EXPECT_EQ(window().zoom(), c.zoom);
+        EXPECT_EQ(clientWidth(), 552 * c.zoom);
+        shell->shutDown();
+        // Start-up itself stores nothing: the session's wish is for this run only.
+        if (c.stored < 0) {
+            EXPECT_FALSE(settingsStore.read("zoom").has_value());
+        } else {
+            EXPECT_EQ(readDword("zoom"), uint32_t(c.stored));
+        }
+    }
+    session.zoom = 0;
+}
+
+TEST_F(ScreenTest, ZoomCommandsAndKeysStepStoreAndSurviveARestart)
+{
+    startOn(1920, 1080);
+    ASSERT_EQ(window().zoom(), 2);
+    struct Step {
+        uint16_t command;  // 0: the Ctrl + key through the window
+        int key;           // zoom step of the key
+        int zoom;
+        uint32_t stored;
+    };
+    const Step steps[] = {
+        {Command::ZoomIn, 0, 3, 3},  {0, +1, 4, 4},
+        {Command::ZoomIn, 0, 4, 4},  // no further than 4x
+        {Command::Zoom1, 0, 1, 1},   {0, -1, 1, 1},  // nor below 1x
+        {Command::Zoom1 + 2, 0, 3, 3}, {0, 0, 2, 0},  // Ctrl+0: the fit, stored as 0
+        {Command::Zoom4, 0, 4, 4},   {Command::ZoomOut, 0, 3, 3},
+    };
+    for (const Step& s : steps) {
+        if (s.command) {
+            command(s.command);
+        } else {
+            const int key = s.key;
+            ws.post([key](WindowEvents& e) { e.onZoomRequest(key); });
+            shell->runPass();
+        }
+        EXPECT_EQ(window().zoom(), s.zoom) << s.command << " " << s.key;
+        EXPECT_EQ(clientWidth(), 552 * s.zoom);
+        EXPECT_EQ(readDword("zoom"), s.stored);
+    }
+    restart();
+    EXPECT_EQ(window().zoom(), 3);
+    EXPECT_EQ(clientWidth(), 1656);
+    window().present();
+    EXPECT_EQ(ws.lastPlacement.width, 1260);  // the picture at 3x
+}
+
+TEST_F(ScreenTest, FullScreenChoiceSurvivesARestartButLeavingForAnotherProgramDoesNot)
+{
+    start();
+    ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
+    shell->runPass();
+    EXPECT_TRUE(window().fullScreenActive());
+    EXPECT_EQ(readDword("fullScreen"), 1u);
+
+    restart();
+    EXPECT_TRUE(window().fullScreenWanted());
+    shell->runPass();
+    EXPECT_TRUE(window().fullScreenActive());
+    // Another program takes the focus: full screen is left, the choice stays stored.
+    ws.post([](WindowEvents& e) { e.onDeactivate(true); });
+    shell->runPass();
+    EXPECT_FALSE(window().fullScreenActive());
+    EXPECT_EQ(readDword("fullScreen"), 1u);
+    // F11 from the window asks for it again; F11 once more turns it off, and that is stored.
+    ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
+    shell->runPass();
+    ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
+    shell->runPass();
+    EXPECT_FALSE(window().fullScreenActive());
+    EXPECT_EQ(readDword("fullScreen"), 0u);
+
+    restart();
+    shell->runPass();
+    EXPECT_FALSE(window().fullScreenActive());
+}
+
+TEST_F(ScreenTest, SessionFullScreenIsNotStored)
+{
+    session.fullScreen = true;
+    start();
+    shell->runPass();
+    EXPECT_TRUE(window().fullScreenActive());
+    shell->shutDown();
+    EXPECT_FALSE(settingsStore.read("fullScreen").has_value());
+    session.fullScreen = false;
+}
+
+TEST_F(ScreenTest, FillSettingIsStoredAndUsedInFullScreen)
+{
+    ws.desktopWidth = 1920;
+    ws.desktopHeight = 1080;
+    start();
+    command(Command::FillOn);
+    EXPECT_EQ(readDword("fillScreen"), 1u);
+    ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
+    shell->runPass();
+    EXPECT_EQ(ws.lastPlacement.width, 1460);  // 420 x 1920 / 552
+    command(Command::FillOff);
+    EXPECT_EQ(readDword("fillScreen"), 0u);
+    shell->runPass();
+    EXPECT_EQ(ws.lastPlacement.width, 1260);  // back to the whole 3x
+    restart();
+    EXPECT_FALSE(window().fillScreen());
+}
+
+// ---- pause ----
+
+class PauseTest : public ShellFixture {
+protected:
+    void SetUp() override { audioOut = &audio; }
+    // Start-up, the title screen, then play.
+    void startPlaying()
+    {
+        start();
+        untilTitle();
+        command(Command::StartGame);
+        for (int i = 0; i < 5 && game().GetCurrentStage() != &game().playStage; ++i) shell->runPass();
+        ASSERT_EQ(game().GetCurrentStage(), &game().playStage);
+        // Let the guests walk a little, so that a frozen state is a real test.
+        for (int i = 0; i < 30; ++i) shell->runPass();
+    }
+    // A press shorter than a frame, then a pass in which the key is seen up again.
+    void tap(int key)
+    {
+        keys.press(key);
+        keys.release(key);
+        shell->runPass();
+        shell->runPass();
+    }
+    std::string state() { return TraceLine(game(), 0); }
+
+    ManualAudioOut audio;
+};
+
+TEST_F(PauseTest, PKeyFreezesTheGameHoldsTheMusicAndResumesWithoutCatchingUp)
+{
+    startPlaying();
+    const std::string before = state();
+    const uint32_t frames = game().frameCount;
+    const int32_t levelStart = game().world.levelStartTime.Get();
+    tap(Key::P);
+    EXPECT_TRUE(shell->isPaused());
+    EXPECT_EQ(audio.pauseDepth(), 1);
+    const uint32_t pausedAt = clock.now();
+    for (int i = 0; i < 100; ++i) shell->runPass();
+    EXPECT_EQ(state(), before) << "something moved while paused";
+    EXPECT_EQ(game().frameCount, frames);
+    EXPECT_GE(clock.now() - pausedAt, 100u * 40);  // paused passes sleep: no busy loop
+
+    tap(Key::P);
+    EXPECT_FALSE(shell->isPaused());
+    EXPECT_EQ(audio.pauseDepth(), 0);
+    // The level's clock moved on by the pause, so the time bonus counts play only.
+    EXPECT_GE(uint32_t(game().world.levelStartTime.Get() - levelStart), 100u * 40);
+    // The clock restarted: the frames that fell due while paused are skipped, not run in a burst.
+    EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40 + 1);
+    const auto paused = std::find(traced.begin(), traced.end(), "paused");
+    EXPECT_NE(paused, traced.end());
+    EXPECT_NE(std::find(paused, traced.end(), "resumed"), traced.end());
+}
+
+TEST_F(PauseTest, PauseKeyMenuItemAndAHeldKey)
+{
+    startPlaying();
+    tap(Key::Pause);
+    EXPECT_TRUE(shell->isPaused());
+    tap(Key::Pause);
+    EXPECT_FALSE(shell->isPaused());
+    command(Command::Pause);
+    EXPECT_TRUE(shell->isPaused());
+    command(Command::Pause);
+    EXPECT_FALSE(shell->isPaused());
+    // A held key toggles once, on its press.
+    keys.press(Key::P);
+    for (int i = 0; i < 5; ++i) shell->runPass();
+    EXPECT_TRUE(shell->isPaused());
+    keys.release(Key::P);
+    shell->runPass();
+    EXPECT_TRUE(shell->isPaused());
+}
+
+TEST_F(PauseTest, NoPauseOutsidePlay)
+{
+    start();
+    untilTitle();
+    tap(Key::P);
+    EXPECT_FALSE(shell->isPaused());
+    ws.post([](WindowEvents& e) { e.onMinimize(); });
+    shell->runPass();
+    EXPECT_FALSE(shell->isPaused());
+}
+
+TEST_F(PauseTest, BackgroundPausesUnlessSwitchedOff)
+{
+    struct Case {
+        const char* name;
+        bool minimize;  // else another program takes the focus
+        bool switchedOff;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"minimized", true, false, true},
+        {"focus lost", false, false, true},
+        {"minimized, setting off", true, true, false},
+        {"focus lost, setting off", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+        if (c.switchedOff) storeDword("autoPause", 0);
+        startPlaying();
+        const bool minimize = c.minimize;
+        ws.post([minimize](WindowEvents& e) {
+            if (minimize)
+                e.onMinimize();
+            else
+                e.onDeactivate(true);
+        });
+        shell->runPass();
+        EXPECT_EQ(shell->isPaused(), c.paused);
+    }
+    // Focus moving to one of the program's own dialogs is no reason to pause.
+    TearDown();
+    ws = NullWindowSystem();
+    settingsStore.values.clear();
+    startPlaying();
+    ws.post([](WindowEvents& e) { e.onDeactivate(false); });
+    shell->runPass();
+    EXPECT_FALSE(shell->isPaused());
+}
+
+TEST_F(PauseTest, SwitchCommandsStoreTheBackgroundPause)
+{
+    start();
+    command(Command::AutoPauseOff);
+    EXPECT_EQ(readDword("autoPause"), 0u);
+    command(Command::AutoPauseOn);
+    EXPECT_EQ(readDword("autoPause"), 1u);
+}
+
+TEST_F(PauseTest, F1WhilePausedStartsANewGame)
+{
+    startPlaying();
+    tap(Key::P);
+    ASSERT_TRUE(shell->isPaused());
+    tap(Key::F1);
+    EXPECT_FALSE(shell->isPaused());
+    EXPECT_EQ(audio.pauseDepth(), 0);
+    EXPECT_TRUE(game().idle);
+}
+
+}  // namespace
