@@ -158,10 +158,12 @@ bool parseMenuTemplate(std::string_view text, MenuTemplate& out)
             return true;
         }
         long id = 0;
-        if (t.size() == 3 && isWord(t[0], "item") && number(t[1], 1, 65535, id) && t[2].quoted) {
+        // An item may end in the word "check": it can show a check mark.
+        const bool check = t.size() == 4 && isWord(t[3], "check");
+        if ((t.size() == 3 || check) && isWord(t[0], "item") && number(t[1], 1, 65535, id) && t[2].quoted) {
             if (!popupOpen) return false;
             std::vector<MenuItemTemplate>& items = submenuOpen ? out.back().items.back().items : out.back().items;
-            items.push_back(MenuItemTemplate{static_cast<uint16_t>(id), t[2].text, {}});
+            items.push_back(MenuItemTemplate{static_cast<uint16_t>(id), t[2].text, {}, check});
             return true;
         }
         if (t.size() == 3 && isWord(t[0], "top") && number(t[1], 1, 65535, id) && t[2].quoted) {

@@ -196,27 +196,41 @@ protected:
 
 TEST_F(ShellSoundTest, SwitchesAreRememberedAndShownAfterEveryTranslation)
 {
+    using V = std::vector<bool>;
     start();
-    EXPECT_EQ(marks(Command::MusicOn), std::vector<bool>{true});
-    EXPECT_EQ(marks(Command::MusicOff), std::vector<bool>{false});
+    // Music on at full volume: the switch and the volume menu say the same.
+    EXPECT_EQ(marks(Command::MusicOn), V{true});
+    EXPECT_EQ(marks(Command::MusicOff), (V{false, false}));  // the switch and the volume menu's "off"
+    EXPECT_EQ(marks(Command::MusicVolume100), V{true});
+    EXPECT_EQ(marks(Command::Mute), V{false});
     command(Command::MusicOff);
-    command(Command::EffectsOff);
+    command(Command::EffectsVolume50);
     EXPECT_FALSE(app().musicOn);
-    EXPECT_EQ(marks(Command::MusicOn), std::vector<bool>{false});
-    EXPECT_EQ(marks(Command::EffectsOff), std::vector<bool>{true});
+    EXPECT_EQ(marks(Command::MusicOn), V{false});
+    EXPECT_EQ(marks(Command::MusicOff), (V{true, true}));
+    EXPECT_EQ(marks(Command::MusicVolume100), V{false});
+    EXPECT_EQ(marks(Command::EffectsVolume50), V{true});
+    EXPECT_EQ(marks(Command::EffectsVolume100), V{false});
 
     command(Command::English);  // the translation clears the marks; they come back
-    EXPECT_EQ(marks(Command::MusicOff), std::vector<bool>{true});
-    EXPECT_EQ(marks(Command::EffectsOn), std::vector<bool>{false});
+    EXPECT_EQ(marks(Command::MusicOff), (V{true, true}));
+    EXPECT_EQ(marks(Command::EffectsOn), V{true});
+    EXPECT_EQ(marks(Command::EffectsVolume50), V{true});
     shell->shutDown();
 
     // The next run starts with them.
     start();
     EXPECT_FALSE(app().musicOn);
-    EXPECT_FALSE(app().effectsOn);
-    EXPECT_EQ(marks(Command::MusicOff), std::vector<bool>{true});
-    command(Command::MusicOn);
+    EXPECT_EQ(app().effectsVolume, 50u);
+    EXPECT_EQ(marks(Command::MusicOff), (V{true, true}));
+    EXPECT_EQ(marks(Command::EffectsVolume50), V{true});
+    EXPECT_FLOAT_EQ(services->soundDevice.effectsVolume(), Volume::gain(50));
+    command(Command::MusicVolume75);  // a level switches the music back on
+    EXPECT_TRUE(app().musicOn);
+    EXPECT_EQ(marks(Command::MusicOn), V{true});
+    EXPECT_EQ(marks(Command::MusicVolume75), V{true});
     EXPECT_EQ(readDword("music"), 1u);
+    EXPECT_EQ(readDword("musicVolume"), 75u);
 }
 
 TEST_F(ShellSoundTest, MKeyMutesAndUnmutesOncePerPress)

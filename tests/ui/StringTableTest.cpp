@@ -20,6 +20,8 @@ const std::vector<std::string> kKeys = {
     "[mnu_info]", "[mnu_info_gamerules]", "[mnu_info_compoinfo]", "[mnu_info_comporules]", "[mnu_info_brewco]",
     "[mnu_inet]", "[mnu_inet_reg]", "[mnu_inet_send]", "[mnu_inet_brewco]", "[mnu_inet_client]", "[mnu_settings]",
     "[mnu_settings_mus_on]", "[mnu_settings_mus_off]", "[mnu_settings_sfx_on]", "[mnu_settings_sfx_off]",
+    "[mnu_settings_mus_vol]", "[mnu_settings_sfx_vol]", "[mnu_settings_vol_off]", "[mnu_settings_vol_25]",
+    "[mnu_settings_vol_50]", "[mnu_settings_vol_75]", "[mnu_settings_vol_100]", "[mnu_settings_mute]",
     "[mnu_settings_zoom]", "[mnu_settings_zoom_1]", "[mnu_settings_zoom_2]", "[mnu_settings_zoom_3]",
     "[mnu_settings_zoom_4]", "[mnu_settings_zoom_in]", "[mnu_settings_zoom_out]", "[mnu_settings_zoom_fit]",
     "[mnu_settings_fill_on]", "[mnu_settings_fill_off]", "[mnu_settings_autopause_on]", "[mnu_settings_autopause_off]",

@@ -27,6 +27,9 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
           {40033, "[mnu_settings_mus_off]"},
           {40034, "[mnu_settings_sfx_on]"},
           {40035, "[mnu_settings_sfx_off]"},
+          {0, "[mnu_settings_mus_vol]"},
+          {0, "[mnu_settings_sfx_vol]"},
+          {40050, "[mnu_settings_mute]"},
           {0, "[mnu_settings_zoom]"},
           {40047, "[mnu_settings_fill_on]"},
           {40048, "[mnu_settings_fill_off]"},
@@ -51,11 +54,33 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
         {40046, "[mnu_settings_zoom_4]"},  {40040, "[mnu_settings_zoom_in]"}, {40041, "[mnu_settings_zoom_out]"},
         {40042, "[mnu_settings_zoom_fit]"},
     };
-    const std::vector<MenuItemTemplate>& sub = menu[3].items[4].items;
+    const std::vector<MenuItemTemplate>& sub = menu[3].items[7].items;
     ASSERT_EQ(sub.size(), zoom.size());
     for (size_t j = 0; j < sub.size(); ++j) {
         EXPECT_EQ(sub[j].id, zoom[j].first);
         EXPECT_EQ(sub[j].caption, zoom[j].second);
+    }
+    // The volume submenus: "off" is the switch's own off command, then the four levels.
+    const std::vector<std::pair<const char*, std::vector<uint16_t>>> volumes = {
+        {"music", {40033, 40051, 40052, 40053, 40054}}, {"effects", {40035, 40056, 40057, 40058, 40059}}};
+    const char* levelKeys[] = {"[mnu_settings_vol_off]", "[mnu_settings_vol_25]", "[mnu_settings_vol_50]",
+                               "[mnu_settings_vol_75]", "[mnu_settings_vol_100]"};
+    for (size_t v = 0; v < volumes.size(); ++v) {
+        SCOPED_TRACE(volumes[v].first);
+        const std::vector<MenuItemTemplate>& levels = menu[3].items[4 + v].items;
+        ASSERT_EQ(levels.size(), 5u);
+        for (size_t j = 0; j < levels.size(); ++j) {
+            EXPECT_EQ(levels[j].id, volumes[v].second[j]);
+            EXPECT_EQ(levels[j].caption, levelKeys[j]);
+            EXPECT_TRUE(levels[j].checkable);
+        }
+    }
+    // Check marks: the sound switches and the mute; nothing else of the menu.
+    for (size_t i = 0; i < menu.size(); ++i) {
+        for (size_t j = 0; j < menu[i].items.size(); ++j) {
+            const bool sound = i == 3 && (j < 4 || j == 6);
+            EXPECT_EQ(menu[i].items[j].checkable, sound) << menu[i].items[j].caption;
+        }
     }
 }
 
@@ -183,6 +208,19 @@ TEST(Templates, SubmenuInsideAPopup)
     EXPECT_EQ(menu[0].items[2].id, 4);  // items after "end" belong to the popup again
 }
 
+TEST(Templates, ItemsMarkedCheckCanShowACheckMark)
+{
+    MenuTemplate menu;
+    ASSERT_TRUE(parseMenuTemplate("popup \"[a]\"\n item 1 \"x\" check\n item 2 \"y\"\n submenu \"[s]\"\n"
+                                  "  item 3 \"z\" check\n end\n",
+                                  menu));
+    ASSERT_EQ(menu[0].items.size(), 3u);
+    EXPECT_TRUE(menu[0].items[0].checkable);
+    EXPECT_FALSE(menu[0].items[1].checkable);
+    EXPECT_FALSE(menu[0].items[2].checkable);
+    EXPECT_TRUE(menu[0].items[2].items[0].checkable);
+}
+
 TEST(Templates, MalformedMenusAreRejected)
 {
     const char* cases[] = {
@@ -198,6 +236,10 @@ TEST(Templates, MalformedMenusAreRejected)
         "popup \"[a]\"\n item 1x \"x\"\n",
         "popup \"[a]\"\n item 1 x\n",                   // caption not quoted
         "popup \"[a]\"\n item 1 \"x\" extra\n",
+        "popup \"[a]\"\n item 1 \"x\" check check\n",
+        "popup \"[a]\"\n item 1 \"x\" \"check\"\n",  // a quoted word is no mark
+        "popup \"[a]\"\n item 1 \"x\"\n top 2 \" \" check\n",
+        "popup \"[a]\" check\n item 1 \"x\"\n",
         "popup \"[a\n item 1 \"x\"\n",                  // unterminated quote
         "popup \"[a]\\t\"\n item 1 \"x\"\n",            // unknown escape
         "popup \"[a]\"\n item 1 \"x\\",                 // escape at the very end

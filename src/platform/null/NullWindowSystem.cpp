@@ -7,6 +7,7 @@ NullWindowSystem::MenuEntry fromTemplate(const MenuItemTemplate& item)
     NullWindowSystem::MenuEntry e;
     e.id = item.id;
     e.text = item.caption;
+    e.checkable = item.checkable;
     // A top-level item without a submenu is a plain inactive item (the spacer).
     for (const MenuItemTemplate& sub : item.items) e.items.push_back(fromTemplate(sub));
     return e;
@@ -129,7 +130,7 @@ namespace {
 void checkItems(std::vector<NullWindowSystem::MenuEntry>& items, uint16_t command, bool checked)
 {
     for (NullWindowSystem::MenuEntry& e : items) {
-        if (e.items.empty() && e.id == command) e.checked = checked;
+        if (e.checkable && e.id == command) e.checked = checked;
         checkItems(e.items, command, checked);
     }
 }

@@ -15,6 +15,7 @@ public:
         std::string text;
         bool enabled = true;
         bool checked = false;
+        bool checkable = false;
         std::vector<MenuEntry> items;
     };
     struct Button {
