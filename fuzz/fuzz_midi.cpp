@@ -7,8 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The reader's memory lasts the whole run; each input starts from a fresh one.
-    MidiPlayer::readerState = MidiReaderState{};
     ScriptedMidiStream stream;
     {
         MidiPlayer player(&stream);

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     {
         FileKeyValueStore store(path);
-        computerId() = ComputerId{};
-        EnsureComputerId(&store);
+        ComputerId id;
+        EnsureComputerId(id, &store);
         // Whatever the file held, the program ends up with an identity that reads back.
         FileKeyValueStore check(path);
         if (check.open()) {

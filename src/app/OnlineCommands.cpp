@@ -18,6 +18,7 @@ OnlineServices onlineServices(SystemServices& services)
     online.settings = p.settings;
     online.system = p.system;
     online.clock = p.clock;
+    online.computerId = &services.computerId;
     online.strings = &services.strings;
     MainWindow* window = services.window;
     if (window != nullptr) online.repaint = [window] { window->present(); };
@@ -25,26 +26,26 @@ OnlineServices onlineServices(SystemServices& services)
     return online;
 }
 
-void prepareScoreReport(SystemServices& services, CheckedCounter& bestOffered)
+void prepareScoreReport(SystemServices& services, ScoreReport& report, CheckedCounter& bestOffered)
 {
-    prepareScoreReport(scoreReport(), onlineServices(services), bestOffered);
+    prepareScoreReport(report, onlineServices(services), bestOffered);
 }
 
-void runRegistrationDialog(SystemServices& services, const RegistrationFacts& facts)
+void runRegistrationDialog(SystemServices& services, ScoreReport& report, const RegistrationFacts& facts)
 {
     const OnlineServices online = onlineServices(services);
     const std::optional<DialogTemplate> layout = registrationDialogTemplate();
     if (!online.dialogs || !layout) return;
-    RegistrationDialog dialog(online, scoreReport(), facts);
+    RegistrationDialog dialog(online, report, facts);
     online.dialogs->runModal(*layout, dialog);
 }
 
-void runSendGameDialog(SystemServices& services)
+void runSendGameDialog(SystemServices& services, const ScoreReport& report)
 {
     const OnlineServices online = onlineServices(services);
     const std::optional<DialogTemplate> layout = sendGameDialogTemplate();
     if (!online.dialogs || !layout) return;
-    SendGameDialog dialog(online, scoreReport());
+    SendGameDialog dialog(online, report);
     online.dialogs->runModal(*layout, dialog);
 }
 

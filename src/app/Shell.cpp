@@ -84,7 +84,7 @@ void Shell::startUp()
         }
     }
 
-    prepareScoreReport(services_, app.bestOffered);
+    prepareScoreReport(services_, report_, app.bestOffered);
     app.bestOffered.Set(0);
     app.bestGamePlayTime = 0;
     app.storedPlayTime = settings_.ReadDword("time");
@@ -249,7 +249,7 @@ void Shell::runPass()
             facts.gameScore = game_->scoreDisplay();
             facts.bestGamePlayTime = app.bestGamePlayTime;
             facts.totalPlayTime = app.storedPlayTime + game_->runPlayTime;
-            runRegistrationDialog(services_, facts);
+            runRegistrationDialog(services_, report_, facts);
             if (trace) trace("dialog closed");
             game_->RestartClock();
         }
@@ -325,7 +325,7 @@ void Shell::dispatch(uint16_t id)
         break;
     case Command::SendGame:
         if (trace) trace("send game");
-        runSendGameDialog(services_);
+        runSendGameDialog(services_, report_);
         if (trace) trace("dialog closed");
         game_->RestartClock();
         break;

@@ -9,6 +9,7 @@
 
 #include "app/AppState.h"
 #include "app/CommandLine.h"
+#include "net/ScoreReport.h"
 
 class BarGame;
 class Image;
@@ -50,6 +51,7 @@ public:
 
     MainWindow* window() const { return window_.get(); }
     AppState& app() { return app_; }
+    ScoreReport& scoreReport() { return report_; }
     BarGame* game() const { return game_.get(); }
     bool isClosing() const;
 
@@ -83,6 +85,7 @@ private:
 
     SystemServices& services_;
     SettingsStore& settings_;
+    ScoreReport report_;  // the registration record; app_.bestOffered keeps its counter in it
     AppState app_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BarGame> game_;

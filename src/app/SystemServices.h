@@ -9,6 +9,7 @@
 #include "engine/InputDevice.h"
 #include "game/BarGame.h"
 #include "gfx/ScreenImage.h"
+#include "net/ComputerId.h"
 #include "ui/StringTable.h"
 
 class MainWindow;
@@ -23,6 +24,7 @@ public:
 
     PlatformServices platform;
     ScreenImage screen;
+    ComputerId computerId;  // this machine's identity, made current by the online functions
     SoundDevice soundDevice;
     StringTable strings;
     // The keyboard and the controllers as one key state; platform.keys points here, so that

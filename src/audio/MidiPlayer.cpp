@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-MidiReaderState MidiPlayer::readerState;
-
 namespace {
 
 // A position in the file image that never reads past its end; `bad` marks an attempt to.

@@ -42,8 +42,8 @@ public:
     std::vector<MidiStreamBuffer> buffers;
 
     static constexpr size_t EventsPerBuffer = 100;
-    // Shared by every track of every song, for the whole run.
-    static MidiReaderState readerState;
+    // Shared by every track of every song this player loads.
+    MidiReaderState readerState;
 
 private:
     bool ReadTrackEvent(const uint8_t* bytes, size_t size, size_t& position);

@@ -30,12 +30,6 @@ bool fillRandom(uint8_t* out, size_t n)
 }
 }  // namespace
 
-ComputerId& computerId()
-{
-    static ComputerId id;
-    return id;
-}
-
 ComputerId NewComputerId()
 {
     ComputerId id;
@@ -48,18 +42,18 @@ ComputerId NewComputerId()
 }
 
 namespace {
-void ensureStored(KeyValueStore* store)
+void ensureStored(ComputerId& id, KeyValueStore* store)
 {
     if (!store || !store->open()) return;
     const auto stored = store->read(kValueName);
     // Only a value of exactly 16 bytes is an identifier; a shorter one would leave part of the
     // previous value in place, so it is replaced like a longer one.
     if (stored && stored->bytes.size() == 16) {
-        for (size_t i = 0; i < 16; ++i) computerId().bytes[i] = static_cast<uint8_t>(stored->bytes[i]);
+        for (size_t i = 0; i < 16; ++i) id.bytes[i] = static_cast<uint8_t>(stored->bytes[i]);
         return;
     }
     const ComputerId fresh = NewComputerId();
-    computerId() = fresh;
+    id = fresh;
     // A failed write keeps the new value for this run; the next call makes another one.
     store->write(kValueName, KeyValueStore::Value{KeyValueStore::Type::Binary,
                                                   std::string(fresh.bytes.begin(), fresh.bytes.end())});
@@ -77,13 +71,13 @@ ComputerId DeriveComputerId(const std::array<uint8_t, 16>& machineId)
     return id;
 }
 
-void EnsureComputerId(KeyValueStore* store, SystemInfo* system)
+void EnsureComputerId(ComputerId& id, KeyValueStore* store, SystemInfo* system)
 {
     // The stored value is kept up (created, repaired) in every case, so that it is there should the
     // machine's identifier go away; where the identifier exists it names the machine instead.
-    ensureStored(store);
+    ensureStored(id, store);
     if (system) {
-        if (const auto machine = system->machineId()) computerId() = DeriveComputerId(*machine);
+        if (const auto machine = system->machineId()) id = DeriveComputerId(*machine);
     }
 }
 
@@ -97,4 +91,3 @@ std::string FormatComputerId(const ComputerId& id)
     return text;
 }
 
-std::string FormatComputerId() { return FormatComputerId(computerId()); }

@@ -19,14 +19,11 @@ struct ComputerId {
     std::array<uint8_t, 16> bytes{};
 };
 
-// The process-wide value; all zero until a read or creation succeeded.
-ComputerId& computerId();
-
-// Makes the process-wide value the machine's identity: derived from the machine's own identifier
+// Makes `id` the machine's identity: derived from the machine's own identifier
 // when the system has one (the same for every user of the machine), else the stored "ID". The
 // stored "ID" is kept up either way as the fallback: a new random one is created and stored when
-// none of the right size is stored. An unusable store leaves the stored part as it was.
-void EnsureComputerId(KeyValueStore* store, SystemInfo* system = nullptr);
+// none of the right size is stored. An unusable store leaves the stored part, and `id`, as they were.
+void EnsureComputerId(ComputerId& id, KeyValueStore* store, SystemInfo* system = nullptr);
 
 // HMAC-SHA-256 of the machine identifier under kComputerIdKey, cut to 16 bytes, with the
 // version-4 GUID marks.
@@ -34,7 +31,6 @@ ComputerId DeriveComputerId(const std::array<uint8_t, 16>& machineId);
 
 // Upper-case GUID text without braces, e.g. 12345678-1234-5678-0123-456789ABCDEF.
 std::string FormatComputerId(const ComputerId& id);
-std::string FormatComputerId();
 
 // 16 fresh random bytes with the version-4 GUID marks.
 ComputerId NewComputerId();

@@ -60,13 +60,11 @@ void openPage(const OnlineServices& online, const std::string& url)
 void SendGameToFriend(const OnlineServices& online, int32_t gameNumber, const std::string& sender,
                       const std::string& recipient)
 {
-    EnsureComputerId(online.identity, online.system);
-    openPage(online, sendGameUrl(online.config, FormatComputerId(), gameNumber, sender, recipient));
+    openPage(online, sendGameUrl(online.config, online.computerIdText(), gameNumber, sender, recipient));
 }
 
 void OpenMemberPage(const OnlineServices& online, int32_t gameNumber, const std::string& loginName,
                     const std::string& password)
 {
-    EnsureComputerId(online.identity, online.system);
-    openPage(online, memberPageUrl(online.config, FormatComputerId(), gameNumber, loginName, password));
+    openPage(online, memberPageUrl(online.config, online.computerIdText(), gameNumber, loginName, password));
 }

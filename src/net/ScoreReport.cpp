@@ -27,15 +27,10 @@ constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 }  // namespace
 
-ScoreReport& scoreReport()
-{
-    static ScoreReport report;
-    return report;
-}
 
 void prepareScoreReport(ScoreReport& report, const OnlineServices& online, CheckedCounter& bestOffered)
 {
-    EnsureComputerId(online.identity, online.system);
+    online.computerIdText();  // made or read now, so that the identity store exists from start-up
     // The counter words are overwritten by BindStorage right after; keeping them through the
     // clearing spares a counter that is already bound here a false integrity alarm.
     const uint32_t word = report.counterWord, check = report.counterCheck;
@@ -188,7 +183,7 @@ void ApplyReply(ScoreReport& report, std::string text)
 }
 
 bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online,
-                     const std::atomic<bool>* cancel)
+                     const std::string& computerIdText, const std::atomic<bool>* cancel)
 {
     if (report.tampered) report.score = static_cast<int32_t>(0u - static_cast<uint32_t>(report.score));
 
@@ -204,7 +199,7 @@ bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& 
     machine.speed = MeasureSpeed(online.system, cancel);
     machine.description = DescribeSystem(online.system);
     machine.checksum = ChecksumOwnFile(online.system, machine.fileSize);
-    request.body = BuildReportForm(report, machine, FormatComputerId(), online.config.scrambleKey);
+    request.body = BuildReportForm(report, machine, computerIdText, online.config.scrambleKey);
 
     HttpClient::Response response;
     if (!web.Exchange(request, response)) {
@@ -224,10 +219,10 @@ bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& 
 
 int SubmitScore(ScoreReport& report, const OnlineServices& online, const std::atomic<bool>* cancel)
 {
-    EnsureComputerId(online.identity, online.system);
+    const std::string computerIdText = online.computerIdText();
     WebAccess web(online);
     if (!web.BindAndConnect(report)) return -1;
-    const bool ok = PostScoreReport(report, web, online, cancel);
+    const bool ok = PostScoreReport(report, web, online, computerIdText, cancel);
     web.CloseConnection();
     return ok ? 0 : -2;
 }

@@ -38,8 +38,6 @@ struct ScoreReport {
 
 constexpr int32_t kGameId = 28;
 
-// The one record of the run.
-ScoreReport& scoreReport();
 
 // Start-up: the computer identity, a cleared record with bestOffered bound to its counter words,
 // game 28, version code 1, and the member name from the "lastLogin" setting.
@@ -79,10 +77,11 @@ int32_t LeadingNumber(std::string_view text);
 // Step of reading a reply body: status, version code and message into the record.
 void ApplyReply(ScoreReport& report, std::string text);
 
-// Posts the report on the open connection and reads the reply. True when status is 0 after it.
-// A set `cancel` ends the speed measurement and the exchange early (the attempt then fails).
+// Posts the report, sent with the computer identity `computerIdText`, on the open connection and
+// reads the reply. True when status is 0 after it. A set `cancel` ends the speed measurement and
+// the exchange early (the attempt then fails).
 bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& online,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::string& computerIdText, const std::atomic<bool>* cancel = nullptr);
 // 0 when the server answered status 0; -1 when no connection could be made; -2 otherwise.
 // Touches only the report, the identity store and the HTTP client, so it may run on a worker
 // thread while nothing else uses them.

@@ -25,14 +25,13 @@ TEST_F(EntryTest, StartUpPreparesTheRecordFromTheServices)
 {
     settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
     SystemServices services(platform());
-    computerId() = ComputerId{};
-    prepareScoreReport(services, bestOffered);
-    EXPECT_EQ(scoreReport().loginName, "bob@y.example");
-    EXPECT_EQ(scoreReport().gameId, 28);
-    EXPECT_EQ(scoreReport().versionCode, 1);
+    prepareScoreReport(services, record, bestOffered);
+    EXPECT_EQ(record.loginName, "bob@y.example");
+    EXPECT_EQ(record.gameId, 28);
+    EXPECT_EQ(record.versionCode, 1);
     EXPECT_TRUE(identity.read("ID").has_value());
     bestOffered.Set(5);
-    EXPECT_EQ(CheckedCounter::Decode(scoreReport().counterWord), 5);
+    EXPECT_EQ(CheckedCounter::Decode(record.counterWord), 5);
 }
 
 TEST_F(EntryTest, PublisherPagesGoToTheRedirectHost)
@@ -56,7 +55,7 @@ TEST_F(EntryTest, DialogsRunModallyThroughTheHost)
     dialogs.script = {FakeDialogHost::type(RegistrationControl::LoginName, "a@b.example"),
                       FakeDialogHost::type(RegistrationControl::Password, "pw"),
                       FakeDialogHost::press(RegistrationControl::Ok)};
-    runRegistrationDialog(services, facts(&gameScore));
+    runRegistrationDialog(services, record, facts(&gameScore));
     ASSERT_EQ(dialogs.runs.size(), 1u);
     EXPECT_EQ(dialogs.runs[0].templateId, 131);
     EXPECT_TRUE(dialogs.runs[0].ended);
@@ -64,7 +63,7 @@ TEST_F(EntryTest, DialogsRunModallyThroughTheHost)
     EXPECT_EQ(http.requests.at(0).host, config().scoreHost);
 
     dialogs.script = {FakeDialogHost::press(SendGameControl::Cancel)};
-    runSendGameDialog(services);
+    runSendGameDialog(services, record);
     ASSERT_EQ(dialogs.runs.size(), 2u);
     EXPECT_EQ(dialogs.runs[1].templateId, 380);
     EXPECT_EQ(dialogs.runs[1].texts.at(SendGameControl::Sender), "a@b.example");
@@ -76,8 +75,8 @@ TEST_F(EntryTest, WithoutADialogHostNothingRuns)
     p.dialogs = nullptr;
     SystemServices services(p);
     offer(300);
-    runRegistrationDialog(services, facts(nullptr));
-    runSendGameDialog(services);
+    runRegistrationDialog(services, record, facts(nullptr));
+    runSendGameDialog(services, record);
     EXPECT_TRUE(http.requests.empty());
     EXPECT_TRUE(browser.attempts.empty());
 }

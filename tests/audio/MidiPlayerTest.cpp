@@ -11,8 +11,6 @@ namespace {
 
 class MidiPlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { MidiPlayer::readerState = {}; }
-
     void load(MidiPlayer& p, size_t count)
     {
         song = songOfEvents(count);

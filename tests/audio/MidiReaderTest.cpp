@@ -43,10 +43,7 @@ struct ReaderCase {
     std::vector<Ev> events;
 };
 
-class MidiReader : public ::testing::TestWithParam<ReaderCase> {
-protected:
-    void SetUp() override { MidiPlayer::readerState = {}; }
-};
+class MidiReader : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(MidiReader, ReadsSong)
 {
@@ -165,8 +162,8 @@ TEST_F(MidiReader, StateCarriesPastTrackWithoutEnd)
     MidiPlayer player(nullptr);
     ASSERT_EQ(player.Load(file.data(), file.size()), MidiPlayer::Loaded);
     EXPECT_EQ(eventsOf(player), (std::vector<Ev>{{100, msg(0x93, 60, 1)}, {50, msg(0x94, 70, 2)}}));
-    EXPECT_EQ(MidiPlayer::readerState.runningTime, 0u);
-    EXPECT_EQ(MidiPlayer::readerState.runningStatus, 0xFF);
+    EXPECT_EQ(player.readerState.runningTime, 0u);
+    EXPECT_EQ(player.readerState.runningStatus, 0xFF);
 }
 
 TEST_F(MidiReader, RunningTimeCarriesIntoNextSong)
@@ -174,12 +171,12 @@ TEST_F(MidiReader, RunningTimeCarriesIntoNextSong)
     // The first song's only track stops at a 0xFD byte at tick 300.
     Bytes first = smf({Track().ev(300, {0x90, 60, 1}).raw({0x00, 0xFD})});
     Bytes second = smf({Track().ev(20, {0x90, 62, 1}).end()});
-    MidiPlayer a(nullptr), b(nullptr);
-    ASSERT_EQ(a.Load(first.data(), first.size()), MidiPlayer::Loaded);
-    EXPECT_EQ(MidiPlayer::readerState.runningTime, 300u);
-    ASSERT_EQ(b.Load(second.data(), second.size()), MidiPlayer::Loaded);
-    EXPECT_EQ(eventsOf(b), (std::vector<Ev>{{320, msg(0x90, 62, 1)}}));
-    EXPECT_EQ(MidiPlayer::readerState.runningTime, 0u);
+    MidiPlayer player(nullptr);
+    ASSERT_EQ(player.Load(first.data(), first.size()), MidiPlayer::Loaded);
+    EXPECT_EQ(player.readerState.runningTime, 300u);
+    ASSERT_EQ(player.Load(second.data(), second.size()), MidiPlayer::Loaded);
+    EXPECT_EQ(eventsOf(player), (std::vector<Ev>{{320, msg(0x90, 62, 1)}}));
+    EXPECT_EQ(player.readerState.runningTime, 0u);
 }
 
 }  // namespace

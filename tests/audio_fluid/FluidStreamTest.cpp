@@ -93,7 +93,6 @@ class FluidRender : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MidiPlayer::readerState = {};
         soundfont = findSoundfont();
         if (soundfont.empty()) GTEST_SKIP() << "no General MIDI soundfont installed (set KRUGLAUF_SOUNDFONT or install timgm6mb-soundfont)";
         out.open();
@@ -207,7 +206,6 @@ TEST_F(FluidRender, VolumeChangeIsHeardWithinOnePeriod)
     // The same song rendered twice from a fresh synthesizer: once as it is, once with the volume
     // lowered after the fourth period and raised to 50 % after the sixth.
     auto play = [&](bool change) {
-        MidiPlayer::readerState = {};
         ManualAudioOut output;
         output.open();
         auto synth = createFluidMidiStream(output, soundfont);
@@ -351,7 +349,6 @@ TEST(FluidOpen, ACandidateFluidSynthCannotLoadGivesWayToTheNext)
         out.open();
         testing::internal::CaptureStderr();
         auto stream = createFluidMidiStream(out, {hollow, cut, real}, true);
-        MidiPlayer::readerState = {};
         MidiPlayer player(stream.get());
         ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
         player.Play();

@@ -92,7 +92,7 @@ protected:
         // The exchanges must reach the local server, not a proxy of the machine running the tests.
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
         online.http = &curl;
-        ScoreReport& r = scoreReport();
+        ScoreReport& r = record;
         r.loginName = "ann@x.example";
         r.password = "pw";
         offer(1200);
@@ -107,11 +107,11 @@ TEST_P(HostilePeer, SubmissionEndsInTimeAsNoRegistration)
     const PeerCase& c = GetParam();
     HostileServer server(c.behaviour);
     online.config.scoreHost = server.host();
-    scoreReport().score = 1200;
-    scoreReport().versionCode = 1;
+    record.score = 1200;
+    record.versionCode = 1;
 
     const auto start = Wall::now();
-    EXPECT_EQ(SubmitScore(scoreReport(), online), -2);
+    EXPECT_EQ(SubmitScore(record, online), -2);
     const double took = secondsSince(start);
     EXPECT_LT(took, kTotalMs / 1000.0 + 1.0);
     if (c.waitsForTimeout) {
@@ -120,7 +120,7 @@ TEST_P(HostilePeer, SubmissionEndsInTimeAsNoRegistration)
         EXPECT_LT(took, kTotalMs / 1000.0 - 0.5) << "a reply that can be judged early must not wait for the timeout";
     }
 
-    const ScoreReport& r = scoreReport();
+    const ScoreReport& r = record;
     if (c.status == kAnyFailure) {
         EXPECT_GT(r.status, HttpError::OtherBase) << r.message;
     } else {
@@ -148,7 +148,7 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
         online.config.scoreHost = server.host();
         dialogs.script = {F::type(Reg::LoginName, "ann@x.example"), F::type(Reg::Password, "pw"), F::press(Reg::Ok),
                           F::press(Reg::Cancel)};
-        RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
+        RegistrationDialog dialog(online, record, facts(&gameScore));
         const auto start = Wall::now();
         dialogs.runModal(registrationDialogTemplate().value(), dialog);
         EXPECT_LT(secondsSince(start), kTotalMs / 1000.0 + 1.0);
@@ -161,12 +161,12 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
     LoopbackServer good("200 OK", "0\r\n1\r\n");
     online.config.scoreHost = good.host();
     dialogs.script = {F::press(Reg::Ok)};
-    RegistrationDialog again(online, scoreReport(), facts(&gameScore));
+    RegistrationDialog again(online, record, facts(&gameScore));
     const auto start = Wall::now();
     dialogs.runModal(registrationDialogTemplate().value(), again);
     EXPECT_LT(secondsSince(start), 1.0);
     EXPECT_TRUE(dialogs.runs.back().ended);
-    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(record.status, 0);
     EXPECT_EQ(bestOffered.Get(), 0);
     EXPECT_EQ(good.requests().size(), 1u);
 }

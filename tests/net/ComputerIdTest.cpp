@@ -20,21 +20,21 @@ std::string storedId(MemoryKeyValueStore& store)
 TEST_F(NetFixture, CreatedOnceThenReadUnchanged)
 {
     MemoryKeyValueStore store;
-    computerId() = ComputerId{};
-    EnsureComputerId(&store);
+    thisComputer = ComputerId{};
+    EnsureComputerId(thisComputer, &store);
     const std::string first = storedId(store);
     ASSERT_EQ(first.size(), 16u);
     EXPECT_EQ(store.read("ID")->type, KeyValueStore::Type::Binary);
-    EXPECT_EQ(std::string(computerId().bytes.begin(), computerId().bytes.end()), first);
+    EXPECT_EQ(std::string(thisComputer.bytes.begin(), thisComputer.bytes.end()), first);
     EXPECT_NE(first, std::string(16, '\0'));
     // A GUID generator's marks: version 4, RFC variant.
-    EXPECT_EQ(computerId().bytes[7] >> 4, 4);
-    EXPECT_EQ(computerId().bytes[8] >> 6, 2);
+    EXPECT_EQ(thisComputer.bytes[7] >> 4, 4);
+    EXPECT_EQ(thisComputer.bytes[8] >> 6, 2);
 
-    computerId() = ComputerId{};
-    EnsureComputerId(&store);
+    thisComputer = ComputerId{};
+    EnsureComputerId(thisComputer, &store);
     EXPECT_EQ(storedId(store), first);
-    EXPECT_EQ(std::string(computerId().bytes.begin(), computerId().bytes.end()), first);
+    EXPECT_EQ(std::string(thisComputer.bytes.begin(), thisComputer.bytes.end()), first);
 }
 
 TEST_F(NetFixture, StoredValueOfTheWrongSizeIsReplaced)
@@ -43,13 +43,13 @@ TEST_F(NetFixture, StoredValueOfTheWrongSizeIsReplaced)
         MemoryKeyValueStore store;
         const std::string bad(size, '\x11');
         store.write("ID", KeyValueStore::Value{KeyValueStore::Type::Binary, bad});
-        EnsureComputerId(&store);
+        EnsureComputerId(thisComputer, &store);
         const std::string now = storedId(store);
         EXPECT_EQ(now.size(), 16u) << size;
         if (size >= 4) {
             EXPECT_NE(now.substr(0, 4), bad.substr(0, 4)) << size;
         }
-        EXPECT_EQ(std::string(computerId().bytes.begin(), computerId().bytes.end()), now) << size;
+        EXPECT_EQ(std::string(thisComputer.bytes.begin(), thisComputer.bytes.end()), now) << size;
     }
 }
 
@@ -57,29 +57,29 @@ TEST_F(NetFixture, UnusableStoreLeavesTheValueInMemory)
 {
     MemoryKeyValueStore store;
     store.usable = false;
-    computerId() = ComputerId{};
-    EnsureComputerId(&store);
-    EXPECT_EQ(FormatComputerId(), "00000000-0000-0000-0000-000000000000");
-    EnsureComputerId(nullptr);
-    EXPECT_EQ(FormatComputerId(), "00000000-0000-0000-0000-000000000000");
+    thisComputer = ComputerId{};
+    EnsureComputerId(thisComputer, &store);
+    EXPECT_EQ(FormatComputerId(thisComputer), "00000000-0000-0000-0000-000000000000");
+    EnsureComputerId(thisComputer, nullptr);
+    EXPECT_EQ(FormatComputerId(thisComputer), "00000000-0000-0000-0000-000000000000");
 
     ComputerId known;
     known.bytes[0] = 0xAB;
-    computerId() = known;
-    EnsureComputerId(&store);
-    EXPECT_EQ(computerId().bytes, known.bytes);
+    thisComputer = known;
+    EnsureComputerId(thisComputer, &store);
+    EXPECT_EQ(thisComputer.bytes, known.bytes);
 }
 
 TEST_F(NetFixture, UnwritableStoreUsesTheNewValueUntilTheNextCall)
 {
     MemoryKeyValueStore store;
     store.writable = false;
-    EnsureComputerId(&store);
-    const auto first = computerId().bytes;
-    EXPECT_NE(FormatComputerId(), "00000000-0000-0000-0000-000000000000");
+    EnsureComputerId(thisComputer, &store);
+    const auto first = thisComputer.bytes;
+    EXPECT_NE(FormatComputerId(thisComputer), "00000000-0000-0000-0000-000000000000");
     EXPECT_FALSE(store.read("ID").has_value());
-    EnsureComputerId(&store);
-    EXPECT_NE(computerId().bytes, first);
+    EnsureComputerId(thisComputer, &store);
+    EXPECT_NE(thisComputer.bytes, first);
 }
 
 TEST(FormatComputerId, LittleEndianNumbersThenBytes)
@@ -133,23 +133,23 @@ TEST_F(NetFixture, TheMachineIdentifierGivesTheIdentityAndTheStoreStaysTheFallba
     ASSERT_TRUE(machine.id);
     MemoryKeyValueStore store;
     store.write("ID", KeyValueStore::Value{KeyValueStore::Type::Binary, std::string(16, '\x11')});
-    EnsureComputerId(&store, &machine);
+    EnsureComputerId(thisComputer, &store, &machine);
     // Fixed for every run and every user of the machine; a change would make the server see a
     // new machine.
-    EXPECT_EQ(FormatComputerId(), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
+    EXPECT_EQ(FormatComputerId(thisComputer), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
     EXPECT_EQ(storedId(store), std::string(16, '\x11'));
     MemoryKeyValueStore empty;
-    EnsureComputerId(&empty, &machine);
-    EXPECT_EQ(FormatComputerId(), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
+    EnsureComputerId(thisComputer, &empty, &machine);
+    EXPECT_EQ(FormatComputerId(thisComputer), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
     EXPECT_EQ(storedId(empty).size(), 16u) << "the fallback is made for a later run without the identifier";
     // The identifier itself never shows in what is sent.
-    EXPECT_EQ(FormatComputerId().find("01234567"), std::string::npos);
+    EXPECT_EQ(FormatComputerId(thisComputer).find("01234567"), std::string::npos);
 
     machine.id->at(15) ^= 1;
-    EnsureComputerId(&store, &machine);
-    EXPECT_NE(FormatComputerId(), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
-    EXPECT_EQ(computerId().bytes[7] >> 4, 4);
-    EXPECT_EQ(computerId().bytes[8] >> 6, 2);
+    EnsureComputerId(thisComputer, &store, &machine);
+    EXPECT_NE(FormatComputerId(thisComputer), "986A4344-5E54-4ED2-8F53-0ABBC2D4037B");
+    EXPECT_EQ(thisComputer.bytes[7] >> 4, 4);
+    EXPECT_EQ(thisComputer.bytes[8] >> 6, 2);
 }
 
 TEST_F(NetFixture, WithoutAMachineIdentifierTheStoredIdentityIsTheFallback)
@@ -158,8 +158,8 @@ TEST_F(NetFixture, WithoutAMachineIdentifierTheStoredIdentityIsTheFallback)
     MemoryKeyValueStore store;
     const std::string stored = "\x78\x56\x34\x12\x34\x12\x78\x56\x9A\xBC\xDE\xF0\x12\x34\x56\x78";
     store.write("ID", KeyValueStore::Value{KeyValueStore::Type::Binary, stored});
-    EnsureComputerId(&store, &machine);
-    EXPECT_EQ(FormatComputerId(), "12345678-1234-5678-9ABC-DEF012345678");
+    EnsureComputerId(thisComputer, &store, &machine);
+    EXPECT_EQ(FormatComputerId(thisComputer), "12345678-1234-5678-9ABC-DEF012345678");
 }
 
 TEST(MachineIdFile, OnlyThirtyTwoLowerCaseHexDigitsCount)

@@ -17,7 +17,7 @@ protected:
     const FakeDialogHost::Run& run(std::vector<FakeDialogHost::Step> script)
     {
         dialogs.script = std::move(script);
-        RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
+        RegistrationDialog dialog(online, record, facts(&gameScore));
         dialogs.runModal(registrationDialogTemplate().value(), dialog);
         return dialogs.runs.back();
     }
@@ -53,9 +53,9 @@ TEST_F(RegistrationTest, OpensWithTitleTextsAndFocusOnTheName)
 
 TEST_F(RegistrationTest, FocusGoesToThePasswordOrToOk)
 {
-    scoreReport().loginName = "ann@x.example";
+    record.loginName = "ann@x.example";
     EXPECT_EQ(run({}).focus, std::vector<int>{Password});
-    scoreReport().password = "pw";
+    record.password = "pw";
     const auto& r = run({});
     EXPECT_EQ(r.focus, std::vector<int>{Ok});
     EXPECT_EQ(r.texts.at(LoginName), "ann@x.example");
@@ -95,7 +95,7 @@ TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage
     EXPECT_EQ(form["f4"], "1200");
     EXPECT_EQ(form["f5"], "61000");
     EXPECT_EQ(form["f5b"], "12000");
-    EXPECT_EQ(scoreReport().score, 0);
+    EXPECT_EQ(record.score, 0);
 
     EXPECT_EQ(gameScore.Get(), 0);
     EXPECT_EQ(bestOffered.Get(), 0);
@@ -112,7 +112,7 @@ TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage
     for (const auto& [name, value] : identity.values) EXPECT_EQ(value.bytes.find("pw"), std::string::npos) << name;
 
     ASSERT_EQ(browser.opened.size(), 1u);
-    EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId() +
+    EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId(thisComputer) +
                                      "&gameid=28&loginname=ann@x.example&loginpassword=pw&showable=1");
 }
 
@@ -134,7 +134,7 @@ TEST_F(RegistrationTest, TamperFlagTravelsWithTheReport)
     run(login());
     auto form = decodeForm(http.requests.at(0).body, kTestKey);
     EXPECT_EQ(form["f4"], "-1200");
-    EXPECT_EQ(scoreReport().score, 0);
+    EXPECT_EQ(record.score, 0);
 }
 
 // Replies that send the user to a page; the dialog stays open with "Try again".
@@ -195,7 +195,7 @@ TEST_F(RegistrationTest, OtherStatusKeepsSendingCaption)
     const auto& r = run(login());
     EXPECT_FALSE(r.ended);
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
-    EXPECT_EQ(scoreReport().status, 12029);
+    EXPECT_EQ(record.status, 12029);
     EXPECT_TRUE(browser.attempts.empty());
     EXPECT_EQ(bestOffered.Get(), 1200);
 }
@@ -303,20 +303,20 @@ protected:
     const FakeDialogHost::Run& run(std::vector<FakeDialogHost::Step> script)
     {
         dialogs.script = std::move(script);
-        SendGameDialog dialog(online, scoreReport());
+        SendGameDialog dialog(online, record);
         dialogs.runModal(sendGameDialogTemplate().value(), dialog);
         return dialogs.runs.back();
     }
     std::string urlFor(const std::string& from, const std::string& to)
     {
-        return "http://www.test/sendgamefromgame.asp?computerid=" + FormatComputerId() + "&gameid=28&from=" + from +
+        return "http://www.test/sendgamefromgame.asp?computerid=" + FormatComputerId(thisComputer) + "&gameid=28&from=" + from +
                "&to=" + to;
     }
 };
 
 TEST_F(SendGameTest, OpensWithTitleTextsAndTheKnownMemberName)
 {
-    scoreReport().loginName = "ann@x.example";
+    record.loginName = "ann@x.example";
     const auto& r = run({});
     EXPECT_EQ(r.templateId, 380);
     EXPECT_EQ(r.title, "Send the game");

@@ -101,8 +101,6 @@ class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scoreReport() = ScoreReport{};
-        computerId() = ComputerId{};
         tamperFlag = 0;
         strings.setLanguage(kTestTable);
         system.version = 6 | (1 << 8);
@@ -114,12 +112,13 @@ protected:
         online.settings = &settings;
         online.system = &system;
         online.clock = &clock;
+        online.computerId = &thisComputer;
         online.strings = &strings;
         online.config.scoreHost = "scores.test:8080";
         online.config.webHost = "www.test";
         online.config.redirectHost = "go.test";
         online.config.scrambleKey = kTestKey;
-        prepareScoreReport(scoreReport(), online, bestOffered);
+        prepareScoreReport(record, online, bestOffered);
         bestOffered.Set(0);
     }
 
@@ -150,7 +149,9 @@ protected:
     ManualClock clock;
     StringTable strings;
     OnlineServices online;
-    CheckedCounter bestOffered;  // bound to the score report
+    ScoreReport record;          // the run's registration record
+    ComputerId thisComputer;     // the run's computer identity
+    CheckedCounter bestOffered;  // bound to the record
     uint32_t bestGamePlayTime = 0;
     uint32_t totalPlayTime = 0;
 };

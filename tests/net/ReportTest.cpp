@@ -72,7 +72,7 @@ TEST(ReportForm, EmptyTextsLeaveTheirKeysBackToBack)
 TEST_F(NetFixture, PostIsAFormToR0005WithTheContentTypeHeader)
 {
     http.replies = {FakeHttpClient::ok("0")};
-    ScoreReport& r = scoreReport();
+    ScoreReport& r = record;
     r.loginName = "ann@x.example";
     r.password = "pw";
     r.score = 1200;
@@ -98,7 +98,7 @@ TEST_F(NetFixture, PostIsAFormToR0005WithTheContentTypeHeader)
     EXPECT_EQ(form["f9"], "0");
     EXPECT_EQ(form["fa"], "1200ann@x.example");
     EXPECT_EQ(form["fb"], "1200");
-    EXPECT_EQ(form["fc"], FormatComputerId());
+    EXPECT_EQ(form["fc"], FormatComputerId(thisComputer));
     EXPECT_NE(form["fc"], "00000000-0000-0000-0000-000000000000");
     // The best-score counter's two words exactly as stored.
     EXPECT_EQ(form["fe"], std::to_string(static_cast<int32_t>(r.counterWord)));
@@ -118,7 +118,7 @@ TEST_F(NetFixture, TamperedReportSendsTheNegatedScore)
     }
     system.exePath = exe;
     http.replies = {FakeHttpClient::ok("0")};
-    ScoreReport& r = scoreReport();
+    ScoreReport& r = record;
     r.loginName = "ann@x.example";
     r.password = "pw";
     r.score = 1200;
@@ -148,7 +148,7 @@ TEST_P(ReplyTable, StatusAndVersionCode)
 {
     const ReplyCase& c = GetParam();
     http.replies = {c.reply};
-    ScoreReport& r = scoreReport();
+    ScoreReport& r = record;
     r.loginName = "a";
     r.password = "b";
     r.versionCode = 1;
@@ -180,26 +180,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(NetFixture, ReplyTextIsKeptTrimmedAndCut)
 {
     http.replies = {FakeHttpClient::ok("\r\n 0\r\n" + std::string(300, 'x') + "\r\n")};
-    SubmitScore(scoreReport(), online);
-    EXPECT_EQ(scoreReport().message.size(), 255u);
-    EXPECT_EQ(scoreReport().message.substr(0, 3), "0\r\n");
+    SubmitScore(record, online);
+    EXPECT_EQ(record.message.size(), 255u);
+    EXPECT_EQ(record.message.substr(0, 3), "0\r\n");
 }
 
 TEST_F(NetFixture, FailureMessageIsCutTo127Characters)
 {
     http.replies = {HttpClient::Response{HttpError::NameNotResolved, std::string(300, 'e'), 0, {}}};
-    EXPECT_EQ(SubmitScore(scoreReport(), online), -2);
-    EXPECT_EQ(scoreReport().status, 12007);
-    EXPECT_EQ(scoreReport().message, std::string(127, 'e'));
+    EXPECT_EQ(SubmitScore(record, online), -2);
+    EXPECT_EQ(record.status, 12007);
+    EXPECT_EQ(record.message, std::string(127, 'e'));
 }
 
 TEST_F(NetFixture, NoHttpClientMeansStatusMinusOneAndTheLibraryMessage)
 {
     online.http = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(SubmitScore(scoreReport(), online), -1);
-        EXPECT_EQ(scoreReport().status, -1);
-        EXPECT_EQ(scoreReport().message, "Kunde inte hitta WinInet.dll");
+        EXPECT_EQ(SubmitScore(record, online), -1);
+        EXPECT_EQ(record.status, -1);
+        EXPECT_EQ(record.message, "Kunde inte hitta WinInet.dll");
     }
 }
 
@@ -216,10 +216,10 @@ TEST(TrimReply, BlanksTabsCrLfFromBothEnds)
 TEST_F(NetFixture, StartUpBindsTheCounterAndTakesTheLastLogin)
 {
     settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
-    scoreReport().status = 7;
-    scoreReport().password = "secret";
-    prepareScoreReport(scoreReport(), online, bestOffered);
-    const ScoreReport& r = scoreReport();
+    record.status = 7;
+    record.password = "secret";
+    prepareScoreReport(record, online, bestOffered);
+    const ScoreReport& r = record;
     EXPECT_EQ(r.loginName, "bob@y.example");
     EXPECT_EQ(r.password, "");
     EXPECT_EQ(r.status, 0);
@@ -230,7 +230,7 @@ TEST_F(NetFixture, StartUpBindsTheCounterAndTakesTheLastLogin)
     EXPECT_EQ(r.counterCheck, CheckedCounter::CheckOf(r.counterWord));
     EXPECT_EQ(tamperFlag, 0);
     // Preparing again over a bound counter raises no integrity alarm.
-    prepareScoreReport(scoreReport(), online, bestOffered);
+    prepareScoreReport(record, online, bestOffered);
     EXPECT_EQ(bestOffered.Get(), 1200);
     EXPECT_EQ(tamperFlag, 0);
 }

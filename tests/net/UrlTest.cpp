@@ -90,7 +90,7 @@ TEST_F(NetFixture, SendGameOpensTheEscapedUrlWithTheIdentity)
 {
     SendGameToFriend(online, 28, "J\xF6rg Bauer@a.example", "you+tag@b.example");
     ASSERT_EQ(browser.opened.size(), 1u);
-    const std::string id = FormatComputerId();
+    const std::string id = FormatComputerId(thisComputer);
     EXPECT_NE(id, "00000000-0000-0000-0000-000000000000");  // created on the way
     EXPECT_EQ(browser.opened[0], "http://www.test/sendgamefromgame.asp?computerid=" + id +
                                      "&gameid=28&from=J%F6rg%20Bauer@a.example&to=you%2Btag@b.example");
@@ -110,7 +110,7 @@ TEST_F(NetFixture, MemberPageIsEscapedAndEndsWithShowable)
 {
     OpenMemberPage(online, 28, "ann x@y.example", "p&ss w");
     ASSERT_EQ(browser.opened.size(), 1u);
-    EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId() +
+    EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId(thisComputer) +
                                      "&gameid=28&loginname=ann%20x@y.example&loginpassword=p%26ss%20w&showable=1");
 }
 

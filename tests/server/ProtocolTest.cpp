@@ -44,7 +44,7 @@ protected:
         offer(score);
         gameScore.Set(score);
         dialogs.script = {F::type(LoginName, name), F::type(Password, password), F::press(Ok)};
-        RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
+        RegistrationDialog dialog(online, record, facts(&gameScore));
         dialogs.runModal(registrationDialogTemplate().value(), dialog);
         return dialogs.runs.back();
     }
@@ -95,7 +95,7 @@ TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
 {
     // Not a member yet: status 2, and the program opens the new-member page.
     registerScore(1200, "ann@x.example", "geheim12");
-    EXPECT_EQ(scoreReport().status, 2);
+    EXPECT_EQ(record.status, 2);
     ASSERT_EQ(browser.opened.size(), 1u);
     auto newMember = web().Get(pathOf(browser.opened[0]));
     ASSERT_TRUE(newMember);
@@ -110,8 +110,8 @@ TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
     // Registered: status 0, the score is stored, and the program offers the member page.
     browser.opened.clear();
     const auto& run = registerScore(1200, "ann@x.example", "geheim12");
-    EXPECT_EQ(scoreReport().status, 0);
-    EXPECT_EQ(scoreReport().versionCode, 1);
+    EXPECT_EQ(record.status, 0);
+    EXPECT_EQ(record.versionCode, 1);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(scoresOf("ann@x.example"), 1);
     const auto stored = server_->store().scoresOf(server_->store().memberByEmail("ann@x.example")->id, 5);
@@ -137,7 +137,7 @@ TEST_P(ProtocolTest, WrongPasswordGetsThreeAndThePasswordPage)
 {
     signUp("ann@x.example", "Ann", "geheim12");
     registerScore(1200, "ann@x.example", "falsch99");
-    EXPECT_EQ(scoreReport().status, 3);
+    EXPECT_EQ(record.status, 3);
     EXPECT_EQ(scoresOf("ann@x.example"), 0);
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(pathOf(browser.opened[0]), "/getpass.asp?mail=ann@x.example");
@@ -151,7 +151,7 @@ TEST_P(ProtocolTest, LatinOnePasswordTypedInTheGameMatchesTheOneChosenOnTheWeb)
 {
     signUp("ann@x.example", "Ann", "b\xC3\xA4renstark");  // "bärenstark" as a browser sends it
     registerScore(700, "ann@x.example", "b\xE4renstark");   // and as the game does
-    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(record.status, 0);
     EXPECT_EQ(scoresOf("ann@x.example"), 1);
 }
 
@@ -160,12 +160,12 @@ TEST_P(ProtocolTest, TamperedCountersRegisterNothing)
     signUp("ann@x.example", "Ann", "geheim12");
     // The counter's stored word changed behind its back: the program notices and negates.
     offer(1200);
-    scoreReport().counterWord ^= 0x10;
+    record.counterWord ^= 0x10;
     gameScore.Set(1200);
     dialogs.script = {F::type(LoginName, "ann@x.example"), F::type(Password, "geheim12"), F::press(Ok)};
-    RegistrationDialog dialog(online, scoreReport(), facts(&gameScore));
+    RegistrationDialog dialog(online, record, facts(&gameScore));
     dialogs.runModal(registrationDialogTemplate().value(), dialog);
-    EXPECT_EQ(scoreReport().status, 4);
+    EXPECT_EQ(record.status, 4);
     EXPECT_FALSE(dialogs.runs.back().ended);  // the player may try again
     EXPECT_EQ(scoresOf("ann@x.example"), 0);
 
@@ -178,7 +178,7 @@ TEST_P(ProtocolTest, TamperedCountersRegisterNothing)
     forged.counterWord = counter_words::Encode(1200);
     forged.counterCheck = counter_words::CheckOf(forged.counterWord);
     MachineFacts m;
-    const auto reply = post(BuildReportForm(forged, m, FormatComputerId(), online.config.scrambleKey));
+    const auto reply = post(BuildReportForm(forged, m, FormatComputerId(thisComputer), online.config.scrambleKey));
     EXPECT_EQ(reply.httpStatus, 200);
     EXPECT_EQ(reply.body, "4\r\n1\r\n");
     EXPECT_EQ(scoresOf("ann@x.example"), 0);
@@ -199,7 +199,7 @@ TEST_P(ProtocolTest, MalformedAndOversizedBodiesRegisterNothing)
     EXPECT_EQ(scoresOf("ann@x.example"), 0);
     // The server is still there and still registers.
     registerScore(300, "ann@x.example", "geheim12");
-    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(record.status, 0);
     EXPECT_EQ(scoresOf("ann@x.example"), 1);
 }
 
@@ -210,8 +210,8 @@ TEST_P(ProtocolTest, ANewerVersionIsAnnouncedToTheProgram)
     startServer(options);
     signUp("ann@x.example", "Ann", "geheim12");
     const auto& run = registerScore(1500, "ann@x.example", "geheim12");
-    EXPECT_EQ(scoreReport().status, 0);
-    EXPECT_EQ(scoreReport().versionCode, 3);
+    EXPECT_EQ(record.status, 0);
+    EXPECT_EQ(record.versionCode, 3);
     EXPECT_TRUE(run.ended);
     ASSERT_FALSE(browser.opened.empty());
     auto page = web().Get(pathOf(browser.opened[0]));
@@ -247,7 +247,7 @@ TEST_P(ProtocolTest, ASlowSenderIsCutOffWhileOthersAreServed)
     ASSERT_EQ(send(s, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
     const auto started = std::chrono::steady_clock::now();
     registerScore(500, "ann@x.example", "geheim12");  // served meanwhile
-    EXPECT_EQ(scoreReport().status, 0);
+    EXPECT_EQ(record.status, 0);
     timeval wait{10, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     char buffer[512];

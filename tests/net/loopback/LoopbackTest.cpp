@@ -23,7 +23,7 @@ protected:
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
         online.http = &curl;
         system.exePath = "/proc/self/exe";
-        ScoreReport& r = scoreReport();
+        ScoreReport& r = record;
         r.loginName = "ann@x.example";
         r.password = "s3cret pw";
         offer(4711);
@@ -48,10 +48,10 @@ TEST_F(Loopback, FullSubmissionDecodesBackToTheReport)
 {
     LoopbackServer server("200 OK", "0\r\n1\r\n");
     online.config.scoreHost = server.host();
-    ASSERT_EQ(SubmitScore(scoreReport(), online), 0);
-    EXPECT_EQ(scoreReport().status, 0);
-    EXPECT_EQ(scoreReport().versionCode, 1);
-    EXPECT_EQ(scoreReport().message, "0\r\n1");
+    ASSERT_EQ(SubmitScore(record, online), 0);
+    EXPECT_EQ(record.status, 0);
+    EXPECT_EQ(record.versionCode, 1);
+    EXPECT_EQ(record.message, "0\r\n1");
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -64,7 +64,7 @@ TEST_F(Loopback, FullSubmissionDecodesBackToTheReport)
     EXPECT_EQ(head.find("Accept:"), std::string::npos);
 
     auto form = decodeForm(requests[0].body, kTestKey);
-    const ScoreReport& r = scoreReport();
+    const ScoreReport& r = record;
     EXPECT_EQ(form["f1"], "ann@x.example");
     EXPECT_EQ(form["f2"], "28");
     EXPECT_EQ(form["f3"], "s3cret pw");
@@ -78,7 +78,7 @@ TEST_F(Loopback, FullSubmissionDecodesBackToTheReport)
     EXPECT_EQ(form["f9"], std::to_string(size));
     EXPECT_EQ(form["fa"], "4711ann@x.example");
     EXPECT_EQ(form["fb"], std::to_string(static_cast<int32_t>(size + 4711u)));
-    EXPECT_EQ(form["fc"], FormatComputerId());
+    EXPECT_EQ(form["fc"], FormatComputerId(thisComputer));
     EXPECT_EQ(form["fd"], "0");
     EXPECT_EQ(CheckedCounter::Decode(static_cast<uint32_t>(std::stol(form["fe"]))), 4711);
     EXPECT_EQ(form["ff"], std::to_string(static_cast<int32_t>(r.counterCheck)));
@@ -90,8 +90,8 @@ TEST_F(Loopback, ErrorPageGivesItsHttpStatus)
 {
     LoopbackServer server("500 Internal Server Error", "");
     online.config.scoreHost = server.host();
-    EXPECT_EQ(SubmitScore(scoreReport(), online), -2);
-    EXPECT_EQ(scoreReport().status, 500);
+    EXPECT_EQ(SubmitScore(record, online), -2);
+    EXPECT_EQ(record.status, 500);
 }
 
 TEST_F(Loopback, LongReplyIsCutAtTheReadLimit)
@@ -113,21 +113,21 @@ TEST_F(Loopback, RefusedConnection)
 {
     online.config.scoreHost = "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
     const auto start = Wall::now();
-    EXPECT_EQ(SubmitScore(scoreReport(), online), -2);
+    EXPECT_EQ(SubmitScore(record, online), -2);
     EXPECT_LT(secondsSince(start), 1.5);
-    EXPECT_EQ(scoreReport().status, HttpError::CannotConnect);
-    EXPECT_FALSE(scoreReport().message.empty());
+    EXPECT_EQ(record.status, HttpError::CannotConnect);
+    EXPECT_FALSE(record.message.empty());
 }
 
 TEST_F(Loopback, UnresolvableHost)
 {
     online.config.scoreHost = "nonexistent.invalid";
     const auto start = Wall::now();
-    EXPECT_EQ(SubmitScore(scoreReport(), online), -2);
+    EXPECT_EQ(SubmitScore(record, online), -2);
     EXPECT_LT(secondsSince(start), 2.5);
     // Without a resolver answering in time this is a timeout; either way a failure number.
-    EXPECT_TRUE(scoreReport().status == HttpError::NameNotResolved || scoreReport().status == HttpError::Timeout)
-        << scoreReport().status << " " << scoreReport().message;
+    EXPECT_TRUE(record.status == HttpError::NameNotResolved || record.status == HttpError::Timeout)
+        << record.status << " " << record.message;
 }
 
 TEST_F(Loopback, ServerThatNeverAnswers)
@@ -135,10 +135,10 @@ TEST_F(Loopback, ServerThatNeverAnswers)
     LoopbackServer server("200 OK", "0", /*silent=*/true);
     online.config.scoreHost = server.host();
     const auto start = Wall::now();
-    EXPECT_EQ(SubmitScore(scoreReport(), online), -2);
+    EXPECT_EQ(SubmitScore(record, online), -2);
     const double took = secondsSince(start);
     EXPECT_GE(took, 1.9);
     EXPECT_LT(took, 4.0);
-    EXPECT_EQ(scoreReport().status, HttpError::Timeout);
+    EXPECT_EQ(record.status, HttpError::Timeout);
     EXPECT_EQ(server.requests().size(), 1u);  // the request did arrive
 }
