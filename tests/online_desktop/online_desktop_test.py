@@ -500,6 +500,7 @@ def registration(run):
     run.xdotool("windowmove", dialog, 600, 440)
     time.sleep(0.8)
     uncovered = run.shot(run.client[0], run.client[1], min(dw, 420), min(dh, 300), "uncovered.png")
+    run.command(["import", "-window", "root", os.path.join(run.work, "while-sending.png")])
     colour = run.saturation(uncovered)
     run.timings.append(("saturation where the dialog was", f"{colour:.3f}"))
     expect(colour > 0.15, f"the game window was not repainted where the dialog was (saturation {colour:.3f})")
