@@ -29,7 +29,7 @@ start)
   "${as[@]}" "$bindir/initdb" -D "$root/data" -U kruglauf --auth=trust -E UTF8 --locale=C.UTF-8 \
     >"$root/initdb.log" 2>&1 || unavailable "initdb failed: $(tail -n 2 "$root/initdb.log" | tr '\n' ' ')"
   "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 30 \
-    -o "-c listen_addresses='' -k $root -c fsync=off -c max_connections=200 -c shared_buffers=32MB" start \
+    -o "-c listen_addresses='' -k $root -c fsync=off -c max_connections=400 -c shared_buffers=32MB" start \
     >/dev/null 2>&1 || unavailable "pg_ctl start failed: $(tail -n 2 "$root/server.log" 2>/dev/null | tr '\n' ' ')"
   echo "ready $root" >"$status"
   ;;
