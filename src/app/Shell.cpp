@@ -10,6 +10,7 @@
 #include "app/SystemServices.h"
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
+#include "game/BarTrace.h"
 #include "net/Dialogs.h"
 #include "gfx/Image.h"
 #include "gfx/Zoom.h"
@@ -175,16 +176,17 @@ void Shell::setPaused(bool on)
             underSign_.assign(screen.pixels, screen.pixels + screen.pixelCount);
             screen.blit(*pauseSign_, (screen.width - pauseSign_->width) / 2, (screen.height - pauseSign_->height) / 2);
         }
-        if (trace) trace("paused");
+        // The bar's state goes with it, so that a test can see that nothing moved meanwhile.
+        if (trace) trace("paused " + TraceLine(*game_, game_->frameCount));
         return;
     }
     if (sign && underSign_.size() == size_t(screen.pixelCount))
         std::copy(underSign_.begin(), underSign_.end(), screen.pixels);
     underSign_.clear();
     if (audio) audio->resume();
+    if (trace) trace("resumed " + TraceLine(*game_, game_->frameCount));
     // The time spent paused is skipped, as after a dialog, and not counted as play.
     game_->ResumeAfterPause(clock ? clock->now() - pausedAt_ : 0);
-    if (trace) trace("resumed");
 }
 
 bool Shell::pausePass()

@@ -228,9 +228,14 @@ TEST_F(PauseTest, PKeyFreezesTheGameHoldsTheMusicAndResumesWithoutCatchingUp)
     EXPECT_GE(uint32_t(game().world.levelStartTime.Get() - levelStart), 100u * 40);
     // The clock restarted: the frames that fell due while paused are skipped, not run in a burst.
     EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40 + 1);
-    const auto paused = std::find(traced.begin(), traced.end(), "paused");
-    EXPECT_NE(paused, traced.end());
-    EXPECT_NE(std::find(paused, traced.end(), "resumed"), traced.end());
+    // The debug trace names both with the same state of the bar.
+    auto starting = [this](const std::string& head) {
+        return std::find_if(traced.begin(), traced.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    };
+    const auto paused = starting("paused "), resumed = starting("resumed ");
+    ASSERT_NE(paused, traced.end());
+    ASSERT_NE(resumed, traced.end());
+    EXPECT_EQ(paused->substr(7), resumed->substr(8));
 }
 
 TEST_F(PauseTest, PauseKeyMenuItemAndAHeldKey)

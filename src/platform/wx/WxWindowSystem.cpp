@@ -774,8 +774,8 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
         if (WindowEvents* ev = windows_.events()) ev->onMaximizeRequest();
         return Event_Processed;
     }
-    if (type == wxEVT_CHAR_HOOK && keyEvent.GetModifiers() == wxMOD_CONTROL) {
-        // Zoom keys; '+' comes as '=' or '+' depending on the layout and Shift.
+    if (type == wxEVT_CHAR_HOOK && (keyEvent.GetModifiers() & ~wxMOD_SHIFT) == wxMOD_CONTROL) {
+        // Zoom keys; '+' comes as '=' or '+', with or without Shift, depending on the layout.
         const int code = keyEvent.GetKeyCode();
         const int step = code == '+' || code == '=' || code == WXK_NUMPAD_ADD             ? 1
                          : code == '-' || code == WXK_NUMPAD_SUBTRACT                     ? -1
