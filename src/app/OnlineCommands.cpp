@@ -22,7 +22,7 @@ OnlineServices onlineServices(SystemServices& services)
     online.strings = &services.strings;
     MainWindow* window = services.window;
     if (window != nullptr) online.repaint = [window] { window->present(); };
-    online.config = config();
+    online.config = services.config;
     return online;
 }
 

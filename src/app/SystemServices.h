@@ -10,6 +10,7 @@
 #include "game/BarGame.h"
 #include "gfx/ScreenImage.h"
 #include "net/ComputerId.h"
+#include "net/Config.h"
 #include "ui/StringTable.h"
 
 class MainWindow;
@@ -24,6 +25,7 @@ public:
 
     PlatformServices platform;
     ScreenImage screen;
+    Config config;          // the online hosts and key, read from the environment when made
     ComputerId computerId;  // this machine's identity, made current by the online functions
     SoundDevice soundDevice;
     StringTable strings;

@@ -4,7 +4,7 @@
 
 #include "engine/CounterWords.h"
 
-uint8_t tamperFlag = 0;
+uint8_t global::tamperFlag = 0;
 
 uint32_t CheckedCounter::Encode(int32_t v) { return counter_words::Encode(v); }
 
@@ -16,7 +16,7 @@ CheckedCounter::CheckedCounter() : valueStorage_(&value_), checkStorage_(&check_
 
 void CheckedCounter::Verify()
 {
-    if (CheckOf(*valueStorage_) != *checkStorage_) tamperFlag = 1;
+    if (CheckOf(*valueStorage_) != *checkStorage_) global::tamperFlag = 1;
 }
 
 void CheckedCounter::Store(int32_t v)

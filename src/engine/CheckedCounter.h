@@ -2,17 +2,15 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/Globals.h"
 #include "engine/SceneNode.h"
-
-// Set by any counter whose check fails; cleared when a new game starts.
-extern uint8_t tamperFlag;
 
 class CheckedCounter : public SceneNode {
 public:
     CheckedCounter();
     ~CheckedCounter() override = default;
 
-    // Each operation checks the stored pair first; a failed check sets tamperFlag and the
+    // Each operation checks the stored pair first; a failed check sets global::tamperFlag and the
     // operation still does its work.
     void Set(int32_t v);
     int32_t Get();

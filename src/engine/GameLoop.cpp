@@ -79,7 +79,7 @@ void GameLoop::RestartClock()
 
 void GameLoop::ResetForNewGame()
 {
-    tamperFlag = 0;
+    global::tamperFlag = 0;
     gamePlayTime = 0;
     playClockStart = 0;
     playClockRunning = false;

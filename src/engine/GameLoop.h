@@ -39,7 +39,7 @@ public:
     uint32_t Tick();
     // Skips the frames that fell due meanwhile (after a modal dialog).
     void RestartClock();
-    // Clears tamperFlag and this game's play time, stops the stopwatch, back to the title flags.
+    // Clears global::tamperFlag and this game's play time, stops the stopwatch, back to the title flags.
     void ResetForNewGame();
     // The stage to show; the switch happens at the next tick in which the current one is not
     // frozen. It stays set after the switch.

@@ -108,12 +108,9 @@ Config loadConfig(const EnvironmentLookup& environment)
     return c;
 }
 
-const Config& config()
+Config environmentConfig()
 {
-    static const Config instance = [] {
-        Config c = loadConfig([](const char* name) { return std::getenv(name); });
-        for (const std::string& line : c.warnings) std::fprintf(stderr, "kruglauf: %s\n", line.c_str());
-        return c;
-    }();
-    return instance;
+    Config c = loadConfig([](const char* name) { return std::getenv(name); });
+    for (const std::string& line : c.warnings) std::fprintf(stderr, "kruglauf: %s\n", line.c_str());
+    return c;
 }

@@ -32,9 +32,8 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // malformed key is not used and the build's key stays.
 Config loadConfig(const EnvironmentLookup& environment);
 
-// The process-wide configuration, read from the real environment on first use; its warnings go
-// to stderr then, once.
-const Config& config();
+// The configuration of the real environment; its warnings go to stderr.
+Config environmentConfig();
 
 // Exactly 16 hexadecimal digits (either case) into 8 bytes; false leaves `key` unchanged.
 bool parseScrambleKey(std::string_view hex, std::array<uint8_t, 8>& key);

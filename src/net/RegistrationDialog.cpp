@@ -69,7 +69,7 @@ void RegistrationDialog::submit(DialogContext& dialog)
     report_.score = facts_.bestOffered->Get();
     report_.bestGamePlayTime = static_cast<int32_t>(facts_.bestGamePlayTime);
     report_.totalPlayTime = static_cast<int32_t>(facts_.totalPlayTime);
-    report_.tampered = tamperFlag;
+    report_.tampered = global::tamperFlag;
     dialog.setText(Ok, online_.text("[reg_sending_btn]"));
 
     // The speed measurement and the exchange take seconds: they run on a worker thread with

@@ -39,7 +39,7 @@ TEST_F(EntryTest, PublisherPagesGoToTheRedirectHost)
     SystemServices services(platform());
     openPublisherPage(services, false);
     openPublisherPage(services, true);
-    const std::string host = config().redirectHost;
+    const std::string host = services.config.redirectHost;
     EXPECT_EQ(browser.opened, (std::vector<std::string>{"http://" + host + "/redirect.asp?gameid=28&button=brewco",
                                                         "http://" + host + "/redirect.asp?gameid=28&button=client"}));
 }
@@ -60,7 +60,7 @@ TEST_F(EntryTest, DialogsRunModallyThroughTheHost)
     EXPECT_EQ(dialogs.runs[0].templateId, 131);
     EXPECT_TRUE(dialogs.runs[0].ended);
     EXPECT_EQ(gameScore.Get(), 0);
-    EXPECT_EQ(http.requests.at(0).host, config().scoreHost);
+    EXPECT_EQ(http.requests.at(0).host, services.config.scoreHost);
 
     dialogs.script = {FakeDialogHost::press(SendGameControl::Cancel)};
     runSendGameDialog(services, record);

@@ -8,8 +8,8 @@ using namespace enginetest;
 
 namespace {
 struct CounterTest : ::testing::Test {
-    void SetUp() override { tamperFlag = 0; }
-    void TearDown() override { tamperFlag = 0; }
+    void SetUp() override { global::tamperFlag = 0; }
+    void TearDown() override { global::tamperFlag = 0; }
 };
 }  // namespace
 
@@ -24,7 +24,7 @@ TEST_F(CounterTest, NewCounterPassesItsCheck)
     c.Set(INT32_MAX);
     c.Add(1);  // wraps like 32-bit arithmetic
     EXPECT_EQ(c.Get(), INT32_MIN);
-    EXPECT_EQ(tamperFlag, 0);
+    EXPECT_EQ(global::tamperFlag, 0);
 }
 
 TEST_F(CounterTest, ValueIsNotStoredInTheClear)
@@ -48,7 +48,7 @@ TEST_F(CounterTest, BindStorageCopiesThePair)
     EXPECT_EQ(c.Get(), 42);
     c.Add(1);
     EXPECT_EQ(CheckedCounter::Decode(valueWord), 43);
-    EXPECT_EQ(tamperFlag, 0);
+    EXPECT_EQ(global::tamperFlag, 0);
 }
 
 TEST_F(CounterTest, OutsideWritesAreDetected)
@@ -58,19 +58,19 @@ TEST_F(CounterTest, OutsideWritesAreDetected)
         bool writeValue;  // else the check word
     };
     for (const Case c : {Case{"value word", true}, Case{"check word", false}}) {
-        tamperFlag = 0;
+        global::tamperFlag = 0;
         CheckedCounter counter;
         uint32_t valueWord = 0, checkWord = 0;
         counter.BindStorage(&valueWord, &checkWord);
         counter.Set(500);
-        ASSERT_EQ(tamperFlag, 0);
+        ASSERT_EQ(global::tamperFlag, 0);
         if (c.writeValue)
             valueWord = CheckedCounter::Encode(9999);
         else
             checkWord ^= 1;
         const int32_t seen = counter.Get();
         EXPECT_EQ(seen, c.writeValue ? 9999 : 500) << c.name;
-        EXPECT_EQ(tamperFlag, 1) << c.name;
+        EXPECT_EQ(global::tamperFlag, 1) << c.name;
     }
 }
 
@@ -81,14 +81,14 @@ TEST_F(CounterTest, FailedCheckStillDoesTheWork)
     counter.BindStorage(&valueWord, &checkWord);
     valueWord ^= 0x10;
     counter.Add(5);
-    EXPECT_EQ(tamperFlag, 1);
+    EXPECT_EQ(global::tamperFlag, 1);
     EXPECT_EQ(counter.Get(), 16 + 5);  // the altered value plus 5
-    tamperFlag = 0;
+    global::tamperFlag = 0;
     counter.Get();
-    EXPECT_EQ(tamperFlag, 0);  // the write made the pair consistent again
+    EXPECT_EQ(global::tamperFlag, 0);  // the write made the pair consistent again
     checkWord = 0;
     counter.Set(7);
-    EXPECT_EQ(tamperFlag, 1);
+    EXPECT_EQ(global::tamperFlag, 1);
     EXPECT_EQ(counter.Get(), 7);
 }
 
@@ -100,10 +100,10 @@ TEST_F(CounterTest, SingleBitChangesNeverPassTheCheck)
     for (int32_t v : {0, 1, 10000, -1}) {
         for (int bit = 0; bit < 32; ++bit) {
             counter.Set(v);
-            tamperFlag = 0;
+            global::tamperFlag = 0;
             valueWord ^= 1u << bit;
             counter.Get();
-            EXPECT_EQ(tamperFlag, 1) << v << " bit " << bit;
+            EXPECT_EQ(global::tamperFlag, 1) << v << " bit " << bit;
         }
     }
 }

@@ -51,7 +51,7 @@ struct DrawCounter : SceneNode {
 struct GameLoopTest : ::testing::Test {
     GameLoopTest()
     {
-        tamperFlag = 0;
+        global::tamperFlag = 0;
         frame.clock = &clock;
         frame.keyboard = &keyboard;
         frame.pointer = &pointer;
@@ -282,14 +282,14 @@ TEST_F(GameLoopTest, StopwatchCountsWholeStretches)
 
 TEST_F(GameLoopTest, ResetForNewGame)
 {
-    tamperFlag = 1;
+    global::tamperFlag = 1;
     loop->gamePlayTime = 1234;
     loop->runPlayTime = 99;
     loop->playClockRunning = true;
     loop->playClockStart = 77;
     loop->startRequested = true;
     loop->ResetForNewGame();
-    EXPECT_EQ(tamperFlag, 0);
+    EXPECT_EQ(global::tamperFlag, 0);
     EXPECT_EQ(loop->gamePlayTime, 0u);
     EXPECT_EQ(loop->runPlayTime, 99u);
     EXPECT_EQ(loop->playClockStart, 0u);

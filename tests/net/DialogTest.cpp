@@ -84,7 +84,7 @@ TEST_F(RegistrationTest, EntryIsCutToTheFieldLimits)
 TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage)
 {
     totalPlayTime = 12000;
-    tamperFlag = 0;
+    global::tamperFlag = 0;
     http.replies = {FakeHttpClient::ok("0")};
     const auto& r = run(login());
 
@@ -129,7 +129,7 @@ TEST_F(RegistrationTest, RegisteredAndCancelledOpensNoPage)
 
 TEST_F(RegistrationTest, TamperFlagTravelsWithTheReport)
 {
-    tamperFlag = 1;
+    global::tamperFlag = 1;
     http.replies = {FakeHttpClient::ok("9")};
     run(login());
     auto form = decodeForm(http.requests.at(0).body, kTestKey);

@@ -101,7 +101,7 @@ class NetFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tamperFlag = 0;
+        global::tamperFlag = 0;
         strings.setLanguage(kTestTable);
         system.version = 6 | (1 << 8);
         system.processor = 586;

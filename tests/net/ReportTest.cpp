@@ -228,9 +228,9 @@ TEST_F(NetFixture, StartUpBindsTheCounterAndTakesTheLastLogin)
     bestOffered.Set(1200);
     EXPECT_EQ(CheckedCounter::Decode(r.counterWord), 1200);
     EXPECT_EQ(r.counterCheck, CheckedCounter::CheckOf(r.counterWord));
-    EXPECT_EQ(tamperFlag, 0);
+    EXPECT_EQ(global::tamperFlag, 0);
     // Preparing again over a bound counter raises no integrity alarm.
     prepareScoreReport(record, online, bestOffered);
     EXPECT_EQ(bestOffered.Get(), 1200);
-    EXPECT_EQ(tamperFlag, 0);
+    EXPECT_EQ(global::tamperFlag, 0);
 }
