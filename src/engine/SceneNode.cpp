@@ -1,6 +1,7 @@
 // Scene nodes and the reference-counting node lists with their one cursor.
 #include "engine/SceneNode.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -158,6 +159,7 @@ void NodeList::PushBack(SceneNode* node)
 
 void NodeList::release(SceneNode* node)
 {
+    assert(node->refCount > 0 && "a node let go by more lists than held it");
     if (--node->refCount <= 0) delete node;
 }
 
@@ -173,6 +175,7 @@ SceneNode* NodeList::RemoveCurrent()
     SceneNode* node = link->node;
     delete link;
     --count_;
+    assert(node->refCount > 0 && "a node let go by more lists than held it");
     if (--node->refCount == 0) {
         delete node;
         return nullptr;

@@ -1,12 +1,15 @@
 // The glass's sliding, catching by the bartender, falling and breaking.
 #include "game/Glass.h"
 
+#include <cassert>
+
 #include "game/BarWorld.h"
 #include "game/Bartender.h"
 
 Glass::Glass(BarWorld& world, FrameSet* frames, int32_t lane_) : Actor(frames), lane(lane_), world_(world)
 {
     target = world.screen;
+    assert(lane >= 0 && lane < bar::kLanes);
     SetPosition(bar::kPourAt[lane].x, bar::kPourAt[lane].y, 0);
     ShowFrame(PictureFull);
 }

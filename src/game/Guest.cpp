@@ -1,6 +1,8 @@
 // The guest's walking, catching, drinking and leaving.
 #include "game/Guest.h"
 
+#include <cassert>
+
 #include "engine/NumberDisplay.h"
 #include "game/BarWorld.h"
 #include "game/Glass.h"
@@ -9,6 +11,7 @@
 Guest::Guest(BarWorld& world, FrameSet* frames, int32_t index, int32_t look) : Actor(frames), world_(world)
 {
     target = world.screen;
+    assert(index >= 0 && "a negative index would give a lane outside the bar");
     lane = index % bar::kLanes;
     SetPosition(float((index / bar::kLanes) * kSeatSpacing + bar::kDoorX[lane]), float(bar::kWalkY[lane]), 0);
     glass = nullptr;
@@ -78,6 +81,7 @@ void Guest::Check()
     if (glass == nullptr && !dead) {
         SceneList& glasses = world_.laneGlasses[lane];
         for (SceneNode* node = glasses.First(); node != nullptr; node = glasses.Next()) {
+            assert(dynamic_cast<Glass*>(node) != nullptr && "a lane's glass list holds only glasses");
             auto* g = static_cast<Glass*>(node);
             const int32_t d = g->ix - ix;
             if (!g->empty && !g->held && d >= -kCatchReach && d <= kCatchReach) {
