@@ -27,9 +27,10 @@ class GameFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testres::Install();
+        testres::Install(extraResources);
         screen.resize(420, 300);
         BarServices services;
+        services.midi = midi;
         services.screen = &screen;
         services.frame.clock = &clock;
         services.frame.keyboard = &keyboard;
@@ -127,6 +128,10 @@ protected:
     SoundDevice sound{nullptr, nullptr};
     bool musicOn = true;
     bool effectsOn = true;
+    // Set before SetUp by a fixture that needs them: resources beside the test pictures (the
+    // song, say) and the MIDI stream the game's player drives.
+    std::vector<ResourceEntry> extraResources;
+    MidiStream* midi = nullptr;
     std::unique_ptr<BarGame> game_;
     std::vector<int> effects;
 };

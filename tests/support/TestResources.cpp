@@ -1,6 +1,7 @@
 // Builds "hgf/rle" records of solid frames for the game tests, beside the shell's dialog templates.
 #include "support/TestResources.h"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,7 @@ std::vector<uint8_t> Single(int w, int h, uint8_t colour)
 }
 }  // namespace
 
-void Install()
+void Install(std::span<const ResourceEntry> extra)
 {
     static std::vector<uint8_t> overlays = Repeat(2, 424, 300);
     static std::vector<uint8_t> barPicture = Single(424, 300, kBarColour);
@@ -72,7 +73,7 @@ void Install()
     static const std::string dialog135 = readWholeFile(sourceFile("res/ui/dialog-135.txt"));
     static const std::string dialog380 = readWholeFile(sourceFile("res/ui/dialog-380.txt"));
     const auto text = [](const std::string& t) { return reinterpret_cast<const uint8_t*>(t.data()); };
-    static const ResourceEntry table[] = {
+    static const ResourceEntry pictures[] = {
         {ResourceType::RcData, 246, overlays.data(), overlays.size()},
         {ResourceType::RcData, 256, barPicture.data(), barPicture.size()},
         {ResourceType::RcData, 257, icon.data(), icon.size()},
@@ -86,6 +87,9 @@ void Install()
         {ResourceType::Dialog, 380, text(dialog380), dialog380.size()},
         {ResourceType::RcData, 285, pauseSign.data(), pauseSign.size()},
     };
+    static std::vector<ResourceEntry> table;
+    table.assign(std::begin(pictures), std::end(pictures));
+    table.insert(table.end(), extra.begin(), extra.end());
     installResources(table);
 }
 }  // namespace testres

@@ -2,6 +2,9 @@
 // right sizes and frame counts, so that the rules run on real frames without the shipped art.
 #pragma once
 #include <cstdint>
+#include <span>
+
+#include "res/ResourceTable.h"
 
 namespace testres {
 // Pixel values: the bar picture, every frame of the captions, bartender poses and guests, the
@@ -14,6 +17,7 @@ constexpr uint8_t kGlassColour = 13;
 constexpr uint8_t kDigitColour = 11;
 constexpr uint8_t kSignColour = 12;
 constexpr uint8_t kPauseSignColour = 14;  // the 220 x 104 pause sign
-// Installs the table (kept for the whole test run), with the four dialog templates of res/ui.
-void Install();
+// Installs the table (kept until the next Install), with the four dialog templates of res/ui and
+// the `extra` entries (which must outlive their use).
+void Install(std::span<const ResourceEntry> extra = {});
 }  // namespace testres
