@@ -170,9 +170,10 @@ private:
         bool multiLine;
         int basePointSize;
     };
-    void applyButtonText(const ButtonInfo& info);
+    void applyButtonTexts();
     int buttonPadding(wxButton* like);
-    static wxString wrapToWidth(wxWindow* w, const wxString& text, int width);
+    // Breaks lines at spaces, or after every `breakAfter` character other than a space.
+    static wxString wrapToWidth(wxWindow* w, const wxString& text, int width, wxChar breakAfter);
     std::vector<ButtonInfo> buttons_;  // handle = index + 1
     int buttonPadding_ = -1;           // horizontal room a button's frame takes, measured once
 };

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -15,6 +16,8 @@
 #include <wx/wx.h>
 
 #include "platform/QuitRequest.h"
+#include <algorithm>
+
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -91,6 +94,7 @@ public:
         proc_.onInit(*this);
         initialised_ = true;
         if (ended_) return result_;
+        fitTexts();
         // Unless the procedure chose, the first control that can take the focus gets it, as a
         // dialog manager does; the toolkit would otherwise pick one of its own.
         if (!focusChosen_ && firstFocus_) firstFocus_->SetFocus();
@@ -167,6 +171,54 @@ public:
 
 private:
     wxWindow* control(int id) { return id == 0 ? nullptr : FindWindow(id); }
+
+    // A read-only text grows until it is shown whole, the dialog with it (the controls below move
+    // down), as far as the screen allows; beyond that its scroll bar shows.
+    void fitTexts()
+    {
+        const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
+                                            ? 0u
+                                            : unsigned(wxDisplay::GetFromWindow(this)))
+                                  .GetClientArea();
+        for (wxWindow* child : GetChildren()) {
+            auto* edit = dynamic_cast<wxTextCtrl*>(child);
+            if (!edit || !edit->IsMultiLine() || edit->IsEditable()) continue;
+            const int grow = std::min(neededHeight(edit) - edit->GetSize().y,
+                                      screen.GetHeight() - GetSize().y - 2 * edit->GetCharHeight());
+            if (grow <= 0) continue;
+            const int bottom = edit->GetPosition().y + edit->GetSize().y;
+            for (wxWindow* other : GetChildren())
+                if (other != edit && other->GetPosition().y >= bottom)
+                    other->Move(other->GetPosition().x, other->GetPosition().y + grow);
+            edit->SetSize(edit->GetSize().x, edit->GetSize().y + grow);
+            SetClientSize(GetClientSize().x, GetClientSize().y + grow);
+        }
+    }
+
+    // The height the edit needs for its whole text, wrapped at spaces to its width.
+    static int neededHeight(wxTextCtrl* edit)
+    {
+        // The text view's frame, inner margins and (where it may show) the scroll bar.
+        const int scrollBar = edit->HasFlag(wxTE_NO_VSCROLL) ? 0 : wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, edit);
+        const int width = edit->GetClientSize().x - scrollBar - 8;
+        const int lineHeight = edit->GetCharHeight();
+        int lines = 0;
+        for (const wxString& paragraph : wxSplit(edit->GetValue(), '\n', '\0')) {
+            int used = 0;
+            ++lines;
+            for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+                const int w = edit->GetTextExtent(used ? " " + word : word).x;
+                if (used && used + w > width) {
+                    ++lines;
+                    used = edit->GetTextExtent(word).x;
+                } else {
+                    used += w;
+                }
+            }
+        }
+        // Half a line to spare, so that a rounding in the toolkit never cuts the last line.
+        return (lines * 2 + 1) * lineHeight / 2 + (edit->GetSize().y - edit->GetClientSize().y) + 8;
+    }
 
     void finishBackground()
     {

@@ -82,6 +82,9 @@ std::unique_ptr<WxPlatform> WxPlatform::start(int argc, char** argv, std::string
     wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::EnableLogging(debugOutput());
     wxApp::SetInstance(new KruglaufApp);
+    // Scroll bars that show only under the pointer hide that a text goes on: keep them visible
+    // wherever a text is longer than its box (unless the user's environment says otherwise).
+    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
     if (!wxEntryStart(args, argvCopy.data())) {
         error = "cannot open the display (is DISPLAY set?)";
         return nullptr;

@@ -9,6 +9,7 @@
 #include <wx/mstream.h>
 #include <wx/menu.h>
 #include <wx/rawbmp.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
 #include <wx/wx.h>
 
@@ -160,6 +161,19 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
     frame_ = new wxFrame(nullptr, wxID_ANY, fromLatin1(title), wxDefaultPosition, wxDefaultSize,
                          wxDEFAULT_FRAME_STYLE);
     frame_->SetBackgroundColour(*wxBLACK);
+    frame_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+        wxPaintDC dc(frame_);
+        dc.SetBackground(*wxBLACK_BRUSH);
+        dc.Clear();
+        // Behind the button column the buttons' own face colour, so that no black shows in the
+        // seams between their rounded corners.
+        wxRect column;
+        for (const ButtonInfo& info : buttons_) column = column.IsEmpty() ? info.button->GetRect() : column.Union(info.button->GetRect());
+        if (column.IsEmpty()) return;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.DrawRectangle(column);
+    });
 
     auto* bar = new wxMenuBar;
     menuTexts_.clear();
@@ -410,7 +424,7 @@ void WxWindowSystem::setZoom(int zoom)
 {
     if (zoom == zoom_) return;
     zoom_ = zoom;
-    for (const ButtonInfo& info : buttons_) applyButtonText(info);
+    applyButtonTexts();
 }
 
 int WxWindowSystem::submenuCount(int top) const
@@ -482,7 +496,7 @@ int WxWindowSystem::createButton(const std::string& caption, int x, int y, int w
     button->SetCanFocus(false);
     buttons_.push_back({button, caption, multiLine, font.GetPointSize()});
     const int handle = int(buttons_.size());
-    applyButtonText(buttons_.back());
+    applyButtonTexts();
     button->Bind(wxEVT_BUTTON, [this, handle](wxCommandEvent&) {
         if (events_) events_->onButtonClicked(handle);
         focusCanvas();
@@ -490,27 +504,38 @@ int WxWindowSystem::createButton(const std::string& caption, int x, int y, int w
     return handle;
 }
 
-void WxWindowSystem::applyButtonText(const ButtonInfo& info)
+void WxWindowSystem::applyButtonTexts()
 {
-    wxButton* b = info.button;
-    wxString label = fromLatin1(info.caption);
-    wxFont font = b->GetFont();
-    // The captions grow with the zoom; the zoom counts device pixels, the font size toolkit units.
-    font.SetFractionalPointSize(std::max(6.0, double(info.basePointSize) * zoom_ / deviceScale()));
-    b->SetFont(font);
-    const int room = b->GetSize().x - buttonPadding(b);
-    if (info.multiLine || label.Contains("\n")) {
-        // A multi-line button breaks its caption at spaces to fit, as a native one would.
-        label = wrapToWidth(b, label, room);
-    } else {
-        // A single line that does not fit (a long web address) gets a smaller font rather than
-        // losing its end.
-        while (font.GetPointSize() > 6 && b->GetTextExtent(label).x > room) {
-            font.SetPointSize(font.GetPointSize() - 1);
+    if (buttons_.empty()) return;
+    // One font size for the whole column: the zoomed base size, or the largest size below it at
+    // which every caption fits its button. Multi-line captions break at spaces, as a native
+    // multi-line button does; a single line that is too wide (a web address) breaks after a dot.
+    double size = std::max(6.0, double(buttons_.front().basePointSize) * zoom_ / deviceScale());
+    std::vector<wxString> labels(buttons_.size());
+    for (;; size -= 0.5) {
+        bool allFit = true;
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            const ButtonInfo& info = buttons_[i];
+            wxButton* b = info.button;
+            wxFont font = b->GetFont();
+            font.SetFractionalPointSize(size);
             b->SetFont(font);
+            const int room = b->GetSize().x - buttonPadding(b);
+            wxString label = fromLatin1(info.caption);
+            if (info.multiLine || label.Contains("\n"))
+                label = wrapToWidth(b, label, room, ' ');
+            else if (b->GetTextExtent(label).x > room)
+                label = wrapToWidth(b, label, room, '.');
+            labels[i] = label;
+            const wxArrayString lines = wxSplit(label, '\n', '\0');
+            int widest = 0;
+            for (const wxString& line : lines) widest = std::max(widest, b->GetTextExtent(line).x);
+            const int height = int(lines.size()) * b->GetCharHeight();
+            if (widest > room || height > b->GetSize().y) allFit = false;
         }
+        if (allFit || size <= 6.0) break;
     }
-    b->SetLabelText(label);
+    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i].button->SetLabelText(labels[i]);
 }
 
 int WxWindowSystem::buttonPadding(wxButton* like)
@@ -529,21 +554,40 @@ int WxWindowSystem::buttonPadding(wxButton* like)
     return buttonPadding_;
 }
 
-wxString WxWindowSystem::wrapToWidth(wxWindow* w, const wxString& text, int width)
+wxString WxWindowSystem::wrapToWidth(wxWindow* w, const wxString& text, int width, wxChar breakAfter)
 {
+    // Words end at a space (which the break swallows) or after a dot (which stays on its line).
     wxString out;
     const wxArrayString lines = wxSplit(text, '\n', '\0');
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) out += '\n';
+        std::vector<wxString> words;
+        wxString word;
+        for (wxChar c : lines[i]) {
+            if (breakAfter == ' ' && c == ' ') {
+                words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+                if (breakAfter != ' ' && c == breakAfter) {
+                    words.push_back(word);
+                    word.clear();
+                }
+            }
+        }
+        if (!word.empty() || words.empty()) words.push_back(word);
+        const wxString joiner = breakAfter == ' ' ? wxString(" ") : wxString();
         wxString line;
-        for (const wxString& word : wxSplit(lines[i], ' ', '\0')) {
-            const wxString candidate = line.empty() ? word : line + ' ' + word;
-            if (!line.empty() && w->GetTextExtent(candidate).x > width) {
+        bool first = true;
+        for (const wxString& piece : words) {
+            const wxString candidate = first ? piece : line + joiner + piece;
+            if (!first && w->GetTextExtent(candidate).x > width) {
                 out += line + '\n';
-                line = word;
+                line = piece;
             } else {
                 line = candidate;
             }
+            first = false;
         }
         out += line;
     }
@@ -554,7 +598,7 @@ void WxWindowSystem::setButtonText(int handle, const std::string& text)
 {
     if (handle < 1 || handle > int(buttons_.size())) return;
     buttons_[handle - 1].caption = text;
-    applyButtonText(buttons_[handle - 1]);
+    applyButtonTexts();
 }
 
 void WxWindowSystem::moveButton(int handle, int x, int y, int width, int height)
@@ -564,8 +608,9 @@ void WxWindowSystem::moveButton(int handle, int x, int y, int width, int height)
     const int ds = deviceScale();
     const bool resized = b->GetSize() != wxSize(width / ds, height / ds);
     b->SetSize(x / ds, y / ds, width / ds, height / ds);
-    if (resized) applyButtonText(buttons_[handle - 1]);  // the caption wraps to the new width
+    if (resized) applyButtonTexts();  // the captions wrap to the new width
     b->Refresh();
+    if (frame_) frame_->Refresh(false);  // the column's backdrop follows the buttons
 }
 
 void WxWindowSystem::focusCanvas()
