@@ -110,7 +110,8 @@ if [ -n "$expect_box" ]; then
     # Without a window manager the keyboard follows the pointer.
     eval "$(xdotool getwindowgeometry --shell "$box")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
-    sleep 0.3
+    # A dialog takes no key press in its first 400 ms.
+    sleep 0.6
     xdotool key Return
     wait_until 5 bash -c "! xdotool search --onlyvisible --name '^$expect_box\$' | grep -q ." ||
         fail "the message box did not close on Return"

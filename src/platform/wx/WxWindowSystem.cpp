@@ -161,8 +161,9 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
     frame_ = new wxFrame(nullptr, wxID_ANY, fromLatin1(title), wxDefaultPosition, wxDefaultSize,
                          wxDEFAULT_FRAME_STYLE);
     frame_->SetBackgroundColour(*wxBLACK);
-    frame_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-        wxPaintDC dc(frame_);
+    // The frame paints itself also while it is being destroyed, when frame_ is already gone.
+    frame_->Bind(wxEVT_PAINT, [this, frame = frame_](wxPaintEvent&) {
+        wxPaintDC dc(frame);
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
         // Behind the button column the buttons' own face colour, so that no black shows in the
