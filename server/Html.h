@@ -10,6 +10,15 @@
 
 namespace html {
 
+// The language of the pages built on this thread (each request sets it first).
+enum class Lang { En, De };
+void setLanguage(Lang lang);
+Lang language();
+// Where the footer's language links lead on this thread's page ("/" unless set).
+void setLanguageLinkPath(const std::string& path);
+// The English or the German text, by the current language.
+const char* tr(const char* en, const char* de);
+
 // A whole document around `body` (already HTML).
 std::string page(const std::string& title, const std::string& body);
 
@@ -52,6 +61,6 @@ std::string gameSent(const std::string& maskedFriend);
 std::string gameAlreadySent(const std::string& maskedFriend);
 std::string gameNotSent(const std::vector<std::string>& errors);
 std::string message(const std::string& heading, const std::string& text);
-std::string monthLabel(int year, unsigned month);  // "December 2026"
+std::string monthLabel(int year, unsigned month);  // "December 2026", "Dezember 2026"
 
 }  // namespace html

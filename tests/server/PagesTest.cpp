@@ -289,4 +289,41 @@ TEST_P(PagesTest, RedirectsAndTheProgramsOtherPages)
     EXPECT_TRUE(has(missing, "<!doctype html>"));
 }
 
+TEST_P(PagesTest, PagesSpeakGermanWhenAskedTo)
+{
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    const struct {
+        const char* what;
+        httplib::Headers headers;
+        std::string path;
+        bool german;
+    } cases[] = {
+        {"nothing asked", {}, "/", false},
+        {"browser prefers German", {{"Accept-Language", "de-DE,de;q=0.9,en;q=0.5"}}, "/", true},
+        {"browser prefers English", {{"Accept-Language", "en-GB,de;q=0.5"}}, "/", false},
+        {"chosen on the page", {{"Accept-Language", "en"}}, "/?lang=de", true},
+        {"chosen back", {{"Accept-Language", "de"}}, "/?lang=en", false},
+        {"remembered choice", {{"Accept-Language", "en"}, {"Cookie", "kruglauf_lang=de"}}, "/", true},
+    };
+    for (const auto& c : cases) {
+        auto res = web().Get(c.path, c.headers);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(has(res, "<html lang=\"de\">"), c.german) << c.what;
+        EXPECT_EQ(has(res, "Bestenliste: Insgesamt"), c.german) << c.what;
+        EXPECT_EQ(has(res, "Standings: All time"), !c.german) << c.what;
+    }
+    auto chosen = web().Get("/?lang=de");
+    EXPECT_NE(chosen->get_header_value("Set-Cookie").find("kruglauf_lang=de"), std::string::npos);
+    EXPECT_TRUE(has(web().Get("/?month=2026-03&lang=de"), "M\xC3\xA4rz 2026"));
+    auto wrong = web().Post("/user/login", {{"Accept-Language", "de"}}, "email=anna%40example.org&password=nope",
+                            "application/x-www-form-urlencoded");
+    EXPECT_TRUE(has(wrong, "Mitgliedsname oder Passwort stimmen nicht."));
+    web().Get("/sendgamefromgame.asp?computerid=X&gameid=28&from=anna@example.org&to=fritz@example.org",
+              {{"Accept-Language", "de"}});
+    const auto box = outbox();
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].subject, "anna@example.org schickt dir Kruglauf");
+    EXPECT_NE(box[0].body.find("anna@example.org meint, Kruglauf k\xC3\xB6nnte dir gefallen"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PagesTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);

@@ -240,6 +240,18 @@ def main():
             overflow = browser.js("document.documentElement.scrollWidth - window.innerWidth")
             expect(overflow <= 0, f"{path} is {overflow} px wider than a phone screen")
             browser.shot(os.path.join(args.shots, name))
+        # The language link in the footer switches to German, and the choice is kept.
+        browser.js("[...document.querySelectorAll('footer a')].find(a => a.textContent == 'Deutsch').click()")
+        time.sleep(0.2)
+        browser.wait_loaded("/signup")
+        expect("Mitglied werden" in browser.text(), "the German link did not switch the page")
+        browser.go(base + "/user/default.asp", "/user/default.asp")
+        expect("Hallo, Zapfmeisterin" in browser.text(), "the German choice was not kept")
+        browser.shot(os.path.join(args.shots, "member-phone-de.png"))
+        browser.size(DESKTOP)
+        browser.go(base + "/", "/")
+        expect("Bestenliste: Insgesamt" in browser.text(), "the standings are not in German")
+        browser.shot(os.path.join(args.shots, "standings-desktop-de.png"))
         print(f"PASS; screenshots in {args.shots}")
         return 0
     except Fail as failure:
