@@ -74,6 +74,11 @@ inline void copyKeyed(uint8_t* d, const uint8_t* s, size_t n)
         return;
     }
     const __m128i key = _mm_set1_epi8(char(kTransparentIndex));
+    if (n % 16 == 0) {  // whole blocks (a 64-pixel sprite row): no overlapping tail
+        for (size_t i = 0; i < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), blendBlock(d + i, s + i, key));
+        return;
+    }
     // The last, overlapping block is blended from the untouched destination before the others
     // are stored: its overlapped bytes come out the same, and no load waits on a fresh store.
     const __m128i tail = blendBlock(d + n - 16, s + n - 16, key);
@@ -261,7 +266,23 @@ void Image::buildMasks()
 void Image::buildRunTable()
 {
     std::vector<int32_t>().swap(runTable);
+    std::vector<uint16_t>().swap(rowSpans);
+    rowSpanCost = 0;
     if (pixelCount <= 0) return;
+    if (width <= 0xFFFF) {
+        rowSpans.resize(size_t(height) * 3);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = pixels + size_t(y) * width;
+            int first = 0, end = width;
+            while (first < width && row[first] == kTransparentIndex) ++first;
+            while (end > first && row[end - 1] == kTransparentIndex) --end;
+            const bool solid = std::find(row + first, row + end, kTransparentIndex) == row + end;
+            rowSpans[size_t(y) * 3] = uint16_t(first);
+            rowSpans[size_t(y) * 3 + 1] = uint16_t(end);
+            rowSpans[size_t(y) * 3 + 2] = solid ? 1 : 0;
+            if (first < end) rowSpanCost += solid ? 1 : (end - first + 15) / 16;
+        }
+    }
     // Walks every row as alternating transparent/opaque runs; `emit` sees each run length.
     auto walk = [this](auto&& emit) {
         for (int y = 0; y < height; ++y) {
@@ -306,7 +327,13 @@ void Image::blit(const Image& src, int x, int y)
         return;
     }
 
-    if (!src.runTable.empty() && x >= 0 && x + sw <= dw && y >= 0) {
+    // The run table skips transparent stretches without reading them, but each run costs a
+    // branch and a short copy; the keyed copy takes 16 pixels a step whatever they are, and the
+    // row spans leave out the clear ends of rows and copy solid rows plainly. Runs pay only where
+    // there are fewer of them than the steps of the other ways (large clear fields inside rows).
+    const bool spans = src.rowSpans.size() == size_t(sh) * 3;
+    const size_t keyedCost = spans ? size_t(src.rowSpanCost) : size_t(sh) * ((size_t(sw) + 15) / 16);
+    if (!src.runTable.empty() && src.runTable.size() < keyedCost && x >= 0 && x + sw <= dw && y >= 0) {
         const int32_t* run = src.runTable.data();
         const int32_t* runEnd = run + src.runTable.size();
         const uint8_t* s = src.pixels;
@@ -324,6 +351,21 @@ void Image::blit(const Image& src, int x, int y)
         return;
     }
 
+    if (spans) {
+        const uint8_t* s = src.pixels + size_t(topSkip) * sw;
+        uint8_t* d = pixels + size_t(y + topSkip) * dw + x;
+        const uint16_t* spans = src.rowSpans.data() + size_t(topSkip) * 3;
+        for (int r = topSkip; r < rowEnd; ++r, s += sw, d += dw, spans += 3) {
+            const int from = std::max<int>(spans[0], leftSkip);
+            const int to = std::min<int>(spans[1], colEnd);
+            if (from >= to) continue;
+            if (spans[2])
+                copySpan(d + from, s + from, size_t(to - from));
+            else
+                copyKeyed(d + from, s + from, size_t(to - from));
+        }
+        return;
+    }
     const uint8_t* s = src.pixels + size_t(topSkip) * sw + leftSkip;
     uint8_t* d = pixels + size_t(y + topSkip) * dw + (x + leftSkip);
     for (int r = topSkip; r < rowEnd; ++r, s += sw, d += dw) copyKeyed(d, s, span);

@@ -53,4 +53,11 @@ public:
     std::vector<uint8_t> masks[8];
     // Alternating transparent/opaque run lengths, row after row, each row starting transparent.
     std::vector<int32_t> runTable;
+    // Per row: the first opaque column, one past the last (equal when the row is clear), and 1
+    // when every pixel between them is opaque. The blitter skips the clear ends of a sprite's rows
+    // and copies a solid span plainly. Built with the run table.
+    std::vector<uint16_t> rowSpans;
+    // What a blit along rowSpans costs: one step for a solid row, one per 16 pixels of a row
+    // with clear pixels inside; the run table is used only when it has fewer runs.
+    int32_t rowSpanCost = 0;
 };

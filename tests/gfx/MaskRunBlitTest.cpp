@@ -195,29 +195,69 @@ TEST(Blit, WideBackgroundIntoFrameBuffer)
 }
 
 // A run table that claims every row is opaque tells which path drew: the run-table path copies the
-// 253 pixels, the per-pixel path skips them.
-TEST(Blit, RunTablePathOnlyWithoutClippingAtLeftRightOrTop)
+// 253 pixels, the per-pixel path skips them. The run table is used only unclipped at left, right
+// and top, and only when it has fewer runs than the keyed copy has 16-pixel blocks.
+TEST(Blit, RunTablePathOnlyWithoutClippingAtLeftRightOrTopAndWhenItSavesWork)
 {
-    constexpr int W = 30, H = 20, SW = 8, SH = 6;
-    const std::pair<std::pair<int, int>, bool> cases[] = {
-        {{4, 4}, true},          {{W - SW, H - SH}, true}, {{4, H - 2}, true},  // bottom clip keeps it
-        {{-1, 4}, false},        {{W - SW + 1, 4}, false}, {{4, -1}, false},
+    constexpr int W = 60, H = 20, SW = 40, SH = 6;  // 3 blocks a row
+    struct Case {
+        int x, y;
+        int runsPerRow;  // the claimed row: one transparent run of 0, then opaque runs of 1 or all
+        bool runPath;
     };
-    for (const auto& [pos, runPath] : cases) {
-        SCOPED_TRACE(std::to_string(pos.first) + "," + std::to_string(pos.second));
+    const Case cases[] = {
+        {4, 4, 2, true},           {W - SW, H - SH, 2, true}, {4, H - 2, 2, true},  // bottom clip keeps it
+        {-1, 4, 2, false},         {W - SW + 1, 4, 2, false}, {4, -1, 2, false},
+        {4, 4, 4, false},  // four runs a row against three blocks: the keyed copy is cheaper
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " runs " + std::to_string(c.runsPerRow));
         auto src = makeImage(SW, SH, [](int x, int) { return x % 2 ? T : 9; });
         src->runTable.clear();
-        for (int r = 0; r < SH; ++r) src->runTable.insert(src->runTable.end(), {0, SW});
-        auto dst = makeImage(W, H, [](int, int) { return 1; });
-        dst->blit(*src, pos.first, pos.second);
-        // Source column 3 is transparent; look at it in the first visible row.
-        const int dx = pos.first + 3, dy = std::max(pos.second, 0);
-        ASSERT_TRUE(dx >= 0 && dx < W && dy >= 0 && dy < H);
-        EXPECT_EQ(dst->pixelAt(dx, dy), runPath ? T : 1);
-        // Bottom-clipped rows are never visited.
-        if (pos.second + SH > H) {
-            EXPECT_EQ(dst->pixels[size_t(H - 1) * W + pos.first], 9);
+        for (int r = 0; r < SH; ++r) {
+            if (c.runsPerRow == 2) {
+                src->runTable.insert(src->runTable.end(), {0, SW});
+            } else {
+                src->runTable.insert(src->runTable.end(), {0, SW / 2, 0, SW - SW / 2});
+            }
         }
+        auto dst = makeImage(W, H, [](int, int) { return 1; });
+        dst->blit(*src, c.x, c.y);
+        // Source column 3 is transparent; look at it in the first visible row.
+        const int dx = c.x + 3, dy = std::max(c.y, 0);
+        ASSERT_TRUE(dx >= 0 && dx < W && dy >= 0 && dy < H);
+        EXPECT_EQ(dst->pixelAt(dx, dy), c.runPath ? T : 1);
+        // Bottom-clipped rows are never visited.
+        if (c.y + SH > H) {
+            EXPECT_EQ(dst->pixels[size_t(H - 1) * W + c.x], 9);
+        }
+    }
+}
+
+// Every way through the blitter draws the same: the derived tables change the speed, not the picture.
+TEST(Blit, RowSpansRunsAndThePlainKeyedCopyAgree)
+{
+    // Clear rows, solid rows, rows with clear pixels inside and rows clear at both ends; 37 wide so
+    // that no row is a whole number of 16-pixel blocks.
+    auto pattern = [](int x, int y) {
+        switch (y % 4) {
+        case 0: return int(T);
+        case 1: return x >= 3 && x < 30 ? 20 + x : int(T);
+        case 2: return (x / 5) % 2 ? 40 + y : int(T);
+        default: return 60 + x % 7;
+        }
+    };
+    auto plain = makeImage(37, 12, pattern);
+    auto derived = makeImage(37, 12, pattern);
+    derived->buildRunTable();
+    ASSERT_FALSE(derived->rowSpans.empty());
+    for (auto [x, y] : {std::pair{5, 4}, std::pair{-4, 3}, std::pair{40, 2}, std::pair{6, -5}, std::pair{3, 30},
+                        std::pair{-10, -3}, std::pair{50, 33}}) {
+        auto a = makeImage(80, 40, [](int x, int y) { return (x + y) % 9; });
+        auto b = makeImage(80, 40, [](int x, int y) { return (x + y) % 9; });
+        a->blit(*plain, x, y);
+        b->blit(*derived, x, y);
+        EXPECT_EQ(Bytes(a->pixels, a->pixels + 3200), Bytes(b->pixels, b->pixels + 3200)) << x << "," << y;
     }
 }
 
