@@ -600,16 +600,43 @@ TEST_F(ShellTest, QuestionStandsOverTheFinishedPictureAfterALateTick)
 
 TEST_F(ShellTest, DialogsRestartTheFrameClock)
 {
-    start();
-    untilTitle();
-    game().scoreDisplay()->Set(10);
-    dialogs.presses[135].push_back({7});
-    dialogs.during = [this](int) { clock.advance(3000); };
-    shell->runPass();
-    EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
-    const uint32_t before = clock.now();
-    shell->runPass();  // on schedule to the millisecond or late: no sleep
-    EXPECT_EQ(clock.now(), before);
+    // Each way into a dialog from the main pass; the dialogs take three seconds each.
+    enum class Way { Question, Registration, Information };
+    for (const Way way : {Way::Question, Way::Registration, Way::Information}) {
+        SCOPED_TRACE(int(way));
+        TearDown();
+        SetUp();
+        start();
+        untilTitle();
+        dialogs.during = [this](int) { clock.advance(3000); };
+        int expected = 0;  // the dialog that must have run
+        switch (way) {
+        case Way::Question:
+            game().scoreDisplay()->Set(10);
+            dialogs.presses[135].push_back({DialogId::No});
+            expected = 135;
+            break;
+        case Way::Registration:
+            app().bestOffered.Set(10);
+            app().registrationRequested = true;
+            dialogs.presses[131].push_back({DialogId::Cancel});
+            expected = 131;
+            break;
+        case Way::Information:
+            app().infoTitle = "[txt_info_gamerules_head]";
+            app().infoBody = "[txt_info_gamerules_body]";
+            app().infoRequested = true;
+            expected = 129;
+            break;
+        }
+        shell->runPass();
+        ASSERT_EQ(dialogs.count(expected), 1);
+        // The frames that fell due in the dialog are skipped, not caught up.
+        EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+        const uint32_t before = clock.now();
+        shell->runPass();  // on schedule to the millisecond or late: no sleep
+        EXPECT_EQ(clock.now(), before);
+    }
 }
 
 // ---- F1 ----
