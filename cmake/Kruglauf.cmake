@@ -37,7 +37,10 @@ function(kr_test name)
   target_link_libraries(${name} PRIVATE ${KR_DEPS} kr_platform_null GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE KR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Scratch files in this build's own folder: two checkouts testing at once never share one.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/")
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt.

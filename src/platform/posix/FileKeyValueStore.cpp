@@ -11,6 +11,10 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -218,14 +222,10 @@ public:
     {
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK || !waitInQueue(waitMs)) {
+            ::close(fd_);
+            fd_ = -1;
         }
     }
     ~DirectoryLock()
@@ -236,6 +236,49 @@ public:
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
 private:
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        bool locked = false;
+        bool abandoned = false;
+    };
+
+    // Waits in the kernel's queue of the lock rather than polling it: a copy that writes in a tight
+    // loop takes the lock back between two polls, and a starved poller would give up and write
+    // unlocked. The waiting thread locks a duplicate of our descriptor (the same open file, so the
+    // same lock); if we stop waiting first, it lets go of the lock as soon as it gets it.
+    bool waitInQueue(int waitMs)
+    {
+        const int waitFd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (waitFd < 0) return false;
+        auto waiter = std::make_shared<Waiter>();
+        try {
+            std::thread([waiter, waitFd] {
+                int rc;
+                do rc = ::flock(waitFd, LOCK_EX);
+                while (rc != 0 && errno == EINTR);
+                std::lock_guard<std::mutex> hold(waiter->mutex);
+                if (waiter->abandoned) {
+                    ::close(waitFd);  // with our descriptor closed too, this releases the lock
+                    return;
+                }
+                ::close(waitFd);      // our descriptor keeps the open file, and with it the lock
+                waiter->done = true;
+                waiter->locked = rc == 0;
+                waiter->changed.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(waitFd);
+            return false;
+        }
+        std::unique_lock<std::mutex> hold(waiter->mutex);
+        if (waiter->changed.wait_for(hold, std::chrono::milliseconds(waitMs), [&] { return waiter->done; }))
+            return waiter->locked;
+        waiter->abandoned = true;
+        return false;
+    }
+
     int fd_ = -1;
 };
 
