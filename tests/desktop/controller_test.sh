@@ -40,6 +40,9 @@ press() {
 taps() { import -window root -crop "130x300+$((win_x + 290))+$client_y" +repage "$work/$1.png" || fail "screenshot $1 failed"; }
 differing() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk '{print int($1)}'; }
 
+# Under AddressSanitizer the preloaded library comes before the sanitizer's runtime, which is
+# harmless here (the library allocates nothing itself) but refused by default.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 LD_PRELOAD=$pad_library KRUGLAUF_TEST_PAD_FIFO=$fifo "$program" >"$log" 2>&1 &
 pid=$!
 wait_until 20 logged "stage title" || fail "no title screen within 20 s"

@@ -11,7 +11,7 @@ program=$1
 xclose=$2
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
-require_x xdotool xwininfo import convert
+require_x xdotool xwininfo import convert compare
 start_sandbox
 settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
 log=""
@@ -65,9 +65,16 @@ close_program() {
     [ "$status" -eq 0 ] || fail "exit status $status after closing"
 }
 
+# The column of check boxes below the settings caption, as a PNG named $1.
+box_column() {
+    import -window root -crop "24x$((7 * row_h))+$((win_x + cap_x0 - 6))+$((win_y + menu_h))" +repage "$work/$1.png"
+}
+menu_shown() { box_column column-now && [ "$(compare -metric AE "$work/column-closed.png" "$work/column-now.png" null: 2>&1 | awk '{print int($1)}')" -gt 200 ]; }
 open_settings() {
+    box_column column-closed
     xdotool mousemove $((win_x + (cap_x0 + cap_x1) / 2)) $((win_y + menu_h / 2)) click 1
-    sleep 0.6
+    wait_until 5 menu_shown || fail "the settings menu did not open"
+    sleep 0.3
 }
 row_y() { echo $((win_y + menu_h + row_h * $1 + row_h / 2)); }
 # click_row ROW COMMAND: clicks an item of the open settings menu and waits for its command.
