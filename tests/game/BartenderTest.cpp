@@ -71,6 +71,26 @@ TEST_F(BartenderTest, TapPosesStandAtTheTapPlaces)
     EXPECT_EQ(GlassesIn(2)[0]->ix, 306);
 }
 
+TEST_F(BartenderTest, ATapThatEndsInAWarningFramePoursAfterTheFreezeIntoTheReplay)
+{
+    // A full glass in lane 1 that breaks in the sixth frame, the one in which the tap pours.
+    PutGlass(1, 53 + 6 * 4 - 1);
+    Tap(Key::Space);
+    Pass(5);
+    ASSERT_TRUE(GlassesIn(0).empty());
+    ASSERT_FALSE(bartender().warned);
+    Pass();
+    ASSERT_TRUE(bartender().warned);
+    EXPECT_TRUE(GlassesIn(0).empty()) << "nothing is poured in a frame with a warning";
+    EXPECT_EQ(Count(bar::kSoundPour), 0);
+    Pass(40);  // the freeze
+    EXPECT_EQ(Count(bar::kSoundPour), 0);
+    Pass();  // the first frame after it: poured, and gone with the level's replay
+    EXPECT_EQ(Count(bar::kSoundPour), 1);
+    EXPECT_TRUE(GlassesIn(0).empty());
+    EXPECT_EQ(lives(), 2);
+}
+
 TEST_F(BartenderTest, SecondPressDuringATapIsIgnored)
 {
     Tap(Key::Space);
