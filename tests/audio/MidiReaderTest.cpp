@@ -134,6 +134,27 @@ TEST_F(MidiReader, TicksCompareUnsigned)
     EXPECT_EQ(eventsOf(player), (std::vector<Ev>{{10, msg(0x91, 2, 2)}, {farTick - 10, msg(0x90, 1, 1)}}));
 }
 
+TEST_F(MidiReader, EventsOfOneTickKeepTheirFileOrderInALongSong)
+{
+    // Enough events on one tick for the merge's sort to leave its small-array path: a note-off
+    // must stay before the note-on that follows it on the same tick, and the earlier track first.
+    Track first, second;
+    std::vector<Ev> expected;
+    for (uint8_t key = 0; key < 40; ++key) {
+        first.ev(0, {0x80, key, 0}).ev(0, {0x90, key, 100});
+        expected.push_back({0, msg(0x80, key, 0)});
+        expected.push_back({0, msg(0x90, key, 100)});
+    }
+    for (uint8_t key = 0; key < 40; ++key) {
+        second.ev(0, {0x91, key, 90});
+        expected.push_back({0, msg(0x91, key, 90)});
+    }
+    Bytes file = smf({first.end(), second.end()});
+    MidiPlayer player(nullptr);
+    ASSERT_EQ(player.Load(file.data(), file.size()), MidiPlayer::Loaded);
+    EXPECT_EQ(eventsOf(player), expected);
+}
+
 TEST_F(MidiReader, FailedPlayerIgnoresLaterSong)
 {
     MidiPlayer player(nullptr);
