@@ -18,6 +18,29 @@
 
 namespace {
 
+// The screenless window system with a display that may take only some forms of a mode change;
+// it keeps every change asked for.
+class PickyDisplay : public NullWindowSystem {
+public:
+    struct Change {
+        DisplayMode mode;
+        unsigned fields;
+    };
+    // Whether a change with these fields is taken; unset: the screenless system decides.
+    std::function<bool(unsigned fields)> takes;
+    std::vector<Change> changes;
+
+    bool changeDisplayMode(const DisplayMode& mode, unsigned fields) override
+    {
+        changes.push_back({mode, fields});
+        if (!takes) return NullWindowSystem::changeDisplayMode(mode, fields);
+        if (!takes(fields)) return false;
+        activeMode = mode;
+        displayModeChanged = true;
+        return true;
+    }
+};
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +76,7 @@ protected:
         window->pumpMessages();
     }
 
-    NullWindowSystem ws;
+    PickyDisplay ws;
     std::unique_ptr<SystemServices> services;
     std::unique_ptr<MainWindow> window;
 };
@@ -118,7 +141,7 @@ TEST_F(MainWindowTest, FullScreenStateMachine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = NullWindowSystem();
+        ws = PickyDisplay();
         build();
         int n = 0;
         for (const Step& s : c.steps) {
@@ -239,6 +262,7 @@ TEST_F(MainWindowTest, ModeSearchAndItsFallbacks)
     const std::vector<Case> cases = {
         {"60 Hz mode on the first try", {{1024, 768, 24, 60}, {640, 480, 8, 60}}, true, true, 1},
         {"driver default frequency on the second", {{640, 480, 8, 0}, {1024, 768, 24, 60}}, true, true, 1},
+        {"hardware default frequency on the third", {{640, 480, 8, 1}, {640, 480, 8, 72}}, true, true, 1},
         {"no 8-bit mode: the desktop presentation serves", {{640, 480, 24, 60}, {1024, 768, 24, 60}}, true, false, 0},
         {"no modes at all", {}, true, false, 0},
         // Listed but refused in every form: the desktop presentation still serves the wish.
@@ -247,7 +271,7 @@ TEST_F(MainWindowTest, ModeSearchAndItsFallbacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = NullWindowSystem();
+        ws = PickyDisplay();
         ws.modes = c.modes;
         ws.modeChangesWork = c.changesWork;
         build();
@@ -262,6 +286,58 @@ TEST_F(MainWindowTest, ModeSearchAndItsFallbacks)
         }
         window->close();
         EXPECT_FALSE(ws.displayModeChanged);
+        EXPECT_EQ(ws.displayModeRestores, c.switched ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindowTest, ARefusedModeIsTriedAgainInTheFormsTheDisplayTakes)
+{
+    using F = DisplayMode;
+    constexpr unsigned kAll = F::Width | F::Height | F::BitsPerPixel | F::Frequency;
+    constexpr unsigned kSizeAndDepth = F::Width | F::Height | F::BitsPerPixel;
+    constexpr unsigned kSize = F::Width | F::Height;
+    // The platform lists the primary display's mode 0 first; the 640 x 480 x 8 mode at 60 Hz last.
+    const std::vector<DisplayMode> modes = {{1280, 1024, 32, 75}, {800, 600, 16, 72}, {640, 480, 8, 60}};
+    struct Case {
+        const char* name;
+        std::function<bool(unsigned)> takes;
+        std::vector<unsigned> fieldsAsked;  // in order
+        bool switched;
+    };
+    const Case cases[] = {
+        {"the frequency refused: size and depth on the primary display's mode 0",
+         [](unsigned f) { return f == kSizeAndDepth; }, {kAll, kSizeAndDepth}, true},
+        {"size and depth only one at a time: the depth's answer does not matter",
+         [](unsigned f) { return f == kSize; }, {kAll, kSizeAndDepth, kSize, F::BitsPerPixel}, true},
+        {"no form taken: the desktop presentation serves", [](unsigned) { return false; },
+         {kAll, kSizeAndDepth, kSize}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        ws = PickyDisplay();
+        ws.modes = modes;
+        ws.takes = c.takes;
+        build();
+        event([](WindowEvents& e) { e.onMaximizeRequest(); });
+        window->present();
+        EXPECT_TRUE(window->fullScreenActive());
+        EXPECT_EQ(window->displayModeChanged(), c.switched);
+        std::vector<unsigned> asked;
+        for (const auto& change : ws.changes) asked.push_back(change.fields);
+        EXPECT_EQ(asked, c.fieldsAsked);
+        ASSERT_GE(ws.changes.size(), 2u);
+        // The first try is the listed mode as it is; the retries take the primary display's mode
+        // 0 (its frequency) with the wanted size and depth.
+        EXPECT_EQ(ws.changes[0].mode.frequency, 60);
+        for (size_t i = 1; i < ws.changes.size(); ++i) {
+            const DisplayMode& m = ws.changes[i].mode;
+            EXPECT_EQ(m.width, 640);
+            EXPECT_EQ(m.height, 480);
+            EXPECT_EQ(m.bitsPerPixel, 8);
+            EXPECT_EQ(m.frequency, 75) << "retry " << i;
+        }
+        window->close();
         EXPECT_EQ(ws.displayModeRestores, c.switched ? 1 : 0);
     }
 }
@@ -335,7 +411,7 @@ TEST_F(MainWindowTest, PointerReportsPictureCoordinatesAtEveryScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = NullWindowSystem();
+        ws = PickyDisplay();
         ws.desktopWidth = c.desktopWidth;
         ws.desktopHeight = c.desktopHeight;
         build();
