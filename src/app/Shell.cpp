@@ -126,6 +126,7 @@ void Shell::startUp()
     // 0 (also when absent) German, 1 English; any other value loads no table.
     if (language == Language::German || language == Language::English) setLanguage(language);
     showSoundChecks();
+    showScreenChecks();
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
     pauseSign_ = std::make_unique<Image>(kPauseSign);
@@ -139,6 +140,7 @@ void Shell::setLanguage(uint32_t language)
 {
     services_.strings.setLanguage(builtinTable(language));
     showSoundChecks();  // translating the menu clears its check marks
+    showScreenChecks();
     if (trace) trace(language == Language::English ? "language english" : "language german");
 }
 
@@ -147,6 +149,18 @@ void Shell::showSoundChecks()
     WindowSystem* ws = services_.platform.window;
     if (!ws || !ws->hasWindow()) return;
     for (const SoundSettings::Check& c : SoundSettings::menuChecks(app_)) ws->setMenuCheck(c.command, c.checked);
+}
+
+void Shell::showScreenChecks()
+{
+    WindowSystem* ws = services_.platform.window;
+    if (!ws || !ws->hasWindow() || !window_) return;
+    for (int z = zoom::kMin; z <= zoom::kMax; ++z)
+        ws->setMenuCheck(uint16_t(Command::Zoom1 + z - 1), window_->zoom() == z);
+    ws->setMenuCheck(Command::FillOn, window_->fillScreen());
+    ws->setMenuCheck(Command::FillOff, !window_->fillScreen());
+    ws->setMenuCheck(Command::AutoPauseOn, autoPause_);
+    ws->setMenuCheck(Command::AutoPauseOff, !autoPause_);
 }
 
 void Shell::run()
@@ -362,11 +376,13 @@ void Shell::dispatch(uint16_t id)
     case Command::FillOff:
         window_->setFillScreen(id == Command::FillOn);
         settings_.WriteDword("fillScreen", id == Command::FillOn ? 1 : 0);
+        showScreenChecks();
         break;
     case Command::AutoPauseOn:
     case Command::AutoPauseOff:
         autoPause_ = id == Command::AutoPauseOn;
         settings_.WriteDword("autoPause", autoPause_ ? 1 : 0);
+        showScreenChecks();
         break;
     default:
         if (id >= Command::Zoom1 && id <= Command::Zoom4) {
@@ -385,6 +401,7 @@ void Shell::applyZoom(int z, bool fitting)
     // A chosen zoom is stored; "fit" stores 0, so that the next start fits the screen it finds.
     window_->setZoom(z);
     settings_.WriteDword("zoom", fitting ? 0 : uint32_t(window_->zoom()));
+    showScreenChecks();
     if (trace) trace("zoom " + std::to_string(window_->zoom()));
 }
 

@@ -74,6 +74,8 @@ public:
 private:
     void setLanguage(uint32_t language);
     void showSoundChecks();
+    // The zoom shown, the fill and the background pause as check marks in the settings menu.
+    void showScreenChecks();
     void muteKey();
     void traceStage();
     void applyZoom(int zoom, bool fitting);

@@ -41,7 +41,47 @@ protected:
         return w;
     }
     int workWidth = 0, workHeight = 0;
+    // The check mark of the menu item with that command (false when there is none).
+    bool checked(uint16_t command)
+    {
+        bool found = false;
+        auto walk = [&](auto& self, const std::vector<NullWindowSystem::MenuEntry>& items) -> void {
+            for (const NullWindowSystem::MenuEntry& e : items) {
+                if (e.id == command && e.checked) found = true;
+                self(self, e.items);
+            }
+        };
+        walk(walk, ws.menu);
+        return found;
+    }
+    std::vector<bool> zoomChecks()
+    {
+        std::vector<bool> v;
+        for (int z = 0; z < 4; ++z) v.push_back(checked(uint16_t(Command::Zoom1 + z)));
+        return v;
+    }
 };
+
+TEST_F(ScreenTest, SettingsMenuChecksTheZoomFillAndBackgroundPause)
+{
+    startOn(1920, 1080);
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_TRUE(checked(Command::FillOff));
+    EXPECT_FALSE(checked(Command::FillOn));
+    EXPECT_TRUE(checked(Command::AutoPauseOn));
+    command(Command::ZoomIn);
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
+    command(Command::FillOn);
+    command(Command::AutoPauseOff);
+    EXPECT_TRUE(checked(Command::FillOn));
+    EXPECT_FALSE(checked(Command::FillOff));
+    EXPECT_TRUE(checked(Command::AutoPauseOff));
+    // Translating the menu clears its marks; they are set again.
+    command(Command::English);
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
+    EXPECT_TRUE(checked(Command::FillOn));
+    EXPECT_TRUE(checked(Command::AutoPauseOff));
+}
 
 TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
 {

@@ -75,13 +75,15 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
             EXPECT_TRUE(levels[j].checkable);
         }
     }
-    // Check marks: the sound switches and the mute; nothing else of the menu.
+    // Check marks: the sound switches, the mute, fill and background pause; nothing else of the
+    // menu at its top level (the zoom submenu's 1x-4x have theirs too).
     for (size_t i = 0; i < menu.size(); ++i) {
         for (size_t j = 0; j < menu[i].items.size(); ++j) {
-            const bool sound = i == 3 && (j < 4 || j == 6);
-            EXPECT_EQ(menu[i].items[j].checkable, sound) << menu[i].items[j].caption;
+            const bool checks = i == 3 && (j < 4 || j == 6 || j >= 8);
+            EXPECT_EQ(menu[i].items[j].checkable, checks) << menu[i].items[j].caption;
         }
     }
+    for (size_t j = 0; j < 7; ++j) EXPECT_EQ(menu[3].items[7].items[j].checkable, j < 4) << j;
 }
 
 struct ControlRow {
