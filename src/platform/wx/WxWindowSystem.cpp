@@ -549,7 +549,11 @@ int WxWindowSystem::buttonPadding(wxButton* like)
         sample->SetFont(like->GetFont());
         trimButtonPadding(sample);
         sample->InvalidateBestSize();
-        buttonPadding_ = std::max(0, sample->GetBestSize().x - sample->GetTextExtent(probe).x);
+        // The probe can report its size before the style sheet above reaches it; never count on
+        // less than that sheet's 5 px a side and the 1 px border, or a caption that "fits" ends
+        // on the button's edge.
+        constexpr int kStyledPadding = 2 * (5 + 1);
+        buttonPadding_ = std::max(kStyledPadding, sample->GetBestSize().x - sample->GetTextExtent(probe).x);
         sample->Destroy();
     }
     return buttonPadding_;
