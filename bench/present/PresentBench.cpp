@@ -54,11 +54,9 @@ void BM_PresentNearest(benchmark::State& state)
 }
 BENCHMARK(BM_PresentNearest)->DenseRange(1, 4);
 
-// The bound: copying the bytes the scaled frame occupies.
-void BM_MemcpyOutput(benchmark::State& state)
+// The bound of a present: copying the bytes its output occupies.
+void copyBytes(benchmark::State& state, size_t bytes)
 {
-    const int scale = int(state.range(0));
-    const size_t bytes = size_t(kWidth * scale) * size_t(kHeight * scale) * sizeof(uint32_t);
     std::vector<uint8_t> from(bytes, 1), to(bytes);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
@@ -66,6 +64,12 @@ void BM_MemcpyOutput(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_MemcpyOutput(benchmark::State& state)
+{
+    const int scale = int(state.range(0));
+    copyBytes(state, size_t(kWidth * scale) * size_t(kHeight * scale) * sizeof(uint32_t));
 }
 BENCHMARK(BM_MemcpyOutput)->DenseRange(1, 4);
 
@@ -99,17 +103,7 @@ void BM_PresentSharpBilinearFill(benchmark::State& state)
 }
 BENCHMARK(BM_PresentSharpBilinearFill);
 
-void BM_MemcpyFillOutput(benchmark::State& state)
-{
-    const size_t bytes = size_t(1440) * 1028 * sizeof(uint32_t);
-    std::vector<uint8_t> from(bytes, 1), to(bytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
+void BM_MemcpyFillOutput(benchmark::State& state) { copyBytes(state, size_t(1440) * 1028 * sizeof(uint32_t)); }
 BENCHMARK(BM_MemcpyFillOutput);
 
 }  // namespace

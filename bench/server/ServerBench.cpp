@@ -14,9 +14,8 @@
 #include <random>
 #include <thread>
 
-#include "engine/CounterWords.h"
-#include "net/ScoreReport.h"
 #include "server/Passwords.h"
+#include "server/PostedReport.h"
 #include "server/ServerMain.h"
 
 namespace {
@@ -100,20 +99,6 @@ struct BenchDatabase {
         if (!pgName.empty()) openDatabase(pgAdmin)->connect()->exec("DROP DATABASE " + pgName + " WITH (FORCE)");
     }
 };
-
-std::string reportBody(const std::string& email, int32_t score, const ScrambleKey& key)
-{
-    ScoreReport r;
-    r.loginName = email;
-    r.password = "geheim12";
-    r.gameId = 28;
-    r.score = score;
-    r.counterWord = counter_words::Encode(score);
-    r.counterCheck = counter_words::CheckOf(r.counterWord);
-    MachineFacts m;
-    m.description = "CPU INTEL PENTIUM Ver 6.1 Build 0";
-    return BuildReportForm(r, m, "12345678-1234-5678-0123-456789ABCDEF", key);
-}
 
 struct Server {
     ServerHost host;
@@ -207,7 +192,7 @@ void registrations(benchmark::State& state, Backend backend)
                 client.set_read_timeout(30, 0);
                 const std::string email = "b" + std::to_string(c) + "@example.org";
                 for (int i = 0; i < each; ++i) {
-                    const std::string body = reportBody(email, c * 1000 + i, o.settings.scrambleKey);
+                    const std::string body = postedReport(email, "geheim12", c * 1000 + i, o.settings.scrambleKey, kPostedMachine);
                     const auto a = Clock::now();
                     auto res = client.Post("/r0005.asp", body, "application/x-www-form-urlencoded");
                     latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());

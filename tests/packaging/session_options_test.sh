@@ -12,11 +12,9 @@ settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
 log=$work/log.txt
 fail() {
     echo "FAIL (session options): $*"
-    [ -f "$log" ] && { echo "--- program output ---"; grep -v "wx assertion" "$log" | tail -30; }
+    show_log 30
     exit 1
 }
-logged() { grep -q -- "kruglauf: $1\$" "$log"; }
-find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
 
 # run_until_title ARGS...: starts the program and waits for its title screen and window.
 run_until_title() {
@@ -25,14 +23,6 @@ run_until_title() {
     pid=$!
     wait_until 20 logged "stage title" || fail "no title screen within 20 s ($*)"
     wait_until 10 find_window || fail "no visible window ($*)"
-}
-close_program() {
-    "$xclose" "$wid" || fail "could not send the close request"
-    wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
-    wait "$pid"
-    local status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after closing"
 }
 # not_stored NAME: the settings file, if any, has no value NAME.
 not_stored() { [ ! -f "$settings_file" ] || ! grep -q "\"$1\"" "$settings_file"; }

@@ -5,8 +5,7 @@
 #include <set>
 
 #include "ServerFixture.h"
-#include "engine/CounterWords.h"
-#include "net/ScoreReport.h"
+#include "PostedReport.h"
 
 namespace {
 class ConcurrencyTest : public ::testing::TestWithParam<Backend> {
@@ -18,19 +17,6 @@ protected:
         server_ = std::make_unique<RunningServer>(testOptions(db_.target));
         std::string error;
         ASSERT_TRUE(server_->start(error)) << error;
-    }
-
-    std::string report(const std::string& email, int32_t score)
-    {
-        ScoreReport r;
-        r.loginName = email;
-        r.password = "geheim12";
-        r.gameId = 28;
-        r.score = score;
-        r.counterWord = counter_words::Encode(score);
-        r.counterCheck = counter_words::CheckOf(r.counterWord);
-        return BuildReportForm(r, MachineFacts{}, "12345678-1234-5678-0123-456789ABCDEF",
-                               testOptions("").settings.scrambleKey);
     }
 
     TestDatabase db_;
@@ -56,7 +42,8 @@ TEST_P(ConcurrencyTest, ManyClientsRegisteringAtOnceLoseAndDoubleNothing)
             httplib::Client client("127.0.0.1", server_->port());
             for (int i = 0; i < kEach; ++i) {
                 // Distinct scores per client, so that every stored row can be told apart.
-                auto res = client.Post("/r0005.asp", report("p" + std::to_string(c) + "@example.org", c * 1000 + i),
+                auto res = client.Post("/r0005.asp", postedReport("p" + std::to_string(c) + "@example.org", "geheim12", c * 1000 + i,
+                                                                    testOptions("").settings.scrambleKey),
                                        "application/x-www-form-urlencoded");
                 (res && res->body == "0\r\n1\r\n" ? registered : other)++;
             }
@@ -139,16 +126,9 @@ TEST(ConcurrencyPostgres, TwoServersShareOneDatabase)
         clients.emplace_back([&, c] {
             httplib::Client client("127.0.0.1", (c % 2 ? a : b).port());
             for (int i = 0; i < 6; ++i) {
-                ScoreReport r;
-                r.loginName = "anna@example.org";
-                r.password = "geheim12";
-                r.gameId = 28;
-                r.score = c * 100 + i;
-                r.counterWord = counter_words::Encode(r.score);
-                r.counterCheck = counter_words::CheckOf(r.counterWord);
                 auto res = client.Post("/r0005.asp",
-                                       BuildReportForm(r, MachineFacts{}, "12345678-1234-5678-0123-456789ABCDEF",
-                                                       testOptions("").settings.scrambleKey),
+                                       postedReport("anna@example.org", "geheim12", c * 100 + i,
+                                                    testOptions("").settings.scrambleKey),
                                        "application/x-www-form-urlencoded");
                 if (res && res->body == "0\r\n1\r\n") ++registered;
             }

@@ -5,8 +5,7 @@
 #include <atomic>
 
 #include "ServerFixture.h"
-#include "engine/CounterWords.h"
-#include "net/ScoreReport.h"
+#include "PostedReport.h"
 #include "server/Text.h"
 
 namespace {
@@ -40,17 +39,8 @@ protected:
     // A report as the program posts it.
     std::string postScore(const std::string& email, const std::string& password, int32_t score)
     {
-        ScoreReport r;
-        r.loginName = email;
-        r.password = password;
-        r.gameId = 28;
-        r.score = score;
-        r.counterWord = counter_words::Encode(score);
-        r.counterCheck = counter_words::CheckOf(r.counterWord);
-        MachineFacts m;
-        m.description = "CPU INTEL PENTIUM Ver 6.1 Build 0";
         auto res = web().Post("/r0005.asp",
-                              BuildReportForm(r, m, "12345678-1234-5678-0123-456789ABCDEF", testOptions("").settings.scrambleKey),
+                              postedReport(email, password, score, testOptions("").settings.scrambleKey, kPostedMachine),
                               "application/x-www-form-urlencoded");
         return res ? res->body : "";
     }

@@ -35,3 +35,28 @@ stop_sandbox() {
     chmod -R u+w "$work" 2>/dev/null
     rm -rf "$work"
 }
+
+# The helpers below expect the script to set $log (the program's output), $xclose (the close-request
+# tool) and its own fail().
+
+# logged WHAT: the debug trace has the line "kruglauf: WHAT".
+logged() { grep -q -- "kruglauf: $1\$" "$log"; }
+# find_window: sets $wid to the program's visible main window.
+find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
+
+# show_log LINES: the last LINES of the program's output, without the library's assertion chatter.
+show_log() {
+    [ -f "$log" ] || return 0
+    echo "--- program output ---"
+    grep -v "wx assertion" "$log" | tail -"$1"
+}
+
+# close_program: asks the window ($wid) to close and expects the program ($pid) to end cleanly.
+close_program() {
+    "$xclose" "$wid" || fail "could not send the close request"
+    wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status after closing"
+}

@@ -1,0 +1,27 @@
+// A score report form as the program posts it, shared by the server's tests and its benchmark.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/CounterWords.h"
+#include "net/ScoreForm.h"
+#include "net/ScoreReport.h"
+
+// The form body of a valid report of `score` for the member `email`, scrambled with `key`.
+inline std::string postedReport(const std::string& email, const std::string& password, int32_t score,
+                                const ScrambleKey& key, const std::string& machine = "")
+{
+    ScoreReport r;
+    r.loginName = email;
+    r.password = password;
+    r.gameId = 28;
+    r.score = score;
+    r.counterWord = counter_words::Encode(score);
+    r.counterCheck = counter_words::CheckOf(r.counterWord);
+    MachineFacts m;
+    m.description = machine;
+    return BuildReportForm(r, m, "12345678-1234-5678-0123-456789ABCDEF", key);
+}
+
+// The machine line the program sends on a typical player's computer.
+inline const std::string kPostedMachine = "CPU INTEL PENTIUM Ver 6.1 Build 0";
