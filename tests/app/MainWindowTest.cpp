@@ -48,8 +48,9 @@ protected:
         ws.desktopWidth = 1280;
         ws.desktopHeight = 1024;
     }
-    // The window object as start-up builds it: 420 x 300 picture, the seven-button column.
-    void build()
+    // The window object as start-up builds it: 420 x 300 picture, the seven-button column, opened
+    // at `zoom`.
+    void build(int zoom = 1)
     {
         PlatformServices p;
         p.window = &ws;
@@ -61,6 +62,7 @@ protected:
         const int heights[] = {38, 49, 48, 38, 38, 59, 28};
         const uint16_t ids[] = {40002, 40030, 40007, 40010, 40009, 40031, 0};
         for (int i = 0; i < 7; ++i) bar.addButton(new CommandButton("[b]", ids[i]), heights[i]);
+        if (zoom != 1) window->setZoom(zoom);
         ASSERT_TRUE(window->createWindow());
         services->window = window.get();
         window->present();
@@ -190,20 +192,7 @@ TEST_F(MainWindowTest, FullScreenCentresPictureAndButtonsAndComesBack)
 TEST_F(MainWindowTest, ZoomScalesTheWholeClient)
 {
     // Opened at 3x: client, picture, every button edge and the fonts three times their size.
-    window.reset();
-    PlatformServices p;
-    p.window = &ws;
-    services = std::make_unique<SystemServices>(p);
-    window = std::make_unique<MainWindow>(*services, &ws, "Kruglauf");
-    window->setScreenSize(420, 300);
-    ButtonBar& bar = window->buttonBar();
-    bar.layoutFrom(422, 2, 130);
-    bar.addButton(new CommandButton("[a]", 40002), 38);
-    bar.addButton(new CommandButton("[b]", 40030), 49);
-    window->setZoom(3);
-    ASSERT_TRUE(window->createWindow());
-    services->window = window.get();
-    window->present();
+    build(3);
     int w = 0, h = 0;
     ws.clientSize(w, h);
     EXPECT_EQ(w, 1656);

@@ -103,9 +103,7 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.stored >= 0) storeDword("zoom", uint32_t(c.stored));
         session.zoom = c.sessionZoom;
         startOn(c.workWidth, c.workHeight);
@@ -325,9 +323,7 @@ TEST_F(PauseTest, BackgroundPausesUnlessSwitchedOff)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.switchedOff) storeDword("autoPause", 0);
         startPlaying();
         const bool minimize = c.minimize;
@@ -341,9 +337,7 @@ TEST_F(PauseTest, BackgroundPausesUnlessSwitchedOff)
         EXPECT_EQ(shell->isPaused(), c.paused);
     }
     // Focus moving to one of the program's own dialogs is no reason to pause.
-    TearDown();
-    ws = NullWindowSystem();
-    settingsStore.values.clear();
+    startAfresh();
     startPlaying();
     ws.post([](WindowEvents& e) { e.onDeactivate(false); });
     shell->runPass();

@@ -164,6 +164,24 @@ protected:
         services.reset();
     }
 
+    // Starts a case of a table over: no shell, a fresh window system, nothing stored.
+    void startAfresh()
+    {
+        TearDown();
+        SetUp();
+        ws = NullWindowSystem();
+        settingsStore.values.clear();
+    }
+    // A setting the session must leave as it was stored before it (`stored` -1: absent).
+    void expectStoredAsBefore(const std::string& name, int stored)
+    {
+        if (stored < 0) {
+            EXPECT_FALSE(settingsStore.read(name).has_value()) << name;
+        } else {
+            EXPECT_EQ(readDword(name), uint32_t(stored)) << name;
+        }
+    }
+
     void storeDword(const std::string& name, uint32_t v)
     {
         std::string bytes(4, '\0');

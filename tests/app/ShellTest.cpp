@@ -92,10 +92,7 @@ TEST_F(ShellTest, StoredLanguageChoosesTheTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        TearDown();
-        SetUp();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.stored >= 0) storeDword("language", uint32_t(c.stored));
         start();
         EXPECT_EQ(ws.menu[0].text, c.firstMenu);
@@ -117,20 +114,13 @@ TEST_F(ShellTest, CommandLineLanguageHoldsForTheSessionWithoutBeingStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        TearDown();
-        SetUp();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.stored >= 0) storeDword("language", uint32_t(c.stored));
         session.language = c.chosen;
         start();
         EXPECT_EQ(ws.menu[0].text, c.firstMenu);
         shell->shutDown();
-        if (c.stored < 0) {
-            EXPECT_FALSE(settingsStore.read("language").has_value());
-        } else {
-            EXPECT_EQ(readDword("language"), uint32_t(c.stored));
-        }
+        expectStoredAsBefore("language", c.stored);
     }
 }
 
@@ -150,10 +140,7 @@ TEST_F(ShellTest, CommandLineFullScreenHoldsForTheSessionWithoutBeingStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.chosen);
-        TearDown();
-        SetUp();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.stored >= 0) storeDword("fullScreen", uint32_t(c.stored));
         session.fullScreen = c.chosen;
         start();
@@ -162,11 +149,7 @@ TEST_F(ShellTest, CommandLineFullScreenHoldsForTheSessionWithoutBeingStored)
         EXPECT_EQ(window().fullScreenActive(), c.fullScreen);
         EXPECT_EQ(ws.fullScreen, c.fullScreen);
         shell->shutDown();
-        if (c.stored < 0) {
-            EXPECT_FALSE(settingsStore.read("fullScreen").has_value());
-        } else {
-            EXPECT_EQ(readDword("fullScreen"), uint32_t(c.stored));
-        }
+        expectStoredAsBefore("fullScreen", c.stored);
     }
 }
 
@@ -201,21 +184,14 @@ TEST_F(ShellTest, CommandLineZoomHoldsForTheSessionWithoutBeingStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.chosen);
-        TearDown();
-        SetUp();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.stored >= 0) storeDword("zoom", uint32_t(c.stored));
         session.zoom = c.chosen;
         start();
         shell->runPass();
         EXPECT_EQ(window().zoom(), c.zoom);
         shell->shutDown();
-        if (c.stored < 0) {
-            EXPECT_FALSE(settingsStore.read("zoom").has_value());
-        } else {
-            EXPECT_EQ(readDword("zoom"), uint32_t(c.stored));
-        }
+        expectStoredAsBefore("zoom", c.stored);
     }
 }
 
@@ -245,10 +221,7 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
     const Case cases[] = {{0, 0, 0}, {1000, 500, 1500}, {0xFFFFFF00u, 0x200, 0x100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        TearDown();
-        SetUp();
-        ws = NullWindowSystem();
-        settingsStore.values.clear();
+        startAfresh();
         if (c.stored) storeDword("time", c.stored);
         start();
         EXPECT_EQ(app().storedPlayTime, c.stored);
