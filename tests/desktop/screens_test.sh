@@ -16,6 +16,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 require_x xdotool xwininfo import compare convert
 start_sandbox
 settings_file=$XDG_CONFIG_HOME/brewco/Kruglauf
+# Seconds to wait for a reaction. The waits poll, so this costs nothing when the program is quick;
+# under the sanitizers with full malloc stacks a zoom change rebuilds the window in about 10 s.
+patience=45
 log=""
 run=0
 
@@ -76,7 +79,7 @@ expected_at() {
 # expect_picture NAME ZOOM X Y: the picture at (X, Y) equals the headless frame at that zoom.
 expect_picture() {
     expected_at "$2"
-    wait_until 5 shows_expected "$1" "expected-$2" shot "$1" $((420 * $2)) $((300 * $2)) "$3" "$4" ||
+    wait_until $patience shows_expected "$1" "expected-$2" shot "$1" $((420 * $2)) $((300 * $2)) "$3" "$4" ||
         fail "$(differing "$1" "expected-$2") pixels of the picture at ${2}x differ from the headless frame"
 }
 
@@ -104,13 +107,13 @@ zoom3_click)
     logged "window 1656x900" || fail "the stored zoom 3 did not give a 1656 x 900 client"
     expect_picture zoom3 3 "$win_x" "$client_y"
     xdotool mousemove $((win_x + 3 * 487)) $((client_y + 3 * 20)) click 1
-    wait_until 5 logged "command 40002" || fail "the first button at 3x gave no command"
-    wait_until 5 logged "information" || fail "the first button at 3x did not open the information"
+    wait_until $patience logged "command 40002" || fail "the first button at 3x gave no command"
+    wait_until $patience logged "information" || fail "the first button at 3x did not open the information"
     sleep 0.7
     xdotool mousemove $((win_x + 40)) $((client_y + 20))
     sleep 0.2
     xdotool key Return
-    wait_until 5 logged "dialog closed" || fail "Return did not close the information"
+    wait_until $patience logged "dialog closed" || fail "Return did not close the information"
     close_program
     ;;
 desktop_scale)
@@ -130,7 +133,7 @@ full_screen_fit)
     start_program 1
     xdotool key F11
     wide() { [ "$(window_width)" -ge 1920 ]; }
-    wait_until 5 wide || fail "F11 did not spread the window over the screen"
+    wait_until $patience wide || fail "F11 did not spread the window over the screen"
     sleep 0.5
     info=$(xwininfo -id "$wid")
     full_w=$(awk '/Width:/ {print $2}' <<<"$info")
@@ -143,10 +146,10 @@ full_screen_fit)
     # The button column came along: its first button, at 3x, still runs its command.
     xdotool mousemove $((full_left + (full_w - 3 * 552) / 2 + 3 * 487)) \
         $((full_top + menu_h + (full_h - menu_h - 900) / 2 + 3 * 20)) click 1
-    wait_until 5 logged "command 40002" || fail "the first button in full screen gave no command"
+    wait_until $patience logged "command 40002" || fail "the first button in full screen gave no command"
     sleep 0.7
     xdotool key Return
-    wait_until 5 logged "dialog closed" || fail "Return did not close the information"
+    wait_until $patience logged "dialog closed" || fail "Return did not close the information"
     close_program
     ;;
 settings_survive)
@@ -154,9 +157,9 @@ settings_survive)
     start_program 1
     [ "$win_w" -eq 552 ] || fail "window width $win_w at 1024 x 768, expected 552"
     xdotool key ctrl+plus
-    wait_until 5 logged "zoom 2" || fail "Ctrl++ did not zoom to 2x"
+    wait_until $patience logged "zoom 2" || fail "Ctrl++ did not zoom to 2x"
     widened() { [ "$(window_width)" -eq 1104 ]; }
-    wait_until 5 widened || fail "the window did not grow to 1104 after Ctrl++"
+    wait_until $patience widened || fail "the window did not grow to 1104 after Ctrl++"
     close_program
     [ "$(stored zoom)" = 2 ] || fail "the zoom was not stored (zoom '$(stored zoom)')"
     start_program 2
@@ -164,7 +167,7 @@ settings_survive)
     # Full screen is remembered too.
     xdotool key F11
     full() { [ "$(window_width)" -ge 1024 ]; }
-    wait_until 5 full || fail "F11 did not go full screen"
+    wait_until $patience full || fail "F11 did not go full screen"
     close_program
     [ "$(stored fullScreen)" = 1 ] || fail "full screen was not stored (fullScreen '$(stored fullScreen)')"
     run=$((run + 1))
@@ -173,17 +176,17 @@ settings_survive)
     pid=$!
     wait_until 20 logged "stage title" || fail "no title screen within 20 s"
     wait_until 10 find_window || fail "no visible window named Kruglauf"
-    wait_until 5 full || fail "the next start did not open in full screen"
+    wait_until $patience full || fail "the next start did not open in full screen"
     close_program
     ;;
 pause)
     start_program 1
     xdotool key space
-    wait_until 5 logged "stage play" || fail "SPACE did not start the game"
+    wait_until $patience logged "stage play" || fail "SPACE did not start the game"
     sleep 1
     shot playing 420 300 "$win_x" "$client_y"
     xdotool key p
-    wait_until 5 bash -c "grep -q '^kruglauf: paused ' '$log'" || fail "P did not pause"
+    wait_until $patience bash -c "grep -q '^kruglauf: paused ' '$log'" || fail "P did not pause"
     sleep 0.3
     shot paused-1 420 300 "$win_x" "$client_y"
     sleep 1.5
@@ -194,13 +197,13 @@ pause)
     [ "$n" -gt 5000 ] || fail "no pause sign over the picture ($n pixels differ)"
     keep_shot paused-1 pause-1x.png
     xdotool key p
-    wait_until 5 bash -c "grep -q '^kruglauf: resumed ' '$log'" || fail "P again did not resume"
+    wait_until $patience bash -c "grep -q '^kruglauf: resumed ' '$log'" || fail "P again did not resume"
     [ "$(state_after paused)" = "$(state_after resumed)" ] ||
         fail "the game moved while paused: '$(state_after paused)' then '$(state_after resumed)'"
     sleep 1
     # Taken away (unmapped, as minimizing does) while playing: the game pauses by itself.
     xdotool windowunmap "$wid"
-    wait_until 5 bash -c "[ \$(grep -c '^kruglauf: paused ' '$log') -eq 2 ]" || fail "the hidden window did not pause"
+    wait_until $patience bash -c "[ \$(grep -c '^kruglauf: paused ' '$log') -eq 2 ]" || fail "the hidden window did not pause"
     sleep 1.5
     xdotool windowmap "$wid"
     sleep 0.5
@@ -209,7 +212,7 @@ pause)
     grep -q '^kruglauf: resumed .*' <(grep '^kruglauf: resumed ' "$log" | sed -n 2p) &&
         fail "coming back resumed by itself"
     xdotool key p
-    wait_until 5 bash -c "[ \$(grep -c '^kruglauf: resumed ' '$log') -eq 2 ]" || fail "P did not resume after the hide"
+    wait_until $patience bash -c "[ \$(grep -c '^kruglauf: resumed ' '$log') -eq 2 ]" || fail "P did not resume after the hide"
     [ "$(state_after paused)" = "$(state_after resumed)" ] ||
         fail "the game moved while hidden: '$(state_after paused)' then '$(state_after resumed)'"
     close_program
