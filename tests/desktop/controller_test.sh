@@ -19,13 +19,10 @@ log=$work/log.txt
 
 fail() {
     echo "FAIL (controller): $*"
-    echo "--- program output ---"
-    grep -v "wx assertion" "$log" | tail -40
+    show_log 40
     exit 1
 }
-logged() { grep -q -- "kruglauf: $1\$" "$log"; }
 count() { grep -c -- "kruglauf: $1\$" "$log"; }
-find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
 
 # One line to the virtual controller; the program reads it at its next main-loop pass.
 pad() { timeout 5 bash -c 'echo "$1" >"$2"' _ "$*" "$fifo" || fail "the program did not take \"$*\""; }
@@ -45,12 +42,7 @@ differing() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 | awk 
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
 LD_PRELOAD=$pad_library KRUGLAUF_TEST_PAD_FIFO=$fifo "$program" >"$log" 2>&1 &
 pid=$!
-wait_until 20 logged "stage title" || fail "no title screen within 20 s"
-wait_until 10 find_window || fail "no visible window named Kruglauf"
-info=$(xwininfo -id "$wid")
-win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+await_window
 client_y=$((win_y + win_h - 300))
 xdotool mousemove 1000 700
 
@@ -110,10 +102,5 @@ wait_until 10 bash -c "[ \$(grep -c 'kruglauf: stage title\$' '$log') -ge 2 ]" |
 press start
 wait_until 5 bash -c "[ \$(grep -c 'kruglauf: stage play\$' '$log') -ge 2 ]" || fail "Start did not start the second game"
 
-"$xclose" "$wid" || fail "could not send the close request"
-wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after closing"
+close_program
 echo "PASS (controller)"

@@ -22,41 +22,17 @@ run=0
 
 fail() {
     echo "FAIL ($scenario): $*"
-    [ -n "$log" ] && { echo "--- program output ---"; grep -v "wx assertion" "$log" | tail -40; }
+    show_log 40
     exit 1
 }
 
-logged() { grep -q -- "kruglauf: $1\$" "$log"; }
-find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
-
 start_program() {
-    run=$((run + 1))
-    log=$work/log-$run.txt
-    "$program" >"$log" 2>&1 &
-    pid=$!
-    wait_until 20 logged "stage title" || fail "no title screen within 20 s"
-    wait_until 10 find_window || fail "no visible window named Kruglauf"
-    # The window geometry: the menu bar sits above the 552 x 300 client area.
-    local info
-    info=$(xwininfo -id "$wid")
-    win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    win_w=$(awk '/Width:/ {print $2}' <<<"$info")
-    win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+    launch_program
+    # The menu bar sits above the 552 x 300 client area.
     client_y=$((win_y + win_h - 300))
     menu_h=$((win_h - 300))
     xdotool mousemove 1000 700  # keep the pointer off menu and buttons for the screenshots
     sleep 0.5                   # a few frames after the first title frame
-}
-
-# Closes the window as the close box does and waits for a clean exit.
-close_program() {
-    "$xclose" "$wid" || fail "could not send the close request"
-    wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
-    wait "$pid"
-    local status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after closing"
 }
 
 # shot NAME WIDTH HEIGHT X Y: a part of the screen as a PNG in the work directory.
@@ -76,11 +52,9 @@ write_time() {
 }
 stored_time() { awk '$1 == "dword" && $2 == "\"time\"" {print $3}' "$settings_file"; }
 
-# Plays one game to its end by serving glasses nobody catches, so that a whole stretch of play
-# time is counted (a running stretch is not); back on the title screen afterwards.
-play_to_the_end() {
-    local titles deadline
-    titles=$(grep -c 'kruglauf: stage title$' "$log")
+# serve_until_over: starts a game with SPACE and serves glasses nobody catches until it is over.
+serve_until_over() {
+    local deadline
     xdotool key space
     wait_until 5 logged "stage play" || fail "SPACE did not start the game"
     deadline=$(( $(date +%s) + 45 ))
@@ -89,6 +63,14 @@ play_to_the_end() {
         xdotool key space
         sleep 0.4
     done
+}
+
+# Plays one game to its end by serving glasses nobody catches, so that a whole stretch of play
+# time is counted (a running stretch is not); back on the title screen afterwards.
+play_to_the_end() {
+    local titles
+    titles=$(grep -c 'kruglauf: stage title$' "$log")
+    serve_until_over
     grep -q '^kruglauf: question' "$log" && fail "a score question (the glasses were caught)"
     wait_until 10 bash -c "[ \$(grep -c 'kruglauf: stage title\$' '$log') -gt $titles ]" ||
         fail "no title screen after the game"
@@ -239,14 +221,7 @@ settings_round_trip)
     buttons english-first
     # Play one game to its end by serving glasses nobody catches, so that a stretch of play time
     # is counted; a score question at the end is answered No (Tab to the No button).
-    xdotool key space
-    wait_until 5 logged "stage play" || fail "SPACE did not start the game"
-    deadline=$(( $(date +%s) + 45 ))
-    while ! logged "stage over"; do
-        [ "$(date +%s)" -lt $deadline ] || fail "the game did not end within 45 s"
-        xdotool key space
-        sleep 0.4
-    done
+    serve_until_over
     if wait_until 3 bash -c "grep -q '^kruglauf: question' '$log'"; then
         # The dialog opens at the client area's origin; without a window manager the keyboard
         # follows the pointer.

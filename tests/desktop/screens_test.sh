@@ -24,43 +24,21 @@ run=0
 
 fail() {
     echo "FAIL ($scenario): $*"
-    [ -n "$log" ] && { echo "--- program output ---"; grep -v "wx assertion" "$log" | tail -40; }
+    show_log 40
     exit 1
 }
 
-logged() { grep -q -- "kruglauf: $1\$" "$log"; }
-find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
 window_width() { xwininfo -id "$wid" | awk '/Width:/ {print $2}'; }
 
 # start_program ZOOM [ARGS...]: the client is 552 x 300 times ZOOM device pixels under the menu bar.
 start_program() {
     zoom=$1
     shift
-    run=$((run + 1))
-    log=$work/log-$run.txt
-    "$program" "$@" >"$log" 2>&1 &
-    pid=$!
-    wait_until 20 logged "stage title" || fail "no title screen within 20 s"
-    wait_until 10 find_window || fail "no visible window named Kruglauf"
-    local info
-    info=$(xwininfo -id "$wid")
-    win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    win_w=$(awk '/Width:/ {print $2}' <<<"$info")
-    win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+    launch_program "$@"
     client_y=$((win_y + win_h - 300 * zoom))
     menu_h=$((win_h - 300 * zoom))
     xdotool mousemove 0 0  # the pointer off menu and buttons for the screenshots
     sleep 0.5
-}
-
-close_program() {
-    "$xclose" "$wid" || fail "could not send the close request"
-    wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
-    wait "$pid"
-    local status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after closing"
 }
 
 shot() { import -window root -crop "$2x$3+$4+$5" +repage "$work/$1.png" || fail "screenshot $1 failed"; }

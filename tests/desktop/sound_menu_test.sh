@@ -22,25 +22,12 @@ MUSIC_ON=0 MUSIC_OFF=1 EFFECTS_ON=2 EFFECTS_OFF=3 EFFECTS_VOLUME=5 MUTE=6
 
 fail() {
     echo "FAIL (sound menu): $*"
-    [ -n "$log" ] && { echo "--- program output ---"; grep -v "wx assertion" "$log" | tail -30; }
+    show_log 30
     exit 1
 }
-logged() { grep -q -- "kruglauf: $1\$" "$log"; }
-find_window() { wid=$(xdotool search --onlyvisible --name '^Kruglauf$' | head -1); [ -n "$wid" ]; }
 
 start_program() {
-    run=$((run + 1))
-    log=$work/log-$run.txt
-    "$program" >"$log" 2>&1 &
-    pid=$!
-    wait_until 20 logged "stage title" || fail "no title screen within 20 s"
-    wait_until 10 find_window || fail "no visible window named Kruglauf"
-    local info
-    info=$(xwininfo -id "$wid")
-    win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    win_w=$(awk '/Width:/ {print $2}' <<<"$info")
-    win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+    launch_program
     menu_h=$((win_h - 300))
     xdotool mousemove 1000 700
     sleep 0.5
@@ -54,15 +41,6 @@ start_program() {
                       BEGIN { start = -1 }' | sed -n 4p)
     [ -n "$caption" ] || fail "the settings menu's caption was not found in the menu bar"
     read -r cap_x0 cap_x1 <<<"$caption"
-}
-
-close_program() {
-    "$xclose" "$wid" || fail "could not send the close request"
-    wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
-    wait "$pid"
-    local status=$?
-    pid=""
-    [ "$status" -eq 0 ] || fail "exit status $status after closing"
 }
 
 # The column of check boxes below the settings caption, as a PNG named $1.

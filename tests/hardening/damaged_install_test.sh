@@ -132,12 +132,7 @@ program_gone && fail "the program ended during play"
 others=$(other_windows)
 [ -z "$others" ] || fail "unexpected windows during play: $others"
 
-"$xclose" "$wid" || fail "could not send the close request"
-wait_until 10 program_gone || fail "the program did not end within 10 s of the close request"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after closing"
+close_program
 
 # Nothing but the debug trace on the terminal: no library chatter, no assertion, no warning.
 unexpected=$(grep -v '^kruglauf: ' "$log"; grep '^kruglauf: wx assertion' "$log")

@@ -60,3 +60,30 @@ close_program() {
     pid=""
     [ "$status" -eq 0 ] || fail "exit status $status after closing"
 }
+
+# window_geometry: the window's ($wid) place and size on the screen in win_x, win_y, win_w, win_h.
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$wid")
+    win_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    win_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    win_w=$(awk '/Width:/ {print $2}' <<<"$info")
+    win_h=$(awk '/Height:/ {print $2}' <<<"$info")
+}
+
+# await_window: waits for the title screen and the window, then reads the window's geometry.
+await_window() {
+    wait_until 20 logged "stage title" || fail "no title screen within 20 s"
+    wait_until 10 find_window || fail "no visible window named Kruglauf"
+    window_geometry
+}
+
+# launch_program ARGS...: starts $program with ARGS, its output in a fresh $log ($work/log-N.txt,
+# N counted in $run), and waits for its window as await_window does.
+launch_program() {
+    run=$((${run:-0} + 1))
+    log=$work/log-$run.txt
+    "$program" "$@" >"$log" 2>&1 &
+    pid=$!
+    await_window
+}
