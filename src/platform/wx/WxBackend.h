@@ -2,6 +2,7 @@
 #pragma once
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/dc.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -86,7 +87,10 @@ private:
     WxKeySource& keys_;
 };
 
-class Canvas;
+// The child window that paints the picture of `owner` (WxCanvas.cpp).
+wxWindow* createCanvas(wxWindow* parent, WxWindowSystem& owner);
+// Windows MK_ flags of a mouse event.
+unsigned mouseKeyFlags(const wxMouseEvent& e);
 
 class WxWindowSystem : public WindowSystem {
 public:
@@ -140,7 +144,7 @@ private:
 
     wxGUIEventLoop* loop_ = nullptr;
     wxFrame* frame_ = nullptr;
-    Canvas* canvas_ = nullptr;
+    wxWindow* canvas_ = nullptr;
     WindowEvents* events_ = nullptr;
     WxKeySource* keys_ = nullptr;
     PictureSurface surface_;
@@ -171,6 +175,8 @@ private:
         int basePointSize;
     };
     void applyButtonTexts();
+    // The face colour behind the buttons, painted by the frame.
+    void paintButtonBackdrop(wxDC& dc) const;
     int buttonPadding(wxButton* like);
     // Breaks lines at spaces, or after every `breakAfter` character other than a space.
     static wxString wrapToWidth(wxWindow* w, const wxString& text, int width, wxChar breakAfter);
