@@ -64,6 +64,7 @@ ConnectionPool::Lease ConnectionPool::lease()
 
 void ConnectionPool::giveBack(std::unique_ptr<DbConnection> c)
 {
+    if (!c->reusable()) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (idle_.size() < keep_) idle_.push_back(std::move(c));
 }
@@ -71,16 +72,25 @@ void ConnectionPool::giveBack(std::unique_ptr<DbConnection> c)
 void inWriteTransaction(ConnectionPool& pool, const std::function<void(DbConnection&)>& work)
 {
     constexpr int kAttempts = 5;
+    bool reopened = false;
     for (int attempt = 1;; ++attempt) {
         auto c = pool.lease();
+        bool committing = false;
         try {
             c->beginWrite();
             work(*c);
+            committing = true;
             c->commit();
             return;
         } catch (const DbError& e) {
+            if (e.connectionLost()) {
+                c.discard();
+                if (committing || reopened) throw;
+                reopened = true;
+                continue;
+            }
             c->rollback();
-            if (!e.busy() || attempt == kAttempts) throw;
+            if (!e.busy() || attempt >= kAttempts) throw;
         } catch (...) {
             c->rollback();
             throw;

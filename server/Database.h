@@ -30,14 +30,20 @@ struct DbResult {
 };
 
 // A failed statement or connection; `busy` when it is worth retrying (lock contention,
-// serialization failure).
+// serialization failure); `lost` when the connection to the database broke (the statement's fate
+// may be unknown).
 class DbError : public std::runtime_error {
 public:
-    DbError(const std::string& what, bool busy = false) : std::runtime_error(what), busy_(busy) {}
+    DbError(const std::string& what, bool busy = false, bool lost = false)
+        : std::runtime_error(what), busy_(busy), lost_(lost)
+    {
+    }
     bool busy() const { return busy_; }
+    bool connectionLost() const { return lost_; }
 
 private:
     bool busy_;
+    bool lost_;
 };
 
 class DbConnection {
@@ -51,6 +57,8 @@ public:
     virtual void beginWrite() = 0;
     void commit() { exec("COMMIT"); }
     void rollback();
+    // Whether the pool may hand it out again: connected and outside a transaction.
+    virtual bool reusable() { return true; }
 };
 
 class Database {
@@ -105,5 +113,8 @@ private:
     std::vector<std::unique_ptr<DbConnection>> idle_;
 };
 
-// Runs `work` in a write transaction, retrying a few times when the database says it is busy.
+// Runs `work` in a write transaction, retrying a few times when the database says it is busy, and
+// once on a fresh connection when the connection broke before COMMIT was sent (the database then
+// rolled the transaction back). A connection lost during COMMIT is not retried: it may have
+// committed.
 void inWriteTransaction(ConnectionPool& pool, const std::function<void(DbConnection&)>& work);

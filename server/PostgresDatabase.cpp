@@ -1,5 +1,6 @@
 // PostgreSQL back end through libpq: text parameters and results, ?N placeholders turned into $N.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstring>
 
@@ -33,27 +34,81 @@ std::string withoutPassword(const std::string& conninfo)
     return out;
 }
 
+std::string trimmed(std::string message)
+{
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    return message;
+}
+
+// SQLSTATE class 08 (connection exception) and the server shutting down or still starting.
+bool connectionState(const char* state)
+{
+    return state && (std::strncmp(state, "08", 2) == 0 || std::strcmp(state, "57P01") == 0 ||
+                     std::strcmp(state, "57P02") == 0 || std::strcmp(state, "57P03") == 0);
+}
+
+// A statement that only reads: sent again on a fresh connection when the first one broke under it.
+bool onlyReads(std::string_view sql) { return sql.substr(0, 7) == "SELECT "; }
+
 class PostgresConnection : public DbConnection {
 public:
-    explicit PostgresConnection(const std::string& conninfo)
-    {
-        conn_ = PQconnectdb(conninfo.c_str());
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
-            PQfinish(conn_);
-            conn_ = nullptr;
-            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-            throw DbError("cannot connect to PostgreSQL: " + message);
-        }
-        exec("SET client_min_messages TO warning");
-    }
+    explicit PostgresConnection(const std::string& conninfo) : conninfo_(conninfo) { open(); }
     ~PostgresConnection() override { PQfinish(conn_); }
 
     Dialect dialect() const override { return Dialect::Postgres; }
 
     void beginWrite() override { exec("BEGIN"); }
 
+    bool reusable() override { return conn_ && PQstatus(conn_) == CONNECTION_OK && !transactionOpen_; }
+
     DbResult exec(std::string_view sql, const std::vector<DbValue>& params = {}) override
+    {
+        const bool inTransaction = transactionOpen_;
+        if (inTransaction) {
+            if (PQstatus(conn_) != CONNECTION_OK)
+                throw DbError("postgresql: the connection broke inside a transaction", false, true);
+        } else if (!idleAndAlive()) {
+            // Replaced before anything is sent on it, so nothing can have happened twice.
+            reopen();
+        }
+        try {
+            return run(sql, params);
+        } catch (const DbError& e) {
+            if (!e.connectionLost() || inTransaction || !onlyReads(sql)) throw;
+        }
+        reopen();
+        return run(sql, params);
+    }
+
+private:
+    void open()
+    {
+        conn_ = PQconnectdb(conninfo_.c_str());
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            std::string message = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw DbError("cannot connect to PostgreSQL: " + trimmed(message), false, true);
+        }
+        run("SET client_min_messages TO warning", {});
+    }
+    void reopen()
+    {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        transactionOpen_ = false;
+        open();
+    }
+    // Between statements an idle connection has nothing to say: anything readable on its socket is
+    // the server ending it (a shutdown, a restart, an idle timeout) or the socket closed.
+    bool idleAndAlive() const
+    {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        return p.fd >= 0 && ::poll(&p, 1, 0) == 0;
+    }
+
+    DbResult run(std::string_view sql, const std::vector<DbValue>& params)
     {
         std::vector<std::string> texts(params.size());
         std::vector<const char*> values(params.size(), nullptr);
@@ -74,14 +129,17 @@ public:
             PGresult* r;
             ~Clear() { PQclear(r); }
         } clear{res};
+        if (PQstatus(conn_) == CONNECTION_OK) {
+            const PGTransactionStatusType t = PQtransactionStatus(conn_);
+            transactionOpen_ = t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+        }
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
             // 40001 serialization failure, 40P01 deadlock: worth another attempt.
             const bool busy = state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0);
-            std::string message = PQerrorMessage(conn_);
-            while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-            throw DbError("postgresql: " + message, busy);
+            const bool lost = PQstatus(conn_) != CONNECTION_OK || connectionState(state);
+            throw DbError("postgresql: " + trimmed(PQerrorMessage(conn_)), busy, lost);
         }
         DbResult result;
         const int rows = PQntuples(res), cols = PQnfields(res);
@@ -102,8 +160,9 @@ public:
         return result;
     }
 
-private:
+    std::string conninfo_;
     PGconn* conn_ = nullptr;
+    bool transactionOpen_ = false;  // as last known, kept when the connection breaks
 };
 
 class PostgresDatabase : public Database {

@@ -20,7 +20,9 @@ public:
         }
         sqlite3_busy_timeout(db_, 5000);
         exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
+        // An acknowledged registration must survive a power failure: WAL with NORMAL syncs only at
+        // checkpoints, FULL at every commit.
+        exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");
     }
     ~SqliteConnection() override { sqlite3_close(db_); }

@@ -180,13 +180,28 @@ void Store::setPasswordHash(int64_t memberId, const std::string& passwordHash)
 
 int64_t Store::addScore(const ScoreRecord& s)
 {
-    auto c = pool_.lease();
-    auto r = c->exec(
-        "INSERT INTO scores (member_id, score, computer_id, system, play_ms, total_play_ms, speed, checksum, file_size,"
-        " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id",
-        {s.memberId, int64_t{s.score}, s.computerId, s.system, int64_t{s.playTimeMs}, int64_t{s.totalPlayTimeMs},
-         int64_t{s.speed}, int64_t{s.checksum}, int64_t{s.fileSize}, s.createdAt});
-    return r.rows.at(0).integer(0);
+    // One game registered twice (a reply lost on the way, a cancelled wait sent again) is stored
+    // once: the member, the score, both play times and the computer name the same game. PostgreSQL
+    // holds a lock per member for the check; SQLite's write lock already serializes it.
+    int64_t id = 0;
+    const bool postgres = pool_.dialect() == Dialect::Postgres;
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        if (postgres) c.exec("SELECT pg_advisory_xact_lock(4711029, CAST(?1 % 2147483647 AS INTEGER))", {s.memberId});
+        auto same = c.exec("SELECT id FROM scores WHERE member_id = ?1 AND score = ?2 AND play_ms = ?3"
+                           " AND total_play_ms = ?4 AND computer_id = ?5 ORDER BY id LIMIT 1",
+                           {s.memberId, int64_t{s.score}, int64_t{s.playTimeMs}, int64_t{s.totalPlayTimeMs}, s.computerId});
+        if (!same.rows.empty()) {
+            id = same.rows[0].integer(0);
+            return;
+        }
+        auto r = c.exec("INSERT INTO scores (member_id, score, computer_id, system, play_ms, total_play_ms, speed,"
+                        " checksum, file_size, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id",
+                        {s.memberId, int64_t{s.score}, s.computerId, s.system, int64_t{s.playTimeMs},
+                         int64_t{s.totalPlayTimeMs}, int64_t{s.speed}, int64_t{s.checksum}, int64_t{s.fileSize},
+                         s.createdAt});
+        id = r.rows.at(0).integer(0);
+    });
+    return id;
 }
 
 std::vector<StandingRow> Store::standings(TimeRange range, size_t limit)

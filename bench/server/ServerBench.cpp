@@ -1,6 +1,7 @@
 // Score server throughput: registrations per second with N concurrent clients on SQLite and on
 // PostgreSQL beside the bound the password hash sets (usable cores / time of one hash), with the
-// median and 99th-percentile latency; standings page requests per second; one hash on its own.
+// median and 99th-percentile latency; standings page requests per second; one hash on its own;
+// a registration's commit on SQLite at the durable sync setting beside the cheaper one.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sched.h>
@@ -275,6 +276,29 @@ void standings(benchmark::State& state, Backend backend)
     state.counters["p99_ms"] = percentile(all, 0.99);
 }
 
+// One registration's commit on SQLite with each sync setting: FULL (the server's, an fsync of the
+// log per commit) beside NORMAL (synced only at checkpoints), on the same disk in the same run.
+void sqliteCommit(benchmark::State& state, const char* synchronous)
+{
+    BenchDatabase db;
+    std::string why;
+    if (!db.open(Backend::Sqlite, why)) return state.SkipWithError(why.c_str());
+    Store store(std::shared_ptr<Database>(openDatabase(db.target)), 1);
+    store.migrate();
+    int64_t member = 0;
+    store.addMember("c@example.org", "Committer", "x", 0, &member);
+    // The pool keeps its one connection, so the setting holds for every registration below.
+    store.pool().lease()->exec(std::string("PRAGMA synchronous=") + synchronous);
+    ScoreRecord r;
+    r.memberId = member;
+    r.computerId = "id";
+    for (auto _ : state) {
+        ++r.score;
+        store.addScore(r);
+    }
+    state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 void passwordVerify(benchmark::State& state)
 {
     initCrypto();
@@ -289,6 +313,8 @@ BENCHMARK_CAPTURE(registrations, sqlite, Backend::Sqlite)
     ->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(registrations, postgresql, Backend::Postgres)
     ->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sqliteCommit, full, "FULL")->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK_CAPTURE(sqliteCommit, normal, "NORMAL")->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK_CAPTURE(standings, sqlite, Backend::Sqlite)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(standings, postgresql, Backend::Postgres)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

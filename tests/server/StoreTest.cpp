@@ -120,6 +120,43 @@ TEST_P(StoreTest, StandingsTakeTheBestPerMemberAndBreakTiesByTime)
     EXPECT_EQ(store->scoreCount(anna), 2);
 }
 
+TEST_P(StoreTest, AGameRegisteredTwiceIsStoredOnce)
+{
+    const int64_t anna = member("anna"), bob = member("bob");
+    ScoreRecord first;
+    first.memberId = anna;
+    first.score = 700;
+    first.computerId = "12345678-1234-5678-0123-456789ABCDEF";
+    first.playTimeMs = 61000;
+    first.totalPlayTimeMs = 250000;
+    first.createdAt = 10;
+    const int64_t id = store->addScore(first);
+    struct Case {
+        const char* what;
+        void (*change)(ScoreRecord&, int64_t other);
+        bool same;
+    };
+    const Case cases[] = {
+        {"sent again later from another system line", [](ScoreRecord& r, int64_t) { r.createdAt = 99, r.system = "x", r.speed = 3; }, true},
+        {"another member", [](ScoreRecord& r, int64_t other) { r.memberId = other; }, false},
+        {"another score", [](ScoreRecord& r, int64_t) { r.score = 701; }, false},
+        {"another game's play time", [](ScoreRecord& r, int64_t) { r.playTimeMs = 61040; }, false},
+        {"another total play time", [](ScoreRecord& r, int64_t) { r.totalPlayTimeMs = 250040; }, false},
+        {"another computer", [](ScoreRecord& r, int64_t) { r.computerId = "87654321-1234-5678-0123-456789ABCDEF"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreRecord again = first;
+        c.change(again, bob);
+        const int64_t before = store->scoreCount(anna) + store->scoreCount(bob);
+        const int64_t got = store->addScore(again);
+        EXPECT_EQ(got == id, c.same);
+        EXPECT_EQ(store->scoreCount(anna) + store->scoreCount(bob), before + (c.same ? 0 : 1));
+        EXPECT_EQ(store->addScore(again), got);  // and each of those once
+    }
+    EXPECT_EQ(store->scoresOf(anna, 10).at(0).createdAt, 10);  // the first registration kept
+}
+
 TEST_P(StoreTest, SessionsAndResetsExpireAndResetsWorkOnce)
 {
     const int64_t anna = member("anna");

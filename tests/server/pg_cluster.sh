@@ -3,6 +3,7 @@
 # Debian package, a Unix socket in a temporary folder, no TCP port. PostgreSQL refuses to run as
 # root, so under root the cluster belongs to an unprivileged user (nobody).
 #   pg_cluster.sh start STATE_DIR   writes STATE_DIR/status: "ready SOCKET_DIR" or "unavailable WHY"
+#   pg_cluster.sh restart STATE_DIR  a fast shutdown and start again, on the same socket
 #   pg_cluster.sh stop STATE_DIR
 set -u
 action=$1 state=$2
@@ -32,6 +33,13 @@ start)
     -o "-c listen_addresses='' -k $root -c fsync=off -c max_connections=400 -c shared_buffers=32MB" start \
     >/dev/null 2>&1 || unavailable "pg_ctl start failed: $(tail -n 2 "$root/server.log" 2>/dev/null | tr '\n' ' ')"
   echo "ready $root" >"$status"
+  ;;
+restart)
+  root=$(cat "$state/root" 2>/dev/null) && [ -d "$root/data" ] || { echo "pg_cluster: nothing to restart" >&2; exit 1; }
+  as=()
+  [ "$(id -u)" -eq 0 ] && as=(runuser -u nobody --)
+  "${as[@]}" "$bindir/pg_ctl" -D "$root/data" -m fast -w -t 30 restart >/dev/null 2>&1 ||
+    { echo "pg_cluster: restart failed: $(tail -n 2 "$root/server.log" 2>/dev/null | tr '\n' ' ')" >&2; exit 1; }
   ;;
 stop)
   if [ -f "$state/root" ]; then
