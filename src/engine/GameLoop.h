@@ -48,6 +48,10 @@ public:
     // What an on-schedule tick draws: the current stage's palette asked for and its nodes drawn.
     // Also used for the picture under a dialog that opens after a late tick.
     void DrawCurrentStage();
+    // When the frame being run (or the next one, between ticks) is due: the clock origin plus
+    // one period per frame. The rules time by this, not by the clock, so that frames caught up
+    // after a stall count one period each and a replay needs no clock readings.
+    uint32_t scheduledTime() const { return clockOrigin + frameCount * framePeriod; }
 
     bool startRequested = false;
     bool startAllowed = false;

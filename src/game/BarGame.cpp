@@ -141,7 +141,6 @@ BarGame::BarGame(const BarServices& s)
 
     world.bartender = bartender_.get();
     world.scoreDisplay = scoreDisplay_.get();
-    world.clock = frame.clock;
     SoundDevice* sound = sound_;
     if (sound != nullptr)
         world.playEffect = [sound](int waveId) { sound->PlayEffect(waveId); };
@@ -222,8 +221,7 @@ void BarGame::SetUpLevel()
 {
     if (livesDisplay->Get() <= 0) return;
     playStage.Reset();
-    Clock* clock = frame.clock;
-    world.levelStartTime.Set(static_cast<int32_t>(clock != nullptr ? clock->now() : 0));
+    world.levelStartTime.Set(static_cast<int32_t>(scheduledTime()));
     world.ClearBar();
 
     const int32_t n = levelCounter->Get();
@@ -240,6 +238,7 @@ void BarGame::SetUpLevel()
 
 void BarGame::Update()
 {
+    world.frameTime = scheduledTime();
     playClockRunning = GetCurrentStage() == &playStage;
 
     if (musicOn_ == nullptr || *musicOn_)
@@ -390,8 +389,12 @@ void BarGame::GameOverFrame()
 
 void BarGame::ResumeAfterPause(uint32_t pausedMs)
 {
-    world.levelStartTime.Set(static_cast<int32_t>(static_cast<uint32_t>(world.levelStartTime.Get()) + pausedMs));
     // 0 means stopped; a running stopwatch that would land on 0 starts one tick later, as always.
     if (playClockStart != 0) playClockStart = (playClockStart + pausedMs) != 0 ? playClockStart + pausedMs : 1;
+    const uint32_t before = frameCount;
     RestartClock();
+    // The level's clock holds over the pause: the first frame after it counts as the one before
+    // it did. Counted in frames, so that the rules read no clock.
+    const uint32_t skipped = (frameCount + 1 - before) * framePeriod;
+    world.levelStartTime.Set(static_cast<int32_t>(static_cast<uint32_t>(world.levelStartTime.Get()) + skipped));
 }

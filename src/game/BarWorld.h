@@ -8,7 +8,6 @@
 #include "engine/SceneNode.h"
 
 class Bartender;
-class Clock;
 class Image;
 class NumberDisplay;
 
@@ -67,9 +66,9 @@ public:
 
     Bartender* bartender = nullptr;       // owned by the game
     NumberDisplay* scoreDisplay = nullptr;  // owned by the game
-    CheckedCounter levelStartTime;          // clock time of the last level set-up
+    CheckedCounter levelStartTime;          // scheduled time of the frame that set the level up
     bool warningThisFrame = false;          // a warning happened in the current play frame
-    Clock* clock = nullptr;                 // the game's millisecond clock; null: time stands at 0
+    uint32_t frameTime = 0;                 // scheduled time of the frame being played (ms)
     Image* screen = nullptr;                // where every actor draws
     // Plays an effect asynchronously (the game routes it to the sound device; tests record it).
     std::function<void(int waveId)> playEffect;

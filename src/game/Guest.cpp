@@ -6,7 +6,6 @@
 #include "engine/NumberDisplay.h"
 #include "game/BarWorld.h"
 #include "game/Glass.h"
-#include "platform/Clock.h"
 
 Guest::Guest(BarWorld& world, FrameSet* frames, int32_t index, int32_t look) : Actor(frames), world_(world)
 {
@@ -49,8 +48,7 @@ void Guest::Check()
     // removed from the lists afterwards.
     if (ix < bar::kDoorX[lane]) {
         if (world_.scoreDisplay != nullptr) {
-            const uint32_t now = world_.clock != nullptr ? world_.clock->now() : 0;
-            const uint32_t since = now - static_cast<uint32_t>(world_.levelStartTime.Get());
+            const uint32_t since = world_.frameTime - static_cast<uint32_t>(world_.levelStartTime.Get());
             world_.scoreDisplay->Add(LeavingScore(since));
         }
         if (glass != nullptr) glass->dead = 1;

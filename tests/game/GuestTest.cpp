@@ -169,6 +169,31 @@ INSTANTIATE_TEST_SUITE_P(
                       // No time at all counts as 1 ms rather than dividing by zero.
                       LeaveCase{0, 54000 + 10}));
 
+class StalledSetUp : public GameFixture, public ::testing::WithParamInterface<uint32_t> {};
+
+// A stall of the process (stopped, a laptop suspended) right before the frame that sets the level
+// up: the frames caught up afterwards count one period each, so the guest who leaves during the
+// burst earns what it would have earned on time.
+TEST_P(StalledSetUp, FramesCaughtUpAfterAStallCountOnePeriodEach)
+{
+    Pass();  // the title becomes current
+    Tap(Key::Space);
+    Pass();  // the start command
+    clock.advance(GetParam());
+    Pass();  // level set up, late by the stall
+    Pass();  // play screen current, still frozen
+    ASSERT_TRUE(inPlay());
+    world().ClearBar();
+    SeatGuest(3);
+    Guest* guest = SeatGuest(4);
+    PutGlass(0, 119);
+    Pass(37);  // caught, pushed back past the door: 38 frames after the set-up
+    EXPECT_FALSE(Contains(world().allActors, guest));
+    EXPECT_EQ(score(), Guest::LeavingScore(38 * 40));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledSetUp, ::testing::Values(0u, 40u, 6000u, 60000u));
+
 TEST_F(GuestTest, GuestLeavingInTheFrameItLetsGoCatchesNothing)
 {
     Guest* guest = SeatGuest(0);
