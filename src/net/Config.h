@@ -10,7 +10,7 @@
 #include <vector>
 
 struct Config {
-    std::string scoreHost;     // "name" or "name:port"
+    std::string scoreHost;     // "name", "name:port", "[v6]:port", each maybe after "https://"
     std::string webHost;
     std::string redirectHost;
     std::array<uint8_t, 8> scrambleKey{};
@@ -38,5 +38,15 @@ Config environmentConfig();
 // Exactly 16 hexadecimal digits (either case) into 8 bytes; false leaves `key` unchanged.
 bool parseScrambleKey(std::string_view hex, std::array<uint8_t, 8>& key);
 
-// A host name, IPv4 address or bracketed IPv6 address, optionally followed by ":port" (1-65535).
+// A host name (dot-separated labels of letters, digits, '-' and '_', no label starting or ending
+// with '-'), a dotted IPv4 address or a bracketed IPv6 address, optionally followed by ":port"
+// (1-65535), the whole optionally prefixed by "https://". A name whose last label is a number must
+// be a whole IPv4 address.
 bool isValidHost(std::string_view host);
+
+// A valid host value taken apart: whether it asks for TLS, and the name or address with its port.
+struct HostParts {
+    bool tls = false;
+    std::string_view authority;
+};
+HostParts splitHost(std::string_view host);

@@ -56,7 +56,11 @@ TEST(Config, AMalformedKeyIsNamedAndTheBuiltInOneStays)
 TEST(Config, AMalformedHostTurnsTheOnlineFunctionsOffInsteadOfFallingBack)
 {
     for (const char* variable : {"KRUGLAUF_SCORE_HOST", "KRUGLAUF_WEB_HOST", "KRUGLAUF_REDIRECT_HOST"}) {
-        for (const char* host : {"", "a b", "h/p", "h:0", "h:65536", "h:", "h:80x", "user@h", "[::1", "[]"}) {
+        for (const char* host : {"", "a b", "h/p", "h:0", "h:65536", "h:", "h:80x", "user@h", "[::1", "[]", "[:::::]", "-",
+                                 "..", "0:1", "a..b", "a.", ".a", "-a.example", "a-.example", "1.2.3", "256.1.1.1",
+                                 "01.2.3.4", "10.0.0.1.5", "[::1]x", "[::1]:", "[fe80::1%eth0]", "[1:2:3:4:5:6:7:8:9]",
+                                 "[1::2::3]", "[12345::]", "[::1.2.3]", "::1", "http://h", "https://", "https://h/",
+                                 "HTTPS://h", "https://https://h", "h\x1b[31m"}) {
             const Config c = loadConfig(env({{variable, host}}));
             const std::string shown = std::string(variable) + "=\"" + host + '"';
             EXPECT_FALSE(c.online()) << shown;
@@ -69,6 +73,45 @@ TEST(Config, AMalformedHostTurnsTheOnlineFunctionsOffInsteadOfFallingBack)
             EXPECT_NE(c.warnings[0].find(variable), std::string::npos);
         }
     }
+}
+
+TEST(Config, NamesAndAddressesWithAnOptionalPortAndTlsArePassed)
+{
+    const struct {
+        const char* value;
+        bool tls;
+        const char* authority;
+    } cases[] = {
+        {"localhost", false, "localhost"},
+        {"a.b-c.example", false, "a.b-c.example"},
+        {"host_1.test:8080", false, "host_1.test:8080"},
+        {"3com.example", false, "3com.example"},
+        {"10.0.0.1:80", false, "10.0.0.1:80"},
+        {"[::1]", false, "[::1]"},
+        {"[::]:81", false, "[::]:81"},
+        {"[2001:DB8::1]:443", false, "[2001:DB8::1]:443"},
+        {"[1:2:3:4:5:6:7:8]", false, "[1:2:3:4:5:6:7:8]"},
+        {"[::ffff:10.0.0.1]:8080", false, "[::ffff:10.0.0.1]:8080"},
+        {"https://scores.example", true, "scores.example"},
+        {"https://[::1]:8443", true, "[::1]:8443"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(isValidHost(c.value)) << c.value;
+        const Config config = loadConfig(env({{"KRUGLAUF_SCORE_HOST", c.value}}));
+        EXPECT_TRUE(config.online()) << c.value;
+        EXPECT_EQ(config.scoreHost, c.value);
+        EXPECT_EQ(splitHost(c.value).tls, c.tls) << c.value;
+        EXPECT_EQ(splitHost(c.value).authority, c.authority);
+    }
+}
+
+TEST(Config, AMalformedHostIsShownWithItsControlCharactersEscaped)
+{
+    const Config c = loadConfig(env({{"KRUGLAUF_WEB_HOST", "evil\x1b]0;title\x07.example"}}));
+    ASSERT_EQ(c.warnings.size(), 1u);
+    EXPECT_NE(c.warnings[0].find("'evil\\x1B]0;title\\x07.example'"), std::string::npos) << c.warnings[0];
+    EXPECT_EQ(c.warnings[0].find('\x1b'), std::string::npos);
+    EXPECT_EQ(c.offReason.find('\x07'), std::string::npos);
 }
 
 TEST(Config, AHostNameWithLatin1LettersIsMalformedUnderALatin1Locale)
