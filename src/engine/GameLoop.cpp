@@ -13,7 +13,11 @@ namespace {
 uint32_t nowOf(const FrameContext& frame) { return frame.clock ? frame.clock->now() : 0; }
 }  // namespace
 
-GameLoop::GameLoop(FrameContext f) : frame(std::move(f)) { clockOrigin = nowOf(frame); }
+GameLoop::GameLoop(FrameContext f) : frame(std::move(f))
+{
+    clockOrigin = nowOf(frame);
+    frameTime_ = clockOrigin;
+}
 
 uint32_t GameLoop::Tick()
 {
@@ -61,6 +65,7 @@ uint32_t GameLoop::Tick()
     if (nextStage && onSchedule) DrawCurrentStage();
 
     // 8.
+    frameTime_ += framePeriod;
     return ++frameCount;
 }
 
@@ -74,7 +79,11 @@ void GameLoop::DrawCurrentStage()
 void GameLoop::RestartClock()
 {
     const uint32_t period = framePeriod ? framePeriod : 1;
-    frameCount = (nowOf(frame) - clockOrigin) / period;
+    const uint32_t next = (nowOf(frame) - clockOrigin) / period;
+    // A restart that finds the next frame not yet due runs the last frame's number again; that
+    // frame still counts its period in the rules' time.
+    if (next > frameCount) frameTime_ += (next - frameCount) * framePeriod;
+    frameCount = next;
 }
 
 void GameLoop::ResetForNewGame()

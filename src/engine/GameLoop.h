@@ -48,10 +48,11 @@ public:
     // What an on-schedule tick draws: the current stage's palette asked for and its nodes drawn.
     // Also used for the picture under a dialog that opens after a late tick.
     void DrawCurrentStage();
-    // When the frame being run (or the next one, between ticks) is due: the clock origin plus
-    // one period per frame. The rules time by this, not by the clock, so that frames caught up
-    // after a stall count one period each and a replay needs no clock readings.
-    uint32_t scheduledTime() const { return clockOrigin + frameCount * framePeriod; }
+    // The rules' time of the frame being run (between ticks: of the next one), in ms from the
+    // clock origin's reading: one period for every frame run, plus the frames a restart skipped.
+    // The rules time by this, not by the clock, so that frames caught up after a stall count one
+    // period each, a frame run twice after a restart counts twice, and a replay needs no clock.
+    uint32_t frameTime() const { return frameTime_; }
 
     bool startRequested = false;
     bool startAllowed = false;
@@ -68,4 +69,7 @@ public:
     uint32_t playClockStart = 0;  // 0: stopwatch stopped
     uint32_t gamePlayTime = 0;    // ms of play in the current game, whole stretches only
     uint32_t runPlayTime = 0;     // ms of play since the loop was made
+
+private:
+    uint32_t frameTime_ = 0;
 };

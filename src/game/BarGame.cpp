@@ -221,7 +221,7 @@ void BarGame::SetUpLevel()
 {
     if (livesDisplay->Get() <= 0) return;
     playStage.Reset();
-    world.levelStartTime.Set(static_cast<int32_t>(scheduledTime()));
+    world.levelStartTime.Set(static_cast<int32_t>(frameTime()));
     world.ClearBar();
 
     const int32_t n = levelCounter->Get();
@@ -238,7 +238,7 @@ void BarGame::SetUpLevel()
 
 void BarGame::Update()
 {
-    world.frameTime = scheduledTime();
+    world.frameTime = frameTime();
     playClockRunning = GetCurrentStage() == &playStage;
 
     if (musicOn_ == nullptr || *musicOn_)
@@ -391,10 +391,10 @@ void BarGame::ResumeAfterPause(uint32_t pausedMs)
 {
     // 0 means stopped; a running stopwatch that would land on 0 starts one tick later, as always.
     if (playClockStart != 0) playClockStart = (playClockStart + pausedMs) != 0 ? playClockStart + pausedMs : 1;
-    const uint32_t before = frameCount;
+    const uint32_t before = frameTime();
     RestartClock();
-    // The level's clock holds over the pause: the first frame after it counts as the one before
-    // it did. Counted in frames, so that the rules read no clock.
-    const uint32_t skipped = (frameCount + 1 - before) * framePeriod;
+    // The level's clock skips the frames the pause skipped, so that every frame played counts
+    // one period and pausing gains no time bonus.
+    const uint32_t skipped = frameTime() - before;
     world.levelStartTime.Set(static_cast<int32_t>(static_cast<uint32_t>(world.levelStartTime.Get()) + skipped));
 }

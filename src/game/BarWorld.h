@@ -66,9 +66,9 @@ public:
 
     Bartender* bartender = nullptr;       // owned by the game
     NumberDisplay* scoreDisplay = nullptr;  // owned by the game
-    CheckedCounter levelStartTime;          // scheduled time of the frame that set the level up
+    CheckedCounter levelStartTime;          // the rules' time (GameLoop::frameTime) of the last set-up
     bool warningThisFrame = false;          // a warning happened in the current play frame
-    uint32_t frameTime = 0;                 // scheduled time of the frame being played (ms)
+    uint32_t frameTime = 0;                 // the rules' time of the frame being played (ms)
     Image* screen = nullptr;                // where every actor draws
     // Plays an effect asynchronously (the game routes it to the sound device; tests record it).
     std::function<void(int waveId)> playEffect;

@@ -168,6 +168,27 @@ TEST_F(GameLoopTest, TickAfterRestartClockNeitherSleepsNorDraws)
     }
 }
 
+// The rules' time: every frame run counts one period, also a frame number run again after a
+// restart that found the next frame not yet due; a restart adds the frames it skipped.
+TEST_F(GameLoopTest, FrameTimeCountsEveryFrameRunAndTheFramesARestartSkipped)
+{
+    struct Case {
+        uint32_t pause;      // ms spent between the third frame and the restart
+        uint32_t timeAfter;  // frame time of the frame the restart leads to
+    };
+    for (const Case c : {Case{0, 120}, Case{39, 120}, Case{40, 120}, Case{1000, 1080}, Case{1013, 1080}}) {
+        restart();
+        loop->SetNextStage(&*stageA);
+        for (int i = 0; i < 3; ++i) tick();  // frames 0-2 run at 0, 40, 80
+        EXPECT_EQ(loop->frameTime(), 120u);
+        clock.inner.advance(c.pause);
+        loop->RestartClock();
+        EXPECT_EQ(loop->frameTime(), c.timeAfter) << c.pause;
+        tick();
+        EXPECT_EQ(loop->frameTime(), c.timeAfter + 40) << c.pause;
+    }
+}
+
 TEST_F(GameLoopTest, LateFramesUpdateWithoutDrawing)
 {
     loop->SetNextStage(&*stageA);
