@@ -14,6 +14,7 @@
 
 #include "BuildConfig.h"
 #include "net/Config.h"
+#include "server/Backup.h"
 #include "server/Text.h"
 
 namespace {
@@ -57,6 +58,7 @@ std::string usageText()
 {
     return "Usage: kruglauf-server [options]\n"
            "       kruglauf-server add-member [--db PATH|URL] [--nickname NAME] EMAIL   (password on standard input)\n"
+           "       kruglauf-server backup [--db PATH] FILE   (a consistent copy of the SQLite store, also while serving)\n"
            "\n"
            "The score server of Kruglauf: the score requests of the game, the sign-up, password, member,\n"
            "send-the-game and version pages, and the standings at /. One address serves the score, web\n"
@@ -117,8 +119,8 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
     if (const char* pw = env("KRUGLAUF_SMTP_PASSWORD")) o.mail.password = pw;
 
     size_t i = 0;
-    if (!args.empty() && args[0] == "add-member") {
-        o.command = "add-member";
+    if (!args.empty() && (args[0] == "add-member" || args[0] == "backup")) {
+        o.command = args[0];
         i = 1;
     }
     std::vector<std::string> positional;
@@ -140,9 +142,9 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
             if (!value(o.db)) return false;
         } else if (a == "--nickname" && o.command == "add-member") {
             if (!value(o.nickname)) return false;
-        } else if (o.command == "add-member") {
+        } else if (!o.command.empty()) {
             if (!a.empty() && a[0] == '-') {
-                error = "unknown option for add-member: " + a;
+                error = "unknown option for " + o.command + ": " + a;
                 return false;
             }
             positional.push_back(a);
@@ -199,6 +201,10 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
     if (o.command == "add-member" && !o.help) {
         if (positional.size() != 1) return error = "add-member wants one e-mail address", false;
         o.email = positional[0];
+    }
+    if (o.command == "backup" && !o.help) {
+        if (positional.size() != 1) return error = "backup wants one file to write", false;
+        o.backupFile = positional[0];
     }
     if (o.db.empty()) o.db = defaultDatabasePath(env);
     if (o.settings.baseUrl.empty()) {
@@ -328,6 +334,7 @@ int runServerMain(int argc, char** argv)
         return 0;
     }
     if (options.command == "add-member") return addMember(options, std::cin, std::cout, std::cerr);
+    if (options.command == "backup") return backupDatabase(options.db, options.backupFile, std::cout, std::cerr);
 
     // Every thread started from here on inherits the blocked signals; one thread waits for them.
     sigset_t stopSignals;

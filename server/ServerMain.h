@@ -12,7 +12,7 @@
 #include "server/WebApp.h"
 
 struct ServerOptions {
-    std::string command;            // "" (serve) or "add-member"
+    std::string command;            // "" (serve), "add-member" or "backup"
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string db;                 // file path or postgresql:// URL; "" = the default file
@@ -21,6 +21,7 @@ struct ServerOptions {
     MailSettings mail;
     std::string nickname;           // add-member
     std::string email;              // add-member
+    std::string backupFile;         // backup
     bool help = false;
 };
 

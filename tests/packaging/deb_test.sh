@@ -67,6 +67,8 @@ if find "$build/server" -maxdepth 3 -type f -name kruglauf-server -perm -u+x 2>/
     echo "--- Depends: $(dpkg-deb -f "$server" Depends)"
     dpkg-deb -c "$server" | grep '/kruglauf-server$' >/dev/null || fail "the server package has no kruglauf-server"
     dpkg-deb -c "$server" | grep '/man8/kruglauf-server.8.gz$' >/dev/null || fail "the server package has no manual page"
+    dpkg-deb -c "$server" | grep ' \./usr/lib/systemd/system/kruglauf-server.service$' >/dev/null \
+        || fail "the server package has no systemd unit in /usr/lib/systemd/system"
     dpkg-deb -c "$server" | grep 'games/kruglauf$' >/dev/null && fail "the server package carries the game"
     grep -q 'kruglauf-server' "$out/files" && fail "the game package carries the server"
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The server program itself: --help, add-member (the password never printed), a bad command line,
-# serving on a real port with one log line per request, and SIGTERM finishing a request in flight.
+# a backup taken while serving, one log line per request on a real port, and SIGTERM finishing a request in flight.
 set -euo pipefail
 server=$1
 work=$(mktemp -d)
@@ -38,6 +38,15 @@ curl -sf "http://127.0.0.1:$port/" | grep -q 'Standings' || fail "no standings p
 curl -s -o /dev/null -w '%{http_code}' -X POST --data-binary 'garbage' "http://127.0.0.1:$port/r0005.asp" \
   >"$work/code"
 [ "$(cat "$work/code")" = 200 ] || fail "score request answered $(cat "$work/code")"
+
+# A backup while serving; the copy is a store of its own with the member in it.
+"$server" backup --db "$db" "$work/copy.db" >"$work/backup" 2>&1 || fail "backup failed: $(cat "$work/backup")"
+grep -q "written to $work/copy.db" "$work/backup" || fail "backup output: $(cat "$work/backup")"
+printf 'x\n' | "$server" add-member --db "$work/copy.db" anna@example.org >/dev/null 2>"$work/err" \
+  && fail "the backup has no member anna"
+grep -q 'member already' "$work/err" || fail "the backup does not open as a store: $(cat "$work/err")"
+if "$server" backup --db "postgresql://localhost/scores" "$work/pg.db" 2>"$work/err"; then fail "a PostgreSQL backup was tried"; fi
+grep -q 'pg_dump' "$work/err" || fail "no pointer to pg_dump: $(cat "$work/err")"
 
 curl -s -o "$work/signup" -w '%{http_code}' --data 'email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12' \
   "http://127.0.0.1:$port/signup" >"$work/signup-code" &
