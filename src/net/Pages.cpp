@@ -5,7 +5,11 @@
 #include "net/WebAccess.h"
 
 namespace {
-std::string http(const std::string& host, const std::string& pathAndQuery) { return "http://" + host + pathAndQuery; }
+// A host written with https:// keeps its scheme; a bare one is served over plain HTTP.
+std::string http(const std::string& host, const std::string& pathAndQuery)
+{
+    return (splitHost(host).tls ? "" : "http://") + host + pathAndQuery;
+}
 }  // namespace
 
 std::string publisherPageUrl(const Config& config, bool client)

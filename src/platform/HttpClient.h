@@ -20,7 +20,8 @@ class HttpClient {
 public:
     struct Request {
         std::string method = "GET";
-        std::string host;                  // "name" or "name:port"; port 80 when absent
+        // "name" or "name:port" (port 80 when absent); "https://name[:port]" for TLS (port 443).
+        std::string host;
         std::string path = "/";            // path and query, already escaped
         std::vector<std::string> headers;  // "Name: value", without line end
         std::string body;

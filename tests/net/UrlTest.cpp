@@ -84,6 +84,15 @@ TEST_F(NetFixture, EveryPageUrl)
     EXPECT_EQ(memberPageUrl(c, "ID", 28, "ann@x.example", "pw"),
               "http://www.test/user/default.asp?computerid=ID&gameid=28&loginname=ann@x.example&loginpassword=pw"
               "&showable=1");
+    // A host written with https:// gives pages over TLS, the password in the query included.
+    Config tls = c;
+    tls.webHost = "https://www.test:8443";
+    tls.redirectHost = "https://go.test";
+    EXPECT_EQ(newMemberPageUrl(tls), "https://go.test/redirect.asp?gameid=28&button=new_user");
+    EXPECT_EQ(libraryPageUrl(tls), "https://www.test:8443/dll/");
+    EXPECT_EQ(memberPageUrl(tls, "ID", 28, "ann@x.example", "pw"),
+              "https://www.test:8443/user/default.asp?computerid=ID&gameid=28&loginname=ann@x.example"
+              "&loginpassword=pw&showable=1");
 }
 
 TEST_F(NetFixture, SendGameOpensTheEscapedUrlWithTheIdentity)

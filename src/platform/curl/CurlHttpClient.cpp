@@ -2,6 +2,7 @@
 #include "platform/curl/CurlHttpClient.h"
 
 #include <curl/curl.h>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -94,7 +95,10 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
     }
     curl_easy_reset(curl);
 
-    const std::string url = "http://" + request.host + request.path;
+    // "https://name[:port]" asks for TLS: the certificate is checked against the system's store, or
+    // against the file KRUGLAUF_CA_FILE names (a private or test authority).
+    const bool tls = request.host.rfind("https://", 0) == 0;
+    const std::string url = (tls ? request.host : "http://" + request.host) + request.path;
     char errorBuffer[CURL_ERROR_SIZE] = "";
     Sink sink{&response.body, request.maxReplyBytes};
 
@@ -105,7 +109,13 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
     headers = curl_slist_append(headers, "Accept:");
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, tls ? "https" : "http");
+    if (tls) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (const char* ca = std::getenv("KRUGLAUF_CA_FILE"); ca && *ca) curl_easy_setopt(curl, CURLOPT_CAINFO, ca);
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.totalMs);
