@@ -1,7 +1,6 @@
 // Command line, start-up, signal handling and the add-member command.
 #include "server/ServerMain.h"
 
-#include <httplib.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -214,10 +213,6 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
     return true;
 }
 
-struct ServerHost::Http {
-    httplib::Server server;
-};
-
 ServerHost::ServerHost(ServerOptions options, WebApp::Log log, WebApp::Clock now)
     : options_(std::move(options)), log_(std::move(log)), now_(now ? std::move(now) : WebApp::Clock(unixNow))
 {
@@ -243,36 +238,25 @@ bool ServerHost::start(std::string& error)
     }
     mailer_ = std::make_unique<Mailer>(*store_, options_.mail, now_, log_);
     app_ = std::make_unique<WebApp>(*store_, options_.settings, mailer_.get(), log_, now_);
-    http_ = std::make_unique<Http>();
-    http_->server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    app_->install(http_->server);
-    if (options_.port == 0) {
-        port_ = http_->server.bind_to_any_port(options_.host);
-        if (port_ <= 0) return error = "cannot listen on " + options_.host, false;
-    } else {
-        if (!http_->server.bind_to_port(options_.host, options_.port))
-            return error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port), false;
-        port_ = options_.port;
-    }
+    router_ = std::make_unique<http::Router>();
+    app_->install(*router_);
+    const ServerSettings& s = options_.settings;
+    http_ = std::make_unique<HttpServer>(*router_, HttpLimits{s.maxBodyBytes, s.readTimeoutSeconds,
+                                                              s.writeTimeoutSeconds, threads});
+    port_ = http_->bind(options_.host, options_.port, error);
+    if (port_ == 0) return false;
     mailer_->start();
     return true;
 }
 
 void ServerHost::serve()
 {
-    if (!http_) return;
-    serving_ = true;
-    if (!stopRequested_) http_->server.listen_after_bind();
-    serving_ = false;
+    if (http_) http_->serve();
 }
 
 void ServerHost::stop()
 {
-    if (!http_) return;
-    stopRequested_ = true;
-    // A stop that comes before the accept loop runs would be lost: wait for it to start.
-    while (serving_ && !http_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    http_->server.stop();
+    if (http_) http_->stop();
 }
 
 int addMember(const ServerOptions& o, std::istream& in, std::ostream& out, std::ostream& err)

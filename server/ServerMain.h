@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server/Http.h"
+#include "server/HttpServer.h"
 #include "server/Mailer.h"
 #include "server/WebApp.h"
 
@@ -48,17 +50,15 @@ public:
     Mailer* mailer() { return mailer_.get(); }
 
 private:
-    struct Http;
     ServerOptions options_;
     WebApp::Log log_;
     WebApp::Clock now_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Mailer> mailer_;
     std::unique_ptr<WebApp> app_;
-    std::unique_ptr<Http> http_;
+    std::unique_ptr<http::Router> router_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
-    std::atomic<bool> serving_{false};
-    std::atomic<bool> stopRequested_{false};
 };
 
 // Adds a member with the password read from `in` (one line); prints nothing of the password.

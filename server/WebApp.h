@@ -1,5 +1,6 @@
-// The HTTP side of the server: every route (score request, pages, redirects), the limits on
-// bodies, time and requests per address, and one log line per request.
+// The web app of the server: every route (the score request, pages, redirects) on a router, with
+// the middleware every request passes: one log line, an error page for a failure, the limit on
+// requests per address. The HTTP library is bound to the router by HttpServer.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -8,15 +9,14 @@
 #include <string>
 
 #include "net/ScoreForm.h"
+#include "server/Http.h"
 #include "server/Mailer.h"
 #include "server/Passwords.h"
 #include "server/RateLimiter.h"
 #include "server/ScoreService.h"
 #include "server/Store.h"
 
-namespace httplib {
-class Server;
-}
+struct WebContext;
 
 struct ServerSettings {
     ScrambleKey scrambleKey{};
@@ -41,15 +41,15 @@ public:
     using Log = std::function<void(const std::string&)>;
 
     WebApp(Store& store, ServerSettings settings, Mailer* mailer, Log log, Clock now = nullptr);
+    ~WebApp();
 
-    // Routes, limits and the logger on `server`.
-    void install(httplib::Server& server);
+    // Middleware, routes and the error page on `router`.
+    void install(http::Router& router);
 
     const ServerSettings& settings() const { return settings_; }
     ScoreService& scores() { return scores_; }
 
 private:
-    struct Impl;
     Store& store_;
     ServerSettings settings_;
     Mailer* mailer_;
@@ -58,6 +58,7 @@ private:
     PasswordHasher hasher_;
     RateLimiter limiter_;
     ScoreService scores_;
+    std::unique_ptr<WebContext> context_;  // what the routes share; lives as long as they do
 };
 
 // The real clock in Unix seconds.

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../audio/AudioFixtures.h"
+#include "audio/AudioFixtures.h"
 #include "audio/MidiPlayer.h"
 #include "platform/fluid/FluidMidiStream.h"
 #include "platform/null/ManualAudioOut.h"

@@ -1,0 +1,144 @@
+// Die deutschen Texte.
+#include "server/Texts.h"
+
+const Texts kGermanTexts{
+    .htmlLang = "de",
+    .navStandings = "Bestenliste",
+    .navSignUp = "Mitglied werden",
+    .navMyPage = "Meine Seite",
+    .footer = "Bedien die G\xC3\xA4ste, melde deinen besten Punktestand aus dem Spiel und finde dich in der "
+              "Bestenliste.",
+
+    .tooManyRequests = "Zu viele Anfragen",
+    .waitAMinute = "Bitte warte eine Minute und versuch es dann noch einmal.",
+    .serverErrorTitle = "Serverfehler",
+    .serverErrorHeading = "Etwas ist schiefgegangen",
+    .serverErrorText = "Der Server konnte nicht antworten; bitte versuch es sp\xC3\xA4ter noch einmal.",
+    .notFound = "Nicht gefunden",
+    .noPageHere = "Unter dieser Adresse gibt es keine Seite.",
+    .noPageForGame = "F\xC3\xBCr dieses Spiel gibt es keine Seite.",
+    .noPageForButton = "Hinter diesem Knopf gibt es keine Seite.",
+    .tooLarge = "Zu gro\xC3\x9F",
+    .tooLargeText = "Die Anfrage war gr\xC3\xB6\xC3\x9F" "er als erlaubt.",
+    .error = "Fehler",
+    .errorText = "Die Anfrage konnte nicht beantwortet werden.",
+
+    .standingsTitle = "Bestenliste",
+    .standingsHeading = "Bestenliste: ",
+    .allTime = "Insgesamt",
+    .noStandingsForMonth = "F\xC3\xBCr diesen Monat gibt es keine Bestenliste.",
+    .closesOn = "Der Wettbewerb endet am ",
+    .closesOnAfter = " (UTC); es z\xC3\xA4hlen die bis dahin gemeldeten Punkte.",
+    .closedOn = "Der Wettbewerb endete am ",
+    .closedOnAfter = ". Das ist die endg\xC3\xBCltige Bestenliste.",
+    .noScoresYet = "Noch keine Punkte. Spiel eine Runde und melde deinen Punktestand: Platz 1 ist noch frei.",
+    .colPlace = "Platz",
+    .colPlayer = "Spieler",
+    .colBest = "Bestwert",
+    .colReached = "Erreicht",
+    .months = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
+               "November", "Dezember"},
+
+    .signUpTitle = "Mitglied werden",
+    .becomeMember = "Mitglied werden",
+    .signUpIntro = "Als Mitglied meldest du deine besten Punkte aus dem Spiel und nimmst am Wettbewerb teil. Deine "
+                   "E-Mail-Adresse ist dein Mitgliedsname im Spiel; andere sehen sie nie. In der Bestenliste steht "
+                   "dein Spitzname.",
+    .labelMemberEmail = "E-Mail-Adresse (dein Mitgliedsname)",
+    .labelNickname = "Spitzname f\xC3\xBCr die Bestenliste",
+    .labelPassword = "Passwort",
+    .passwordHint = "6 bis 16 Zeichen: das Spiel nimmt h\xC3\xB6" "chstens 16.",
+    .labelPasswordAgain = "Passwort noch einmal",
+    .signUpButton = "Mitglied werden",
+    .welcomeTitle = "Willkommen",
+    .welcomeHeading = "Willkommen, ",
+    .welcomeNote = "Du bist jetzt Mitglied. Melde im Spiel deinen Punktestand mit deiner E-Mail-Adresse und dem "
+                   "gew\xC3\xA4hlten Passwort.",
+    .goToMemberPage = "Zu deiner Mitgliedsseite",
+    .seeStandings = "Zur Bestenliste",
+    .emailInvalidLong = "Bitte gib eine g\xC3\xBCltige E-Mail-Adresse mit h\xC3\xB6\x63hstens 64 Zeichen ein.",
+    .nicknameInvalid = "W\xC3\xA4hl einen Spitznamen mit 2 bis 24 Zeichen, ohne @, <, > und &.",
+    .passwordInvalidLong = "W\xC3\xA4hl ein Passwort mit 6 bis 16 Zeichen, die du im Spiel tippen kannst "
+                           "(Buchstaben, Ziffern, Satzzeichen; Umlaute gehen).",
+    .passwordsDiffer = "Die beiden Passw\xC3\xB6rter sind verschieden.",
+    .emailTaken = "Diese Adresse ist schon Mitglied. Passwort vergessen? Hol dir auf der Passwortseite ein neues.",
+    .nicknameTaken = "Diesen Spitznamen gibt es schon; bitte w\xC3\xA4hl einen anderen.",
+
+    .memberPageTitle = "Mitgliedsseite",
+    .hello = "Hallo, ",
+    .signedInAs = "Angemeldet als ",
+    .noOwnScoresYet = "Du hast noch keinen Punktestand gemeldet. Spiel eine Runde und melde ihn \xC3\xBC" "ber das "
+                      "Men\xC3\xBC des Spiels.",
+    .yourBest = "Dein Bestwert: ",
+    .placeOfAllTime = "Platz ",
+    .ofAllTime = " insgesamt",
+    .placeInMonth = "Platz ",
+    .inMonth = " im ",
+    .yourBestScores = "Deine besten Punkte",
+    .colScore = "Punkte",
+    .colRegistered = "Gemeldet",
+    .scoresInAllOne = " Punktestand gemeldet.",
+    .scoresInAllMany = " Punktest\xC3\xA4nde gemeldet.",
+    .signOut = "Abmelden",
+    .labelEmail = "E-Mail-Adresse",
+    .signIn = "Anmelden",
+    .forgotPassword = "Passwort vergessen?",
+    .loginWrong = "Mitgliedsname oder Passwort stimmen nicht.",
+
+    .passwordTitle = "Passwort",
+    .passwordRequestIntro = "Wir schicken dir einen Link an deine E-Mail-Adresse, mit dem du ein neues Passwort "
+                            "w\xC3\xA4hlst.",
+    .sendLink = "Link schicken",
+    .emailInvalid = "Bitte gib eine g\xC3\xBCltige E-Mail-Adresse ein.",
+    .checkMail = "Schau in dein Postfach",
+    .passwordRequestedNote = "Wenn die Adresse einem Mitglied geh\xC3\xB6rt, ist eine Mail mit einem Link f\xC3\xBCr "
+                             "ein neues Passwort unterwegs. Der Link gilt eine Stunde.",
+    .chooseNewPassword = "Neues Passwort w\xC3\xA4hlen",
+    .labelNewPassword = "Neues Passwort",
+    .labelNewPasswordAgain = "Neues Passwort noch einmal",
+    .save = "Speichern",
+    .passwordChanged = "Passwort ge\xC3\xA4ndert",
+    .passwordChangedBefore = "Nimm dein neues Passwort im Spiel und auf deiner ",
+    .memberPageLink = "Mitgliedsseite",
+    .linkExpired = "Dieser Link ist abgelaufen",
+    .askForNewLink = "Hol dir auf der Passwortseite einen neuen.",
+    .passwordInvalidShort = "W\xC3\xA4hl ein Passwort mit 6 bis 16 Zeichen, die du im Spiel tippen kannst.",
+    .resetMailSubject = "Dein neues Kruglauf-Passwort",
+    .resetMailBody = "Hallo {nickname},\n\njemand, wahrscheinlich du, hat ein neues Passwort f\xC3\xBCr Kruglauf "
+                     "angefordert.\nW\xC3\xA4hl es hier innerhalb der n\xC3\xA4" "chsten Stunde:\n\n{link}\n\n"
+                     "Warst du es nicht, beachte diese Mail nicht; dein Passwort bleibt, wie es ist.\n",
+
+    .libraryTitle = "Web-Bibliothek",
+    .libraryHeading = "Das Spiel kam nicht ins Internet",
+    .libraryBefore = "Kruglauf spricht \xC3\xBC" "ber die Web-Bibliothek des Systems, libcurl, mit dem Punkteserver "
+                     "und konnte sie nicht starten. Installiere sie (unter Debian und Ubuntu: ",
+    .libraryAfter = "), pr\xC3\xBC" "fe, ob der Rechner online ist, und melde deinen Punktestand noch einmal \xC3\xBC"
+                    "ber das Men\xC3\xBC des Spiels.",
+    .versionTitle = "Version",
+    .upToDate = "Dein Spiel ist aktuell",
+    .noNewerVersion = "Es gibt keine neuere Version von Kruglauf.",
+    .newVersionHeading = "Eine neue Version von Kruglauf",
+    .versionWord = "Version ",
+    .versionIsOut = " ist da. Du bekommst sie unter ",
+    .versionKeeps = "; dein Mitgliedsname und deine Punkte bleiben.",
+
+    .sendTitle = "Spiel verschicken",
+    .ownAddressInvalid = "Deine eigene E-Mail-Adresse fehlt oder ist ung\xC3\xBCltig.",
+    .friendAddressInvalid = "Die E-Mail-Adresse deines Freundes fehlt oder ist ung\xC3\xBCltig.",
+    .friendIsYou = "Die Adresse deines Freundes ist deine eigene.",
+    .sentHeading = "Das Spiel ist unterwegs",
+    .sendingTo = "Wir schicken Kruglauf an ",
+    .namingYou = " und nennen dich als den, der es empfiehlt.",
+    .alreadySentHeading = "Heute schon verschickt",
+    .alreadySentBefore = "Du hast das Spiel heute schon an ",
+    .alreadySentAfter = " geschickt; wir schreiben jedem Freund h\xC3\xB6" "chstens einmal am Tag.",
+    .notSentHeading = "Das Spiel wurde nicht verschickt",
+    .notSentGoBack = "Geh zur\xC3\xBC" "ck ins Spiel und versuch es noch einmal mit beiden Adressen.",
+    .gameMailSubject = "{from} schickt dir Kruglauf",
+    .gameMailBody = "Hallo,\n\n{from} meint, Kruglauf k\xC3\xB6nnte dir gefallen, ein kleines Arcade-Spiel: Du stehst "
+                    "hinter der Theke, die G\xC3\xA4ste sind durstig, und das Bier muss die richtige Theke "
+                    "hinunterrutschen.\n\nHier gibt es das Spiel:\n{client}\n\n"
+                    "Melde deine besten Punkte und finde dich in der Bestenliste:\n{base}/\n\n"
+                    "Du bekommst diese Mail einmal, weil {from} deine Adresse ins Spiel getippt hat. Wir nutzen sie "
+                    "f\xC3\xBCr nichts anderes.\n",
+};

@@ -1,0 +1,94 @@
+// What each page shows, as plain structs the handlers fill, and their rendering in the language's
+// texts. One layout around every page, readable on a phone and a desktop; no script.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/Html.h"
+#include "server/Store.h"
+#include "server/Texts.h"
+
+namespace views {
+
+// A heading and one line, for answers such as "Not found".
+struct Message {
+    std::string heading, text;
+};
+
+struct Standings {
+    std::string heading;  // e.g. "All time", "December 2026"
+    std::vector<StandingRow> rows;
+    std::vector<std::pair<std::string, std::string>> periods;  // (label, href) of the period tabs
+    std::string currentHref;
+    std::optional<int64_t> closingAt;  // end of the closing day
+    int64_t now = 0;
+};
+
+struct SignUpForm {
+    std::string email, nickname;  // as typed, shown again after an error
+    std::vector<std::string> errors;
+};
+struct SignedUp {
+    std::string nickname;
+};
+
+struct Member {
+    std::string nickname;
+    std::string maskedEmail;
+    std::vector<ScoreEntry> scores;
+    std::optional<StandingRow> allTime, thisMonth;
+    std::string monthLabel;
+    int64_t totalScores = 0;
+};
+struct Login {
+    std::string error;  // "" for none
+};
+
+struct PasswordRequest {
+    std::string email, error;
+};
+struct PasswordRequested {};
+struct PasswordReset {
+    std::string token;
+    std::vector<std::string> errors;
+};
+struct PasswordChanged {};
+
+struct Library {};
+struct Version {
+    int32_t asked = 0, newest = 1;
+    std::string clientUrl;
+};
+
+struct GameSent {
+    std::string maskedFriend;
+    bool already = false;  // sent to that friend today before
+};
+struct GameNotSent {
+    std::vector<std::string> errors;
+};
+
+html::Html render(const Texts& t, const Message& v);
+html::Html render(const Texts& t, const Standings& v);
+html::Html render(const Texts& t, const SignUpForm& v);
+html::Html render(const Texts& t, const SignedUp& v);
+html::Html render(const Texts& t, const Member& v);
+html::Html render(const Texts& t, const Login& v);
+html::Html render(const Texts& t, const PasswordRequest& v);
+html::Html render(const Texts& t, const PasswordRequested& v);
+html::Html render(const Texts& t, const PasswordReset& v);
+html::Html render(const Texts& t, const PasswordChanged& v);
+html::Html render(const Texts& t, const Library& v);
+html::Html render(const Texts& t, const Version& v);
+html::Html render(const Texts& t, const GameSent& v);
+html::Html render(const Texts& t, const GameNotSent& v);
+
+// A whole document around `body`; the footer's language links lead to `languageLinkPath`.
+std::string page(const Texts& t, const std::string& title, const html::Html& body, const std::string& languageLinkPath);
+// "December 2026", "Dezember 2026"
+std::string monthLabel(const Texts& t, int year, unsigned month);
+
+}  // namespace views

@@ -1,0 +1,159 @@
+// Members on the web: signing up, the member page (also the game's own link to it, with the
+// member name and password in the query), signing in and out. A session is a random token in a
+// cookie; the store keeps only its hash.
+#include <optional>
+#include <stdexcept>
+
+#include "server/Text.h"
+#include "server/WebApp.h"
+#include "server/WebRoutes.h"
+
+namespace {
+constexpr const char* kSessionCookie = "kruglauf_session";
+
+void startSession(const WebContext& ctx, http::Response& res, int64_t memberId)
+{
+    const std::string token = randomToken();
+    ctx.store.createSession(tokenHash(token), memberId, ctx.now() + ctx.settings.sessionSeconds);
+    res.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
+                                    std::to_string(ctx.settings.sessionSeconds) +
+                                    (ctx.settings.baseUrl.rfind("https:", 0) == 0 ? "; Secure" : ""));
+}
+
+// The member when the name and password match.
+std::optional<Member> checkLogin(const WebContext& ctx, const std::string& name, const std::string& password)
+{
+    const auto member = ctx.store.memberByEmail(normalizeEmail(fromGameOrWeb(name)));
+    if (!member || !ctx.hasher.verify(member->passwordHash, fromGameOrWeb(password))) return std::nullopt;
+    return member;
+}
+
+views::Member memberView(const WebContext& ctx, const Texts& t, const Member& m)
+{
+    views::Member view;
+    view.nickname = m.nickname;
+    view.maskedEmail = maskEmail(m.email);
+    view.scores = ctx.store.scoresOf(m.id, 10);
+    view.totalScores = ctx.store.scoreCount(m.id);
+    TimeRange all;
+    if (ctx.settings.closingAt) all.to = *ctx.settings.closingAt;
+    view.allTime = ctx.store.standingOf(m.id, all);
+    TimeRange month = monthOf(std::min(ctx.now(), all.to - 1));
+    month.to = std::min(month.to, all.to);
+    view.thisMonth = ctx.store.standingOf(m.id, month);
+    int y;
+    unsigned mo, d;
+    civilFromDays(month.from / 86400, y, mo, d);
+    view.monthLabel = views::monthLabel(t, y, mo);
+    return view;
+}
+
+void signUp(const WebContext& ctx, Call& c)
+{
+    views::SignUpForm form;
+    form.email = trim(c.param("email"));
+    form.nickname = trim(c.param("nickname"));
+    const std::string password = c.param("password");
+    const std::string email = normalizeEmail(form.email);
+    if (!isValidEmail(email)) form.errors.push_back(c.t.emailInvalidLong.str());
+    if (!isValidNickname(form.nickname)) form.errors.push_back(c.t.nicknameInvalid.str());
+    if (!isValidPassword(password))
+        form.errors.push_back(c.t.passwordInvalidLong.str());
+    else if (password != c.param("password2"))
+        form.errors.push_back(c.t.passwordsDiffer.str());
+    if (form.errors.empty()) {
+        const auto hash = ctx.hasher.hash(password);
+        if (!hash) throw std::runtime_error("password hash failed (memory)");
+        int64_t id = 0;
+        switch (ctx.store.addMember(email, form.nickname, *hash, ctx.now(), &id)) {
+        case Store::AddResult::Added:
+            c.note("member " + std::to_string(id) + " signed up");
+            startSession(ctx, c.res, id);
+            c.show(200, c.t.welcomeTitle, views::SignedUp{form.nickname});
+            return;
+        case Store::AddResult::EmailTaken: form.errors.push_back(c.t.emailTaken.str()); break;
+        case Store::AddResult::NicknameTaken: form.errors.push_back(c.t.nicknameTaken.str()); break;
+        }
+    }
+    c.note("sign-up refused");
+    c.show(400, c.t.signUpTitle, form);
+}
+}  // namespace
+
+bool isValidPassword(const std::string& utf8)
+{
+    if (!isValidUtf8(utf8)) return false;
+    size_t characters = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return false;
+        } else if (c == 0xC2 || c == 0xC3) {
+            const auto d = static_cast<unsigned char>(utf8[++i]);
+            if (c == 0xC2 && d < 0xA0) return false;  // C1 control characters
+        } else {
+            return false;  // outside Latin-1
+        }
+        ++characters;
+    }
+    return characters >= 6 && characters <= 16;
+}
+
+std::string fromGameOrWeb(const std::string& bytes) { return isValidUtf8(bytes) ? bytes : latin1ToUtf8(bytes); }
+
+void installAccountRoutes(WebRoutes& routes)
+{
+    const WebContext& ctx = routes.ctx;
+
+    routes.get("/signup", [](Call& c) { c.show(200, c.t.signUpTitle, views::SignUpForm{}); });
+    routes.post("/signup", [&ctx](Call& c) { signUp(ctx, c); });
+
+    // The game's member page: checked against the stored hash, then the same page without the
+    // password in the address, with a session cookie carrying the login.
+    routes.get("/user/default.asp", [&ctx](Call& c) {
+        if (c.req.has("loginname") || c.req.has("loginpassword")) {
+            const auto member = checkLogin(ctx, c.param("loginname"), c.param("loginpassword"));
+            if (!member) {
+                c.note("member page: login refused");
+                c.res.setHeader("Cache-Control", "no-store");
+                c.show(403, c.t.memberPageTitle, views::Login{c.t.loginWrong.str()});
+                return;
+            }
+            startSession(ctx, c.res, member->id);
+            c.note("member " + std::to_string(member->id) + " signed in");
+            c.redirect("/user/default.asp");
+            return;
+        }
+        const std::string token = c.req.cookie(kSessionCookie);
+        if (!token.empty()) {
+            if (const auto id = ctx.store.sessionMember(tokenHash(token), ctx.now())) {
+                if (const auto member = ctx.store.memberById(*id)) {
+                    c.res.setHeader("Cache-Control", "no-store");
+                    c.show(200, c.t.memberPageTitle, memberView(ctx, c.t, *member));
+                    return;
+                }
+            }
+        }
+        c.res.setHeader("Cache-Control", "no-store");
+        c.show(200, c.t.memberPageTitle, views::Login{});
+    });
+
+    routes.post("/user/login", [&ctx](Call& c) {
+        const auto member = checkLogin(ctx, c.param("email"), c.param("password"));
+        if (!member) {
+            c.note("login refused");
+            c.show(403, c.t.memberPageTitle, views::Login{c.t.loginWrong.str()});
+            return;
+        }
+        startSession(ctx, c.res, member->id);
+        c.note("member " + std::to_string(member->id) + " signed in");
+        c.redirect("/user/default.asp");
+    });
+
+    routes.post("/user/logout", [&ctx](Call& c) {
+        const std::string token = c.req.cookie(kSessionCookie);
+        if (!token.empty()) ctx.store.deleteSession(tokenHash(token));
+        c.res.addHeader("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0");
+        c.redirect("/");
+    });
+}
