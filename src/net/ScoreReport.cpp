@@ -173,9 +173,21 @@ int32_t LeadingNumber(std::string_view text)
     return static_cast<int32_t>(n);
 }
 
+bool StartsWithStatusLine(std::string_view text)
+{
+    const size_t digit = !text.empty() && text.front() == '-' ? 1 : 0;
+    return digit < text.size() && text[digit] >= '0' && text[digit] <= '9';
+}
+
 void ApplyReply(ScoreReport& report, std::string text)
 {
     TrimReply(text);
+    if (!StartsWithStatusLine(text)) {
+        // A proxy's page, a captive portal or an empty answer says nothing about the score.
+        report.status = HttpError::InvalidResponse;
+        report.message = "no status line in the reply";
+        return;
+    }
     report.status = LeadingNumber(text);
     const size_t lineFeed = text.find('\n');
     report.versionCode = lineFeed == std::string::npos ? 0 : LeadingNumber(std::string_view(text).substr(lineFeed + 1));

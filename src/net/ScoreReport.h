@@ -74,7 +74,10 @@ void TrimReply(std::string& text);
 // The decimal number at the start (leading white space and a sign allowed); 0 without digits.
 // Saturates at the 32-bit limits.
 int32_t LeadingNumber(std::string_view text);
-// Step of reading a reply body: status, version code and message into the record.
+// Whether the (trimmed) reply's first line starts with a status: an optional '-' and a digit.
+bool StartsWithStatusLine(std::string_view text);
+// Step of reading a reply body: status, version code and message into the record. A reply without
+// a status line is the failure InvalidResponse (the version code is left as it was).
 void ApplyReply(ScoreReport& report, std::string text);
 
 // Posts the report, sent with the computer identity `computerIdText`, on the open connection and

@@ -166,8 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"OneIsRegisteredToo", FakeHttpClient::ok("1\n"), 1, 0, -2},
         ReplyCase{"Negative", FakeHttpClient::ok("-4\n2"), -4, 2, -2},
         ReplyCase{"SignedVersion", FakeHttpClient::ok("0\n  +7 rest"), 0, 7, 0},
-        ReplyCase{"EmptyReplyCountsAsZero", FakeHttpClient::ok(""), 0, 0, 0},
-        ReplyCase{"TextWithoutDigits", FakeHttpClient::ok("thanks"), 0, 0, 0},
+        ReplyCase{"StatusWithText", FakeHttpClient::ok("0 registered\r\n1"), 0, 1, 0},
+        // Without a status line nothing is registered, whatever follows.
+        ReplyCase{"Empty", FakeHttpClient::ok(""), 12152, 1, -2},
+        ReplyCase{"OnlyBlanks", FakeHttpClient::ok(" \r\n\t"), 12152, 1, -2},
+        ReplyCase{"TextWithoutDigits", FakeHttpClient::ok("thanks"), 12152, 1, -2},
+        ReplyCase{"PageOfAProxy", FakeHttpClient::ok("<html>0 errors</html>\n0\n"), 12152, 1, -2},
+        ReplyCase{"TextBeforeTheNumber", FakeHttpClient::ok("status 0"), 12152, 1, -2},
+        ReplyCase{"PlusSign", FakeHttpClient::ok("+0"), 12152, 1, -2},
+        ReplyCase{"MinusAlone", FakeHttpClient::ok("-\n0"), 12152, 1, -2},
+        ReplyCase{"NumberOnTheSecondLineOnly", FakeHttpClient::ok("ok\n0"), 12152, 1, -2},
         ReplyCase{"HugeNumberSaturates", FakeHttpClient::ok("99999999999"), 2147483647, 0, -2},
         // An error page is never parsed: its HTTP status is the status (version code untouched).
         ReplyCase{"ServerError", HttpClient::Response{0, {}, 500, "0 Internal error"}, 500, 1, -2},
