@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ButtonText.h"
+
 // Menu resource data: top-level items with their submenus. A top-level item without a submenu
 // (the " " spacer) is a plain inactive item.
 struct MenuItemTemplate {
@@ -96,6 +98,8 @@ public:
     virtual int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) = 0;
     virtual void setButtonText(int handle, const std::string& text) = 0;
     virtual void moveButton(int handle, int x, int y, int width, int height) = 0;
+    // Measures and shows the buttons' captions; null where captions are shown as they are.
+    virtual ButtonText* buttonText() { return nullptr; }
 
     // Borderless full-screen window at the desktop's resolution (true) or the normal window.
     virtual void setFullScreen(bool on) = 0;

@@ -21,10 +21,16 @@ public:
     bool addButton(CommandButton* button, int32_t height);
     // The room the window keeps beside the picture.
     int32_t reservedWidth() const { return barWidth_ + 2; }
+    // Creates every button's window, then fits the captions.
     void createAll(WindowSystem* parent);
     void moveAll(int32_t dx, int32_t dy);
-    // Every button scaled by num / den about the client's origin, then moved by (dx, dy).
+    // Every button scaled by num / den about the client's origin, then moved by (dx, dy); the
+    // captions are fitted to the new sizes.
     void placeAll(int32_t num, int32_t den, int32_t dx, int32_t dy);
+    // Shows every caption in one font size, the largest the window system's zoom allows at which
+    // each fits its button (see captions::fit). Without a window or a measurer the captions stay
+    // as they are.
+    void fitCaptions();
     // The command of the last button whose window is `buttonWindow`, or 0.
     int32_t findCommand(int buttonWindow);
     // The buttons in list order (walks the list with its cursor).
@@ -33,6 +39,7 @@ public:
     bool laidOut() const { return laidOut_; }
 
 private:
+    WindowSystem* parent_ = nullptr;
     bool laidOut_ = false;
     int32_t barWidth_ = 0;
     int32_t cursorX_ = 0, cursorY_ = 0;

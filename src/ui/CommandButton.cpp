@@ -3,6 +3,7 @@
 
 #include "platform/WindowSystem.h"
 #include "ui/ButtonBar.h"
+#include "ui/CaptionFit.h"
 
 namespace {
 const std::string kTooLong = "caption to long";  // the wording the player sees; kept as it is
@@ -55,6 +56,24 @@ void CommandButton::place(int32_t num, int32_t den, int32_t dx, int32_t dy)
 void ButtonBar::placeAll(int32_t num, int32_t den, int32_t dx, int32_t dy)
 {
     for (CommandButton* button : buttons()) button->place(num, den, dx, dy);
+    fitCaptions();
+}
+
+void ButtonBar::fitCaptions()
+{
+    ButtonText* text = parent_ ? parent_->buttonText() : nullptr;
+    if (!text) return;
+    std::vector<int> handles;
+    std::vector<captions::Box> boxes;
+    for (CommandButton* button : buttons()) {
+        captions::Box box{button->caption(), button->multiLine(), 0, 0};
+        if (button->buttonWindow() == 0 || !text->room(button->buttonWindow(), box.room, box.height)) continue;
+        handles.push_back(button->buttonWindow());
+        boxes.push_back(std::move(box));
+    }
+    if (boxes.empty()) return;
+    const captions::Fitted fitted = captions::fit(boxes, text->startSize(), *text);
+    for (size_t i = 0; i < handles.size(); ++i) text->show(handles[i], fitted.labels[i], fitted.pointSize);
 }
 
 void ButtonBar::layoutFrom(int32_t x, int32_t y, int32_t barWidth)
@@ -85,7 +104,9 @@ std::vector<CommandButton*> ButtonBar::buttons()
 
 void ButtonBar::createAll(WindowSystem* parent)
 {
+    parent_ = parent;
     for (CommandButton* button : buttons()) button->createWindow(parent);
+    fitCaptions();
 }
 
 void ButtonBar::moveAll(int32_t dx, int32_t dy)

@@ -135,6 +135,7 @@ void StringTable::translateButtons()
         translatedButtons_.push_back(i);
         all[i]->setCaption(lookup(all[i]->caption()));
     }
+    buttons_->fitCaptions();
     buttonsTranslated_ = true;
 }
 
@@ -146,6 +147,7 @@ void StringTable::restoreButtons()
         const std::vector<CommandButton*> all = buttons_->buttons();
         for (size_t k = 0; k < savedButtonKeys_.size() && k < translatedButtons_.size(); ++k)
             if (translatedButtons_[k] < all.size()) all[translatedButtons_[k]]->setCaption(savedButtonKeys_[k]);
+        buttons_->fitCaptions();
     }
     savedButtonKeys_.clear();
     translatedButtons_.clear();

@@ -140,7 +140,7 @@ void NullWindowSystem::setMenuCheck(uint16_t command, bool checked) { checkItems
 
 int NullWindowSystem::createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine)
 {
-    buttons.push_back(Button{nextHandle_, caption, x, y, width, height, multiLine});
+    buttons.push_back(Button{nextHandle_, caption, x, y, width, height, multiLine, caption, 0});
     return nextHandle_++;
 }
 

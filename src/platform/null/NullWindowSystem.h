@@ -23,6 +23,8 @@ public:
         std::string caption;
         int x = 0, y = 0, width = 0, height = 0;
         bool multiLine = false;
+        std::string label;      // as the column fitted it, shown in
+        double pointSize = 0;   // this size
     };
 
     bool createWindow(const std::string& title, int clientWidth, int clientHeight, const MenuTemplate& menu,
@@ -48,6 +50,7 @@ public:
     int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) override;
     void setButtonText(int handle, const std::string& text) override;
     void moveButton(int handle, int x, int y, int width, int height) override;
+    ButtonText* buttonText() override { return created_ ? captionText : nullptr; }
 
     void setFullScreen(bool on) override;
     void desktopSize(int& width, int& height) const override;
@@ -72,7 +75,8 @@ public:
     int desktopWidth = 1280, desktopHeight = 1024;
     int workAreaWidth = 0, workAreaHeight = 0;  // 0: the desktop
     std::vector<DisplayMode> modes;
-    bool modeChangesWork = true;  // false: every change fails, as on a display that cannot switch
+    bool modeChangesWork = true;
+    ButtonText* captionText = nullptr;  // set: the column's captions are fitted with it  // false: every change fails, as on a display that cannot switch
 
     // What was done.
     std::string title;

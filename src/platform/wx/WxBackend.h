@@ -92,6 +92,25 @@ wxWindow* createCanvas(wxWindow* parent, WxWindowSystem& owner);
 // Windows MK_ flags of a mouse event.
 unsigned mouseKeyFlags(const wxMouseEvent& e);
 
+// The button column's fonts, measured and set on the buttons themselves.
+class WxButtonText : public ButtonText {
+public:
+    explicit WxButtonText(WxWindowSystem& windows) : windows_(windows) {}
+    int width(const std::string& line, double pointSize) const override;
+    int lineHeight(double pointSize) const override;
+    double startSize() const override;
+    bool room(int handle, int& width, int& height) const override;
+    void show(int handle, const std::string& label, double pointSize) override;
+
+private:
+    void useSize(double pointSize) const;
+
+    WxWindowSystem& windows_;
+    // The button measured with and the size its font has: a font is set only when it changes.
+    mutable wxButton* sizedButton_ = nullptr;
+    mutable double size_ = 0;
+};
+
 class WxWindowSystem : public WindowSystem {
 public:
     WxWindowSystem();
@@ -115,6 +134,7 @@ public:
     int createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine) override;
     void setButtonText(int handle, const std::string& text) override;
     void moveButton(int handle, int x, int y, int width, int height) override;
+    ButtonText* buttonText() override;
     void setFullScreen(bool on) override;
     void desktopSize(int& width, int& height) const override;
     void workArea(int& width, int& height) const override;
@@ -168,20 +188,17 @@ private:
     std::vector<MenuTexts> menuTexts_;
     static constexpr int kFirstMenuId = 100;
     std::vector<uint16_t> menuCommands_;  // command id of wx menu id kFirstMenuId + index
+    friend class WxButtonText;
     struct ButtonInfo {
         wxButton* button;
-        std::string caption;
-        bool multiLine;
         int basePointSize;
     };
-    void applyButtonTexts();
     // The face colour behind the buttons, painted by the frame.
     void paintButtonBackdrop(wxDC& dc) const;
     int buttonPadding(wxButton* like);
-    // Breaks lines at spaces, or after every `breakAfter` character other than a space.
-    static wxString wrapToWidth(wxWindow* w, const wxString& text, int width, wxChar breakAfter);
     std::vector<ButtonInfo> buttons_;  // handle = index + 1
     int buttonPadding_ = -1;           // horizontal room a button's frame takes, measured once
+    WxButtonText buttonText_{*this};
 };
 
 class WxDialogHost : public DialogHost {

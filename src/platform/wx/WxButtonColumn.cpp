@@ -53,70 +53,6 @@ void WxWindowSystem::paintButtonBackdrop(wxDC& dc) const
     dc.DrawRectangle(column);
 }
 
-void WxWindowSystem::setZoom(int zoom)
-{
-    if (zoom == zoom_) return;
-    zoom_ = zoom;
-    applyButtonTexts();
-}
-
-int WxWindowSystem::createButton(const std::string& caption, int x, int y, int width, int height, bool multiLine)
-{
-    if (!frame_) return 0;
-    const int ds = deviceScale();
-    auto* button = new wxButton(frame_, wxID_ANY, wxEmptyString, wxPoint(x / ds, y / ds),
-                                wxSize(width / ds, height / ds), wxBU_LEFT | wxBU_EXACTFIT);
-    // A point smaller than the desktop's font, so that two-line captions fit the short buttons.
-    wxFont font = button->GetFont();
-    font.SetPointSize(std::max(6, font.GetPointSize() - 1));
-    button->SetFont(font);
-    trimButtonPadding(button);
-    // The game keys must never click a button, and focus must stay on the canvas.
-    button->SetCanFocus(false);
-    buttons_.push_back({button, caption, multiLine, font.GetPointSize()});
-    const int handle = int(buttons_.size());
-    applyButtonTexts();
-    button->Bind(wxEVT_BUTTON, [this, handle](wxCommandEvent&) {
-        if (events_) events_->onButtonClicked(handle);
-        focusCanvas();
-    });
-    return handle;
-}
-
-void WxWindowSystem::applyButtonTexts()
-{
-    if (buttons_.empty()) return;
-    // One font size for the whole column: the zoomed base size, or the largest size below it at
-    // which every caption fits its button. Multi-line captions break at spaces, as a native
-    // multi-line button does; a single line that is too wide (a web address) breaks after a dot.
-    double size = std::max(6.0, double(buttons_.front().basePointSize) * zoom_ / deviceScale());
-    std::vector<wxString> labels(buttons_.size());
-    for (;; size -= 0.5) {
-        bool allFit = true;
-        for (size_t i = 0; i < buttons_.size(); ++i) {
-            const ButtonInfo& info = buttons_[i];
-            wxButton* b = info.button;
-            wxFont font = b->GetFont();
-            font.SetFractionalPointSize(size);
-            b->SetFont(font);
-            const int room = b->GetSize().x - buttonPadding(b);
-            wxString label = fromLatin1(info.caption);
-            if (info.multiLine || label.Contains("\n"))
-                label = wrapToWidth(b, label, room, ' ');
-            else if (b->GetTextExtent(label).x > room)
-                label = wrapToWidth(b, label, room, '.');
-            labels[i] = label;
-            const wxArrayString lines = wxSplit(label, '\n', '\0');
-            int widest = 0;
-            for (const wxString& line : lines) widest = std::max(widest, b->GetTextExtent(line).x);
-            const int height = int(lines.size()) * b->GetCharHeight();
-            if (widest > room || height > b->GetSize().y) allFit = false;
-        }
-        if (allFit || size <= 6.0) break;
-    }
-    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i].button->SetLabelText(labels[i]);
-}
-
 int WxWindowSystem::buttonPadding(wxButton* like)
 {
     if (buttonPadding_ < 0) {
@@ -137,51 +73,36 @@ int WxWindowSystem::buttonPadding(wxButton* like)
     return buttonPadding_;
 }
 
-wxString WxWindowSystem::wrapToWidth(wxWindow* w, const wxString& text, int width, wxChar breakAfter)
+void WxWindowSystem::setZoom(int zoom) { zoom_ = zoom; }
+
+int WxWindowSystem::createButton(const std::string& caption, int x, int y, int width, int height, bool)
 {
-    // Words end at a space (which the break swallows) or after a dot (which stays on its line).
-    wxString out;
-    const wxArrayString lines = wxSplit(text, '\n', '\0');
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += '\n';
-        std::vector<wxString> words;
-        wxString word;
-        for (wxChar c : lines[i]) {
-            if (breakAfter == ' ' && c == ' ') {
-                words.push_back(word);
-                word.clear();
-            } else {
-                word += c;
-                if (breakAfter != ' ' && c == breakAfter) {
-                    words.push_back(word);
-                    word.clear();
-                }
-            }
-        }
-        if (!word.empty() || words.empty()) words.push_back(word);
-        const wxString joiner = breakAfter == ' ' ? wxString(" ") : wxString();
-        wxString line;
-        bool first = true;
-        for (const wxString& piece : words) {
-            const wxString candidate = first ? piece : line + joiner + piece;
-            if (!first && w->GetTextExtent(candidate).x > width) {
-                out += line + '\n';
-                line = piece;
-            } else {
-                line = candidate;
-            }
-            first = false;
-        }
-        out += line;
-    }
-    return out;
+    if (!frame_) return 0;
+    const int ds = deviceScale();
+    // The caption as it is until the column fits it.
+    auto* button = new wxButton(frame_, wxID_ANY, wxEmptyString, wxPoint(x / ds, y / ds),
+                                wxSize(width / ds, height / ds), wxBU_LEFT | wxBU_EXACTFIT);
+    button->SetLabelText(fromLatin1(caption));
+    // A point smaller than the desktop's font, so that two-line captions fit the short buttons.
+    wxFont font = button->GetFont();
+    font.SetPointSize(std::max(6, font.GetPointSize() - 1));
+    button->SetFont(font);
+    trimButtonPadding(button);
+    // The game keys must never click a button, and focus must stay on the canvas.
+    button->SetCanFocus(false);
+    buttons_.push_back({button, font.GetPointSize()});
+    const int handle = int(buttons_.size());
+    button->Bind(wxEVT_BUTTON, [this, handle](wxCommandEvent&) {
+        if (events_) events_->onButtonClicked(handle);
+        focusCanvas();
+    });
+    return handle;
 }
 
 void WxWindowSystem::setButtonText(int handle, const std::string& text)
 {
     if (handle < 1 || handle > int(buttons_.size())) return;
-    buttons_[handle - 1].caption = text;
-    applyButtonTexts();
+    buttons_[handle - 1].button->SetLabelText(fromLatin1(text));
 }
 
 void WxWindowSystem::moveButton(int handle, int x, int y, int width, int height)
@@ -189,11 +110,69 @@ void WxWindowSystem::moveButton(int handle, int x, int y, int width, int height)
     if (handle < 1 || handle > int(buttons_.size())) return;
     wxButton* b = buttons_[handle - 1].button;
     const int ds = deviceScale();
-    const bool resized = b->GetSize() != wxSize(width / ds, height / ds);
     b->SetSize(x / ds, y / ds, width / ds, height / ds);
-    if (resized) applyButtonTexts();  // the captions wrap to the new width
     b->Refresh();
     if (frame_) frame_->Refresh(false);  // the column's backdrop follows the buttons
+}
+
+ButtonText* WxWindowSystem::buttonText()
+{
+    if (!frame_ || buttons_.empty()) return nullptr;
+    return &buttonText_;
+}
+
+// Measured in the first button's own font, set to the size asked for: the widths are the ones
+// the buttons draw their labels with.
+void WxButtonText::useSize(double pointSize) const
+{
+    wxButton* first = windows_.buttons_.front().button;
+    if (first == sizedButton_ && pointSize == size_) return;
+    wxFont font = first->GetFont();
+    font.SetFractionalPointSize(pointSize);
+    first->SetFont(font);
+    sizedButton_ = first;
+    size_ = pointSize;
+}
+
+int WxButtonText::width(const std::string& line, double pointSize) const
+{
+    useSize(pointSize);
+    return windows_.buttons_.front().button->GetTextExtent(fromLatin1(line)).x;
+}
+
+int WxButtonText::lineHeight(double pointSize) const
+{
+    useSize(pointSize);
+    return windows_.buttons_.front().button->GetCharHeight();
+}
+
+double WxButtonText::startSize() const
+{
+    return double(windows_.buttons_.front().basePointSize) * windows_.zoom_ / windows_.deviceScale();
+}
+
+bool WxButtonText::room(int handle, int& width, int& height) const
+{
+    std::vector<WxWindowSystem::ButtonInfo>& buttons = windows_.buttons_;
+    if (handle < 1 || handle > int(buttons.size())) return false;
+    useSize(startSize());  // the frame's padding is measured once, in the starting font
+    const int padding = windows_.buttonPadding(buttons.front().button);
+    const wxSize size = buttons[handle - 1].button->GetSize();
+    width = size.x - padding;
+    height = size.y;
+    return true;
+}
+
+void WxButtonText::show(int handle, const std::string& label, double pointSize)
+{
+    std::vector<WxWindowSystem::ButtonInfo>& buttons = windows_.buttons_;
+    if (handle < 1 || handle > int(buttons.size())) return;
+    wxButton* b = buttons[handle - 1].button;
+    wxFont font = b->GetFont();
+    font.SetFractionalPointSize(pointSize);
+    b->SetFont(font);
+    if (b == sizedButton_) size_ = pointSize;
+    b->SetLabelText(fromLatin1(label));
 }
 
 }  // namespace wxbackend
