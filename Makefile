@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # CI=true (set by .ci/run) builds with warnings as errors, also in a build folder configured before.
 WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 
-.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean server package
+.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,17 @@ server: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The game as a web page (WebAssembly) in $(WEB_BUILD): a configure of its own with Debian's
+# emscripten; the resources come from the desktop build's generator.
+WEB_BUILD ?= build-web
+EMSDK_ENV = NODE_PATH=/usr/share/nodejs
+web: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kruglauf_resources
+	@mkdir -p $(WEB_BUILD)/cmake
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WEB_BUILD)/cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DKRUGLAUF_NATIVE_BUILD=$(abspath $(BUILD)) -DKRUGLAUF_WEB_OUT=$(abspath $(WEB_BUILD)) $(WERROR_FLAG) >/dev/null
+	$(EMSDK_ENV) cmake --build $(WEB_BUILD)/cmake -j $(JOBS)
 
 # Debian packages (the game, and the score server when it is built) from the build, into $(BUILD)/packages.
 package: build
@@ -64,4 +75,4 @@ fuzz: deps
 	scripts/run-fuzzers
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz $(WEB_BUILD)

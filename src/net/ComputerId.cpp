@@ -3,7 +3,7 @@
 
 #include <cstdio>
 #include <random>
-#include <sys/random.h>
+#include <unistd.h>
 
 #include "net/Sha256.h"
 #include "platform/KeyValueStore.h"
@@ -18,13 +18,14 @@ void markVersion4(ComputerId& id)
     id.bytes[8] = static_cast<uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
 }
 
+// getentropy rather than getrandom: the browser build's C library has only the former. It fills
+// at most 256 bytes a call.
 bool fillRandom(uint8_t* out, size_t n)
 {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t got = getrandom(out + done, n - done, 0);
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
+    for (size_t done = 0; done < n;) {
+        const size_t piece = n - done < 256 ? n - done : 256;
+        if (getentropy(out + done, piece) != 0) return false;
+        done += piece;
     }
     return true;
 }

@@ -1,0 +1,439 @@
+// The page side of the browser backends: the canvas, menu bar, buttons and dialogs in the document,
+// the key and pointer queues the program reads, storage, fetch, new tabs, controllers, sound, and
+// the test hook. Linked in front of the program's script; the backends reach it as KR.
+"use strict";
+
+var KR = (function () {
+  const query = new URLSearchParams(location.search);
+  const events = [];  // [kind, a, b, c, d] as WebWindowSystem numbers them
+  const keys = [];    // key code | 0x100 for a down; 0x200: every key released
+  const dpr = () => window.devicePixelRatio || 1;
+  let canvas = null, context = null, client = null, menubar = null, buttonBox = null;
+  let clientWidth = 0, clientHeight = 0, zoom = 1, firstFrame = null, fullScreenOurs = false;
+  const buttons = new Map();
+
+  // Virtual-key codes of the keys the program reads (by the key's position, so that layouts agree).
+  const keyCodes = {
+    ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Space: 0x20, Enter: 0x0D,
+    NumpadEnter: 0x0D, Escape: 0x1B, F1: 0x70, KeyP: 0x50, KeyM: 0x4D, Pause: 0x13,
+  };
+
+  function latin1(ptr, length) {
+    if (!ptr || length < 0) return null;
+    let s = "";
+    for (let i = 0; i < length; ++i) s += String.fromCharCode(HEAPU8[ptr + i]);
+    return s;
+  }
+
+  function toLatin1Bytes(text) {
+    const out = [];
+    for (const ch of text) {
+      const c = ch.codePointAt(0);
+      out.push(c < 256 ? c : 0x3F);  // what Latin-1 cannot hold reads as '?'
+    }
+    return out;
+  }
+
+  function inFront() {
+    return document.visibilityState === "visible" && document.hasFocus();
+  }
+
+  function post(kind, a, b, c) { events.push([kind, a | 0, b | 0, c | 0, 0]); }
+
+  // ---- keys ----
+  function typingInDialog(e) { return KR.dialogs.open() && !KR.dialogs.wantsGameKey(e); }
+
+  window.addEventListener("keydown", (e) => {
+    if (e.code === "F11") {
+      e.preventDefault();
+      requestFullScreen();
+      post(8);
+      return;
+    }
+    if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=" || e.key === "-" || e.key === "0")) {
+      e.preventDefault();
+      post(9, e.key === "-" ? -1 : e.key === "0" ? 0 : 1);
+      return;
+    }
+    if (typingInDialog(e)) return;
+    const code = keyCodes[e.code];
+    if (code === undefined || e.ctrlKey || e.altKey || e.metaKey) return;
+    e.preventDefault();  // the page never scrolls on the game's keys, nor opens its help on F1
+    if (!e.repeat) keys.push(code | 0x100);
+  });
+  window.addEventListener("keyup", (e) => {
+    const code = keyCodes[e.code];
+    if (code === undefined) return;
+    keys.push(code);
+  });
+  window.addEventListener("blur", () => {
+    keys.push(0x200);
+    post(5);
+  });
+  document.addEventListener("visibilitychange", () => {
+    // A hidden tab is a minimized window: the game pauses, and the frame loop restarts after it.
+    keys.push(0x200);
+    post(document.visibilityState === "hidden" ? 6 : 7);
+  });
+
+  // ---- full screen ----
+  function requestFullScreen() {
+    const page = document.getElementById("page");
+    if (document.fullscreenElement || !page.requestFullscreen) return;
+    fullScreenOurs = true;
+    page.requestFullscreen().catch(() => { fullScreenOurs = false; });
+  }
+  document.addEventListener("fullscreenchange", () => {
+    if (!document.fullscreenElement && fullScreenOurs) {
+      // Left by the browser (Escape): the program's wish follows.
+      fullScreenOurs = false;
+      post(8);
+    }
+    layoutClient();
+    post(11);
+  });
+
+  // ---- the window ----
+  function layoutClient() {
+    if (!canvas) return;
+    const [w, h] = clientSize();
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    // The canvas's CSS size is its device size over the ratio, so one canvas pixel is one device pixel.
+    client.style.width = w / dpr() + "px";
+    client.style.height = h / dpr() + "px";
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, w, h);
+  }
+
+  function clientSize() {
+    if (document.fullscreenElement)
+      return [Math.round(window.innerWidth * dpr()), Math.round(window.innerHeight * dpr())];
+    return [clientWidth, clientHeight];
+  }
+
+  function pointer(e) {
+    const r = canvas.getBoundingClientRect();
+    return [Math.floor((e.clientX - r.left) * dpr()), Math.floor((e.clientY - r.top) * dpr())];
+  }
+
+  function createWindow(title, width, height) {
+    document.title = title;
+    canvas = document.getElementById("screen");
+    context = canvas.getContext("2d", { alpha: false });
+    client = document.getElementById("client");
+    menubar = document.getElementById("menubar");
+    buttonBox = document.getElementById("buttons");
+    clientWidth = width;
+    clientHeight = height;
+    layoutClient();
+    canvas.addEventListener("mousemove", (e) => {
+      const [x, y] = pointer(e);
+      post(3, x, y, e.buttons === 1 ? 1 : e.buttons === 2 ? 2 : 0);
+    });
+    canvas.addEventListener("mousedown", (e) => post(4, e.button === 2 ? 2 : 1, 1));
+    canvas.addEventListener("mouseup", (e) => post(4, e.button === 2 ? 2 : 1, 0));
+    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    window.addEventListener("resize", () => { layoutClient(); post(11); });
+    matchMedia(`(resolution: ${dpr()}dppx)`).addEventListener("change", () => { layoutClient(); post(11); });
+    document.body.dataset.state = "running";
+  }
+
+  function resizeClient(width, height) {
+    clientWidth = width;
+    clientHeight = height;
+    layoutClient();
+  }
+
+  function paint(ptr, x, y, width, height, clear) {
+    if (clear) {
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, canvas.width, canvas.height);
+    }
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4);
+    context.putImageData(new ImageData(bytes, width, height), x, y);
+    if (firstFrame === null) {
+      firstFrame = performance.now();
+      document.body.dataset.firstFrameMs = String(Math.round(firstFrame));
+    }
+  }
+
+  function areaSize(which) {
+    const bar = menubar ? menubar.getBoundingClientRect().height : 0;
+    if (which === 0) return [Math.round(screen.width * dpr()), Math.round(screen.height * dpr())];
+    if (which === 1) return [Math.round(window.innerWidth * dpr()), Math.round(window.innerHeight * dpr())];
+    return [0, Math.round(bar * dpr())];
+  }
+
+  // ---- menu bar: rebuilt from the program's model whenever it changes ----
+  let menuModel = [];
+  function menuText(text) {
+    // "&" marks the access key and a tab starts the shortcut's name.
+    const [label, shortcut] = text.split("\t");
+    return [label.replace(/&(.)/g, "$1"), shortcut || ""];
+  }
+  function closeMenus() {
+    for (const m of menubar.querySelectorAll(".open")) m.classList.remove("open");
+  }
+  function menuEnd() {
+    menubar.textContent = "";
+    let top = null, lists = [];
+    for (const it of menuModel) {
+      const [label, shortcut] = menuText(it.text);
+      if (it.depth === 0) {
+        top = document.createElement("div");
+        top.className = "top";
+        const b = document.createElement("button");
+        b.type = "button";
+        b.tabIndex = -1;
+        b.textContent = label;
+        b.addEventListener("mousedown", (e) => e.preventDefault());
+        const t = top;
+        b.addEventListener("click", () => {
+          const was = t.classList.contains("open");
+          closeMenus();
+          if (!was && it.submenu) t.classList.add("open");
+        });
+        b.addEventListener("mouseenter", () => {
+          if (menubar.querySelector(".open") && it.submenu) { closeMenus(); t.classList.add("open"); }
+        });
+        top.appendChild(b);
+        if (it.submenu) {
+          const list = document.createElement("div");
+          list.className = "menu";
+          top.appendChild(list);
+          lists = [list];
+        } else {
+          b.disabled = !label.trim();
+          lists = [];
+        }
+        menubar.appendChild(top);
+        continue;
+      }
+      const list = lists[Math.min(it.depth, lists.length) - 1];
+      if (!list) continue;
+      const row = document.createElement("button");
+      row.type = "button";
+      row.tabIndex = -1;
+      row.className = "item" + (it.checkable ? " checkable" : "") + (it.checked ? " checked" : "");
+      row.addEventListener("mousedown", (e) => e.preventDefault());
+      const l = document.createElement("span");
+      l.textContent = label;
+      const s = document.createElement("span");
+      s.className = "shortcut";
+      s.textContent = it.submenu ? "\u25B8" : shortcut;
+      row.append(l, s);
+      list.appendChild(row);
+      if (it.submenu) {
+        row.classList.add("sub");
+        const inner = document.createElement("div");
+        inner.className = "menu inner";
+        list.appendChild(inner);
+        row.addEventListener("click", () => inner.classList.toggle("shown"));
+        lists = lists.slice(0, it.depth).concat([inner]);
+      } else {
+        row.addEventListener("click", () => {
+          closeMenus();
+          post(1, it.id);
+        });
+      }
+    }
+  }
+  document.addEventListener("click", (e) => {
+    if (menubar && !menubar.contains(e.target)) closeMenus();
+  });
+
+  // ---- the button column ----
+  function button(handle, text, x, y, width, height, multiLine) {
+    let b = buttons.get(handle);
+    if (!b) {
+      b = document.createElement("button");
+      b.type = "button";
+      b.className = "cmd";
+      b.tabIndex = -1;  // the buttons never keep the keys: SPACE and the arrows stay the game's
+      b.addEventListener("mousedown", (e) => e.preventDefault());
+      b.addEventListener("click", () => post(2, handle));
+      buttonBox.appendChild(b);
+      buttons.set(handle, b);
+    }
+    if (text !== null) b.textContent = text.replace(/&(.)/g, "$1");
+    if (multiLine >= 0) b.classList.toggle("multi", multiLine);
+    if (width >= 0) {
+      b.style.left = x / dpr() + "px";
+      b.style.top = y / dpr() + "px";
+      b.style.width = width / dpr() + "px";
+      b.style.height = height / dpr() + "px";
+      b.hidden = width === 0 || height === 0;
+    }
+  }
+
+  function setZoom(z) {
+    zoom = z;
+    document.documentElement.style.setProperty("--zoom", String(z / dpr()));
+  }
+
+  // ---- storage ----
+  function storageUsable() {
+    try {
+      localStorage.setItem("kruglauf.probe", "1");
+      localStorage.removeItem("kruglauf.probe");
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+  function storageGet(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+  function storageSet(key, value) {
+    try { localStorage.setItem(key, value); return true; } catch (e) { return false; }
+  }
+
+  // ---- the network and new tabs: only this page's own server ----
+  function ownUrl(url) {
+    // The program names its server as http://host; the page's own scheme is kept.
+    const own = "http://" + location.host;
+    if (url === own || url.startsWith(own + "/")) return location.origin + url.slice(own.length);
+    return url;
+  }
+  async function fetchBytes(method, host, path, headerLines, body, maxBytes, timeoutMs) {
+    const headers = new Headers();
+    for (const line of headerLines.split("\n")) {
+      const colon = line.indexOf(":");
+      if (colon > 0) {
+        try { headers.append(line.slice(0, colon).trim(), line.slice(colon + 1).trim()); } catch (e) { /* refused */ }
+      }
+    }
+    const abort = new AbortController();
+    let timedOut = false;
+    const timer = setTimeout(() => { timedOut = true; abort.abort(); }, timeoutMs);
+    try {
+      const init = { method, headers, signal: abort.signal, credentials: "omit", cache: "no-store", redirect: "manual" };
+      if (method !== "GET" && method !== "HEAD") init.body = body;
+      const r = await fetch(ownUrl("http://" + host + path), init);
+      const bytes = new Uint8Array(await r.arrayBuffer());
+      return { status: r.status || -1, body: bytes.subarray(0, Math.min(bytes.length, maxBytes)) };
+    } catch (e) {
+      return { status: timedOut ? -2 : -1, body: new Uint8Array(0) };
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+  function openTab(url) {
+    const w = window.open(ownUrl(url), "_blank");
+    if (!w) return false;
+    w.opener = null;
+    return true;
+  }
+  function browserName() {
+    const ua = navigator.userAgent;
+    const family = /Edg\//.test(ua) ? "Edge" : /Firefox\//.test(ua) ? "Firefox" : /Chrom(e|ium)\//.test(ua) ? "Chrome"
+      : /Safari\//.test(ua) ? "Safari" : "Browser";
+    return family + " " + (navigator.platform || "unknown");
+  }
+
+  // ---- controllers (the standard mapping) ----
+  function readPads(out) {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p && p.connected) : [];
+    let n = 0;
+    for (const p of pads.slice(0, 4)) {
+      const held = (i) => (p.buttons[i] && p.buttons[i].pressed ? 1 : 0);
+      const axis = (i) => Math.max(-32768, Math.min(32767, Math.round((p.axes[i] || 0) * 32767)));
+      HEAP32[out + n * 4] = p.index;
+      HEAP32[out + n * 4 + 1] = held(0) | held(1) << 1 | held(9) << 2 | held(12) << 3 | held(13) << 4 |
+        held(14) << 5 | held(15) << 6;
+      HEAP32[out + n * 4 + 2] = axis(0);
+      HEAP32[out + n * 4 + 3] = axis(1);
+      ++n;
+    }
+    return n;
+  }
+
+  // ---- the test hook: a key script played frame by frame, pictures of chosen frames ----
+  let test = null;
+  if (query.has("test")) {
+    // The program waits until the test hands over its script.
+    Module.preRun = (Module.preRun || []).concat([() => addRunDependency("test-hook")]);
+    window.krTest = {
+      start(script, frames) {
+        test = { events: parseScript(script), frames: new Set(frames), pictures: {}, frame: -1 };
+        pushScriptKeys(0);
+        removeRunDependency("test-hook");
+      },
+      frame: () => (test ? test.frame : -1),
+      picture(n) {
+        const p = test && test.pictures[n];
+        if (!p) return null;
+        let s = "";
+        for (let i = 0; i < p.bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, p.bytes.subarray(i, i + 0x8000));
+        return { width: p.width, height: p.height, data: btoa(s) };
+      },
+    };
+  }
+  function parseScript(text) {
+    const names = { space: 0x20, return: 0x0D, up: 0x26, down: 0x28, left: 0x25, right: 0x27, f1: 0x70 };
+    const list = [];
+    for (const raw of text.split("\n")) {
+      const line = raw.split("#")[0].trim();
+      if (!line) continue;
+      const [frame, dir, key] = line.split(/\s+/);
+      if (names[key] !== undefined) list.push([Number(frame), dir === "down", names[key]]);
+    }
+    return list;
+  }
+  function pushScriptKeys(frame) {
+    // (No destructuring in for-of: the build's script minifier mangles it.)
+    for (const e of test.events)
+      if (e[0] === frame) keys.push(e[1] ? e[2] | 0x100 : e[2]);
+  }
+  function afterTick(frame) {
+    // The canvas still shows the frame before this one: its picture is taken now.
+    if (test.frames.has(frame - 1)) {
+      const img = context.getImageData(0, 0, canvas.width, canvas.height);
+      // Only what the test compares is kept: RGB of every pixel.
+      const rgb = new Uint8Array(img.width * img.height * 3);
+      for (let i = 0, j = 0; i < img.data.length; i += 4, j += 3) {
+        rgb[j] = img.data[i];
+        rgb[j + 1] = img.data[i + 1];
+        rgb[j + 2] = img.data[i + 2];
+      }
+      test.pictures[frame - 1] = { width: img.width, height: img.height, bytes: rgb };
+    }
+    test.frame = frame;
+    pushScriptKeys(frame + 1);
+  }
+
+  // The page's own server for everything online; set before the program reads its configuration.
+  Module.preRun = (Module.preRun || []).concat([() => {
+    ENV.KRUGLAUF_SCORE_HOST = location.host;
+    ENV.KRUGLAUF_WEB_HOST = location.host;
+    ENV.KRUGLAUF_REDIRECT_HOST = location.host;
+  }]);
+
+  return {
+    latin1, toLatin1Bytes, inFront, post,
+    takeKey: () => (keys.length ? keys.shift() : -1),
+    takeEvent: () => events.shift(),
+    createWindow, resizeClient, paint, clientSize, areaSize, setZoom,
+    menuBegin: () => { menuModel = []; },
+    menuItem: (depth, id, text, checkable, checked, submenu) => menuModel.push({ depth, id, text, checkable, checked, submenu }),
+    menuEnd,
+    button,
+    fullScreen(on) {
+      if (on) requestFullScreen();
+      else if (document.fullscreenElement) { fullScreenOurs = false; document.exitFullscreen().catch(() => {}); }
+    },
+    destroyWindow() { document.body.dataset.state = "ended"; },
+    storageUsable, storageGet, storageSet,
+    fetch: fetchBytes, openTab, browserName, readPads,
+    testRun: () => test !== null,
+    debug: () => query.has("debug"),
+    afterTick,
+    started() { document.body.dataset.state = "title"; },
+    ended() { document.body.dataset.state = "ended"; },
+    // Filled in by the dialog part below.
+    dialogs: { open: () => false, wantsGameKey: () => false },
+  };
+})();

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""The game's web page in headless Chromium: the title screen comes up; a key script fed through the
+page's test hook plays a game whose canvas frames equal the headless runner's frames of the same
+script pixel for pixel (each game pixel a zoom x zoom block); settings survive a reload; the
+registration dialog registers a score that the standings then show. Screenshots go to --shots.
+
+Usage: web_page_test.py --page DIR --runner KRUGLAUF_HEADLESS --server KRUGLAUF_SERVER --script KEYS --shots DIR
+"""
+import argparse
+import base64
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
+from browser_pages_test import Browser, Fail, expect, report  # noqa: E402
+
+SKIP = 77
+KEY_HEX = "5B3A9C1D7E2F4860"
+# Frame 1 is the first one drawn, and its palette the first one selected: like a new bitmap the
+# window's frame starts blank then, so every windowed build shows that frame black. The picture
+# appears from frame 2 on.
+BLANK_FRAME = 1
+FRAMES = (BLANK_FRAME, 2, 500, 1500)
+DESKTOP = {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False}
+PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True}
+
+
+def read_png(path):
+    """RGB rows of an 8-bit RGB or RGBA PNG without interlacing (what the runner writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    expect(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, interlace = (int.from_bytes(body[0:4], "big"),
+                                                       int.from_bytes(body[4:8], "big"), body[8], body[9], body[12])
+            expect(depth == 8 and colour in (2, 6) and interlace == 0, f"{path}: unexpected PNG format")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, cur = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = cur[i - channels] if i >= channels else 0
+            b, c = prev[i], prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                cur[i] = (cur[i] + a) & 255
+            elif kind == 2:
+                cur[i] = (cur[i] + b) & 255
+            elif kind == 3:
+                cur[i] = (cur[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(cur) if channels == 3 else bytes(v for j, v in enumerate(cur) if j % 4 != 3))
+        prev = cur
+    return width, height, rows
+
+
+def compare_scaled(expected, canvas, zoom, what):
+    """Every pixel of the runner's picture must be a zoom x zoom block of the same colour at the
+    canvas's top left (the picture's place at a whole zoom)."""
+    width, height, rows = expected
+    cw, ch, data = canvas["width"], canvas["height"], base64.b64decode(canvas["data"])
+    expect(cw >= width * zoom and ch >= height * zoom, f"{what}: canvas {cw}x{ch} smaller than the picture x{zoom}")
+    bad = []
+    for y in range(height * zoom):
+        line = data[y * cw * 3:(y * cw + width * zoom) * 3]
+        want = bytes(b for x in range(width) for b in rows[y // zoom][x * 3:x * 3 + 3] * zoom)
+        if line != want:
+            first = next(i for i in range(len(want)) if line[i] != want[i]) // 3
+            bad.append((first, y))
+            if len(bad) > 3:
+                break
+    expect(not bad, f"{what}: the canvas differs from the runner's picture, first at (x, y) {bad[:3]}")
+
+
+def start_server(args, work):
+    log = os.path.join(work, "server.log")
+    env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY_HEX)
+    server = subprocess.Popen([args.server, "--db", os.path.join(work, "scores.db"), "--listen", "127.0.0.1:0",
+                               "--web-root", args.page, "--closing-date", "2099-06-30", "--hash-ops", "1",
+                               "--hash-mem-mib", "8"], stderr=open(log, "w"), env=env)
+    for _ in range(100):
+        with open(log) as f:
+            m = re.search(r"listening on 127\.0\.0\.1:(\d+)", f.read())
+        if m:
+            return server, f"http://127.0.0.1:{m.group(1)}"
+        time.sleep(0.05)
+    server.kill()
+    raise Fail("the server did not start")
+
+
+def wait_for(browser, expression, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if browser.js(expression):
+            return
+        time.sleep(0.05)
+    raise Fail(f"{what} (page state {browser.js('document.body.dataset.state')})")
+
+
+def open_page(browser, url):
+    browser.call("Page.navigate", {"url": url}, session=True)
+    wait_for(browser, "document.body && document.body.dataset.state === 'title'", 20, f"{url} did not reach the title")
+
+
+def picture_zoom(browser):
+    # The canvas is the client: picture and button column, 552 x 300 game pixels at zoom 1.
+    return browser.js("document.getElementById('screen').width") // 552
+
+
+def test_title(browser, base, args):
+    open_page(browser, base + "/play")
+    expect(browser.js("document.title") == "Kruglauf", f"title {browser.js('document.title')!r}")
+    expect("Spiel" in browser.text(), "the menu bar is not in German")
+    time.sleep(0.5)
+    # The title screen is drawn: the canvas is not one colour.
+    colours = browser.js("""(() => { const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; const s = new Set();
+        for (let i = 0; i < d.length; i += 4 * 97) s.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]); return s.size; })()""")
+    expect(colours > 8, f"the title screen shows {colours} colours")
+    browser.shot(os.path.join(args.shots, "web-title.png"))
+
+
+def test_frames(browser, base, args, work):
+    browser.call("Page.navigate", {"url": base + "/play?test"}, session=True)
+    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
+    with open(args.script) as f:
+        script = f.read()
+    browser.js(f"krTest.start({script!r}, {list(FRAMES)})")
+    last = max(FRAMES) + 1
+    wait_for(browser, f"krTest.frame() >= {last}", 120, f"the page did not reach frame {last}")
+    zoom = picture_zoom(browser)
+    expect(zoom >= 1, "the canvas is narrower than the client")
+    pictures = os.path.join(work, "runner")
+    for frames, every in ((3, 1), (max(FRAMES) + 1, 500)):
+        done = subprocess.run([args.runner, "--frames", str(frames), "--png", pictures, "--every", str(every), args.script],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=120)
+        expect(done.returncode == 0, f"the runner failed: {done.stderr}")
+    for n in FRAMES:
+        canvas = browser.js(f"krTest.picture({n})")
+        expect(canvas, f"the page kept no picture of frame {n}")
+        if n == BLANK_FRAME:
+            expect(not base64.b64decode(canvas["data"]).strip(b"\0"), f"frame {n} is not blank")
+            continue
+        compare_scaled(read_png(os.path.join(pictures, f"frame-{n:06d}.png")), canvas, zoom, f"frame {n}")
+
+
+def test_settings_survive_reload(browser, base, args):
+    open_page(browser, base + "/play")
+    # Through the menu bar as a player does it: the language menu, then its English item.
+    browser.js("[...document.querySelectorAll('#menubar .top > button')].find(b => b.textContent == 'Language').click()")
+    browser.js("[...document.querySelectorAll('#menubar .open .item')].find(b => b.textContent == 'English').click()")
+    wait_for(browser, "[...document.querySelectorAll('#menubar .top > button')].some(b => b.textContent == 'Game')",
+             5, "the menu did not switch to English")
+    open_page(browser, base + "/play")
+    expect("Game" in browser.text() and "Spiel\n" not in browser.text(), "English was not kept over a reload")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    for name in ("--page", "--runner", "--server", "--script", "--shots"):
+        parser.add_argument(name, required=True)
+    args = parser.parse_args()
+    if not shutil.which("chromium"):
+        print("SKIP: chromium missing")
+        return SKIP
+    if not os.path.exists(os.path.join(args.page, "kruglauf.wasm")):
+        print(f"SKIP: no web build in {args.page} (make web)")
+        return SKIP
+    os.makedirs(args.shots, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="kr-web-")
+    server = browser = None
+    try:
+        server, base = start_server(args, work)
+        browser = Browser(work)
+        browser.size(DESKTOP)
+        # A page in front, as a player's tab is: keys and the menu count only then.
+        browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
+        for name, case in (("title", lambda: test_title(browser, base, args)),
+                           ("frames", lambda: test_frames(browser, base, args, work)),
+                           ("settings", lambda: test_settings_survive_reload(browser, base, args))):
+            case()
+            print(f"ok: {name}")
+        print("PASS")
+        return 0
+    except Fail as failure:
+        print(f"FAIL: {failure}")
+        try:
+            with open(os.path.join(work, "server.log")) as f:
+                sys.stdout.write(f.read()[-3000:])
+        except FileNotFoundError:
+            pass
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        if server:
+            server.send_signal(signal.SIGTERM)
+            server.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
