@@ -48,3 +48,10 @@ std::string tokenHash(std::string_view token)
                        nullptr, 0);
     return hex(digest, sizeof digest);
 }
+
+std::string sha256Hex(std::string_view bytes)
+{
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return hex(digest, sizeof digest);
+}

@@ -35,3 +35,5 @@ private:
 std::string randomToken();
 // The hex BLAKE2b hash of a token: what the store keeps instead of the token.
 std::string tokenHash(std::string_view token);
+// SHA-256 in hexadecimal: the digest the prize draw and the audit publish, so anyone can recompute it.
+std::string sha256Hex(std::string_view bytes);

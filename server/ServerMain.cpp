@@ -14,6 +14,8 @@
 #include "BuildConfig.h"
 #include "net/Config.h"
 #include "server/Backup.h"
+#include "server/Nickname.h"
+#include "server/Operator.h"
 #include "server/Text.h"
 
 namespace {
@@ -232,6 +234,7 @@ bool ServerHost::start(std::string& error)
     try {
         store_ = std::make_unique<Store>(std::shared_ptr<Database>(openDatabase(options_.db)), threads + 4);
         store_->migrate();
+        store_->setRankingEnd(options_.settings.closingAt);
     } catch (const std::exception& e) {
         error = e.what();
         return false;
@@ -275,7 +278,7 @@ int addMember(const ServerOptions& o, std::istream& in, std::ostream& out, std::
     }
     if (!isValidUtf8(password)) password = latin1ToUtf8(password);
     std::string nickname = o.nickname.empty() ? "Player-" + randomToken().substr(0, 4) : o.nickname;
-    if (!isValidNickname(nickname)) {
+    if (!isAcceptableNickname(nickname)) {
         err << "kruglauf-server: a nickname has 2 to 24 characters, without @, <, > or &\n";
         return 2;
     }
@@ -307,6 +310,8 @@ int addMember(const ServerOptions& o, std::istream& in, std::ostream& out, std::
 int runServerMain(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && isOperatorCommand(args[0]))
+        return runOperatorCommand(args, [](const char* n) { return std::getenv(n); }, std::cout, std::cerr);
     ServerOptions options;
     std::string error;
     if (!parseServerOptions(args, [](const char* n) { return std::getenv(n); }, options, error)) {
@@ -314,7 +319,7 @@ int runServerMain(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        std::fputs(usageText().c_str(), stdout);
+        std::fputs((usageText() + "\n" + operatorUsage()).c_str(), stdout);
         return 0;
     }
     if (options.command == "add-member") return addMember(options, std::cin, std::cout, std::cerr);

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "server/Boards.h"
+
 namespace {
 // Each migration is applied once, in order, inside the transaction that records it. {id} and
 // {int} stand for the dialect's auto-numbered key and its 64-bit integer.
@@ -58,6 +60,42 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " created_at {int} NOT NULL,"
         " PRIMARY KEY (sender, recipient, day))",
     },
+    {
+        // Nicknames are compared in their folded and skeleton forms (see Nickname.h); the forms are
+        // filled in by migrate() and made again when the Unicode tables change.
+        "ALTER TABLE members ADD COLUMN nickname_key TEXT NOT NULL DEFAULT ''",
+        "ALTER TABLE members ADD COLUMN nickname_skeleton TEXT NOT NULL DEFAULT ''",
+        "CREATE INDEX members_by_nickname_key ON members(nickname_key)",
+        "CREATE INDEX members_by_nickname_skeleton ON members(nickname_skeleton)",
+        "CREATE TABLE server_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    },
+    {
+        // The competition: confirmed and disqualified members, the proof of a score, the boards'
+        // best scores and the operators' audit.
+        "ALTER TABLE members ADD COLUMN confirmed {int} NOT NULL DEFAULT 1",
+        "ALTER TABLE members ADD COLUMN disqualified_at {int}",
+        "ALTER TABLE scores ADD COLUMN proof {int} NOT NULL DEFAULT 0",
+        "CREATE TABLE best_scores ("
+        " board {int} NOT NULL,"
+        " period {int} NOT NULL,"
+        " proven_only {int} NOT NULL,"
+        " member_id {int} NOT NULL REFERENCES members(id),"
+        " best {int} NOT NULL,"
+        " reached_at {int} NOT NULL,"
+        " score_id {int} NOT NULL,"
+        " PRIMARY KEY (board, period, proven_only, member_id))",
+        "CREATE INDEX best_scores_ranked ON best_scores(board, period, proven_only, best DESC, reached_at, member_id)",
+        "CREATE INDEX best_scores_by_member ON best_scores(member_id)",
+        "CREATE TABLE audit ("
+        " id {id},"
+        " at {int} NOT NULL,"
+        " action TEXT NOT NULL,"
+        " member_id {int},"
+        " subject TEXT NOT NULL,"
+        " detail TEXT NOT NULL,"
+        " reason TEXT NOT NULL)",
+        "CREATE INDEX audit_by_member ON audit(member_id)",
+    },
 };
 
 std::string forDialect(std::string_view sql, Dialect dialect)
@@ -84,13 +122,6 @@ bool isUniqueViolation(const DbError& e)
            what.find("duplicate key") != std::string::npos;
 }
 
-// The best score per member within a range, with when it was first reached: ?1 from, ?2 to.
-constexpr const char* kBestPerMember =
-    "SELECT b.member_id, b.best,"
-    " (SELECT MIN(s2.created_at) FROM scores s2 WHERE s2.member_id = b.member_id AND s2.score = b.best"
-    "  AND s2.created_at >= ?1 AND s2.created_at < ?2) AS reached"
-    " FROM (SELECT member_id, MAX(score) AS best FROM scores"
-    "  WHERE created_at >= ?1 AND created_at < ?2 GROUP BY member_id) b";
 }  // namespace
 
 Store::Store(std::shared_ptr<Database> database, size_t poolSize) : pool_(std::move(database), poolSize) {}
@@ -116,6 +147,12 @@ void Store::migrate()
                 c.exec(forDialect(statement, dialect));
             c.exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)",
                    {v, static_cast<int64_t>(std::time(nullptr))});
+        }
+        refreshNicknameForms(c);
+        // Boards made before they existed (or by an older migration) are built once here.
+        if (c.exec("SELECT 1 FROM server_meta WHERE name = 'ranking_end'").rows.empty()) {
+            rebuildBoards(c, std::nullopt);
+            c.exec("INSERT INTO server_meta (name, value) VALUES ('ranking_end', '')");
         }
     });
 }
@@ -148,18 +185,20 @@ Store::AddResult Store::addMember(const std::string& email, const std::string& n
     AddResult result = AddResult::Added;
     inWriteTransaction(pool_, [&](DbConnection& c) {
         result = AddResult::Added;
+        lockNicknames(c);
         if (!c.exec("SELECT 1 FROM members WHERE email = ?1", {email}).rows.empty()) {
             result = AddResult::EmailTaken;
             return;
         }
-        if (!c.exec("SELECT 1 FROM members WHERE nickname = ?1", {nickname}).rows.empty()) {
+        const NicknameForms forms = formsOf(nickname);
+        if (nicknameTaken(c, nickname, forms, 0)) {
             result = AddResult::NicknameTaken;
             return;
         }
         try {
-            auto r = c.exec("INSERT INTO members (email, nickname, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)"
-                            " RETURNING id",
-                            {email, nickname, passwordHash, now});
+            auto r = c.exec("INSERT INTO members (email, nickname, password_hash, created_at, nickname_key,"
+                            " nickname_skeleton) VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
+                            {email, nickname, passwordHash, now, forms.key, forms.skeleton});
             if (id) *id = r.rows.at(0).integer(0);
         } catch (const DbError& e) {
             // Another process signed the same address up in between (PostgreSQL's read committed).
@@ -195,44 +234,26 @@ int64_t Store::addScore(const ScoreRecord& s)
             return;
         }
         auto r = c.exec("INSERT INTO scores (member_id, score, computer_id, system, play_ms, total_play_ms, speed,"
-                        " checksum, file_size, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) RETURNING id",
+                        " checksum, file_size, created_at, proof) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
+                        " RETURNING id",
                         {s.memberId, int64_t{s.score}, s.computerId, s.system, int64_t{s.playTimeMs},
                          int64_t{s.totalPlayTimeMs}, int64_t{s.speed}, int64_t{s.checksum}, int64_t{s.fileSize},
-                         s.createdAt});
+                         s.createdAt, static_cast<int64_t>(s.proof)});
         id = r.rows.at(0).integer(0);
+        addToBoards(c, id, s);
     });
     return id;
 }
 
+// A range is read as the board it starts: all time from 0, else the month it begins in.
 std::vector<StandingRow> Store::standings(TimeRange range, size_t limit)
 {
-    auto c = pool_.lease();
-    auto r = c->exec(std::string("SELECT t.member_id, m.nickname, t.best, t.reached FROM (") + kBestPerMember +
-                         ") t JOIN members m ON m.id = t.member_id"
-                         " ORDER BY t.best DESC, t.reached ASC, t.member_id ASC LIMIT ?3",
-                     {range.from, range.to, static_cast<int64_t>(limit)});
-    std::vector<StandingRow> rows;
-    rows.reserve(r.rows.size());
-    for (const auto& row : r.rows)
-        rows.push_back(StandingRow{static_cast<int64_t>(rows.size() + 1), row.integer(0), row.text(1),
-                                   static_cast<int32_t>(row.integer(2)), row.integer(3)});
-    return rows;
+    return boardPage(range.from <= 0 ? Board{} : monthBoardOf(range.from), false, 0, limit);
 }
 
 std::optional<StandingRow> Store::standingOf(int64_t memberId, TimeRange range)
 {
-    auto c = pool_.lease();
-    auto mine = c->exec(std::string("SELECT t.best, t.reached, m.nickname FROM (") + kBestPerMember +
-                            ") t JOIN members m ON m.id = t.member_id WHERE t.member_id = ?3",
-                        {range.from, range.to, memberId});
-    if (mine.rows.empty()) return std::nullopt;
-    const int64_t best = mine.rows[0].integer(0), reached = mine.rows[0].integer(1);
-    auto ahead = c->exec(std::string("SELECT COUNT(*) FROM (") + kBestPerMember +
-                             ") t WHERE t.best > ?3 OR (t.best = ?3 AND (t.reached < ?4"
-                             " OR (t.reached = ?4 AND t.member_id < ?5)))",
-                         {range.from, range.to, best, reached, memberId});
-    return StandingRow{ahead.rows.at(0).integer(0) + 1, memberId, mine.rows[0].text(2), static_cast<int32_t>(best),
-                       reached};
+    return placeOn(range.from <= 0 ? Board{} : monthBoardOf(range.from), false, memberId);
 }
 
 std::vector<ScoreEntry> Store::scoresOf(int64_t memberId, size_t limit)

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "server/Database.h"
+#include "server/Nickname.h"
+
+struct Board;
 
 struct Member {
     int64_t id = 0;
@@ -16,6 +19,9 @@ struct Member {
     std::string passwordHash;
     int64_t createdAt = 0;
 };
+
+// Whether the recorded game of a score has been replayed to that score.
+enum class Proof : int64_t { Waiting = 0, Proven = 1, Refused = 2 };
 
 struct ScoreRecord {
     int64_t memberId = 0;
@@ -28,6 +34,7 @@ struct ScoreRecord {
     uint32_t checksum = 0;
     uint32_t fileSize = 0;
     int64_t createdAt = 0;
+    Proof proof = Proof::Waiting;
 };
 
 struct StandingRow {
@@ -73,15 +80,62 @@ public:
     AddResult addMember(const std::string& email, const std::string& nickname, const std::string& passwordHash,
                         int64_t now, int64_t* id = nullptr);
     void setPasswordHash(int64_t memberId, const std::string& passwordHash);
+    // A nickname is taken when another member's is the same after case folding or confusable
+    // with it.
+    enum class RenameResult { Renamed, NoSuchMember, NicknameTaken };
+    RenameResult renameMember(int64_t memberId, const std::string& nickname);
 
     int64_t addScore(const ScoreRecord& record);
-    // Best score per member within `range`, best first; ties go to whoever reached it first.
+    // The board that `range` starts (all time from 0, else a month) with unproven scores counted;
+    // see boardPage and placeOn.
     std::vector<StandingRow> standings(TimeRange range, size_t limit);
-    // The member's place in those standings; nullopt without a score in the range.
     std::optional<StandingRow> standingOf(int64_t memberId, TimeRange range);
     // The member's own scores, best first.
     std::vector<ScoreEntry> scoresOf(int64_t memberId, size_t limit);
     int64_t scoreCount(int64_t memberId);
+
+    // The boards (all time, months, ISO weeks) keep each eligible member's best score, once over
+    // proven scores only and once over all but refused ones; every change to scores or members
+    // brings them up to date. Eligible: confirmed and not disqualified. Scores registered from
+    // `end` on are kept but not ranked; a changed end rebuilds the boards.
+    void setRankingEnd(std::optional<int64_t> end);
+    std::optional<int64_t> rankingEnd();
+    void setProof(int64_t scoreId, Proof proof);
+    // Best first; ties go to whoever reached the score first, then to the older member.
+    std::vector<StandingRow> boardPage(const Board& board, bool provenOnly, size_t offset, size_t limit);
+    std::optional<StandingRow> placeOn(const Board& board, bool provenOnly, int64_t memberId);
+    // The member's row with up to `around` rows above and below it; empty when he is not ranked.
+    std::vector<StandingRow> neighbours(const Board& board, bool provenOnly, int64_t memberId, size_t around);
+
+    // The operator's side. A disqualified member keeps his data but leaves every board.
+    bool setDisqualified(int64_t memberId, std::optional<int64_t> since);
+    std::optional<int64_t> disqualifiedSince(int64_t memberId);
+    // The removed score's member.
+    std::optional<int64_t> removeScore(int64_t scoreId);
+    // Removes the member with his scores, sessions, resets, sends and every queued mail that names
+    // his address; the audit keeps his number and `addressHash` in place of the address.
+    bool deleteMember(int64_t memberId, const std::string& addressHash);
+    // Every stored datum of one member as a JSON document; nullopt for no such member.
+    std::optional<std::string> exportMember(int64_t memberId);
+
+    struct WinnerRow {
+        StandingRow standing;
+        std::string email, computerId;
+        Proof proof = Proof::Waiting;
+        int32_t playTimeMs = 0, totalPlayTimeMs = 0;
+    };
+    std::vector<WinnerRow> winners(const Board& board, bool provenOnly, size_t limit);
+    // Members on the board with at least `minScore`, by member number.
+    std::vector<int64_t> boardMembers(const Board& board, bool provenOnly, int64_t minScore);
+
+    struct AuditEntry {
+        int64_t id = 0, at = 0;
+        std::string action;
+        std::optional<int64_t> memberId;
+        std::string subject, detail, reason;
+    };
+    void addAudit(const AuditEntry& entry);
+    std::vector<AuditEntry> audit();
 
     // Tokens are kept only as their hashes.
     void createSession(const std::string& tokenHash, int64_t memberId, int64_t expiresAt);
@@ -118,5 +172,17 @@ public:
     ConnectionPool& pool() { return pool_; }
 
 private:
+    static NicknameForms formsOf(const std::string& nickname);
+    // Serializes the nickname checks of PostgreSQL writers (SQLite's write lock does already).
+    static void lockNicknames(DbConnection& c);
+    static bool nicknameTaken(DbConnection& c, const std::string& nickname, const NicknameForms& forms,
+                              int64_t exceptMember);
+    // Makes the stored forms again when they were made with other Unicode tables.
+    static void refreshNicknameForms(DbConnection& c);
+    static std::optional<int64_t> storedRankingEnd(DbConnection& c);
+    // The boards' rows of one member (or of every member) made again from the scores.
+    static void rebuildBoards(DbConnection& c, std::optional<int64_t> memberId);
+    static void addToBoards(DbConnection& c, int64_t scoreId, const ScoreRecord& record);
+
     ConnectionPool pool_;
 };

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "server/Nickname.h"
 #include "server/Text.h"
 #include "server/WebApp.h"
 #include "server/WebRoutes.h"
@@ -56,7 +57,7 @@ void signUp(const WebContext& ctx, Call& c)
     const std::string password = c.param("password");
     const std::string email = normalizeEmail(form.email);
     if (!isValidEmail(email)) form.errors.push_back(c.t.emailInvalidLong.str());
-    if (!isValidNickname(form.nickname)) form.errors.push_back(c.t.nicknameInvalid.str());
+    if (!isAcceptableNickname(form.nickname)) form.errors.push_back(c.t.nicknameInvalid.str());
     if (!isValidPassword(password))
         form.errors.push_back(c.t.passwordInvalidLong.str());
     else if (password != c.param("password2"))

@@ -1,39 +1,11 @@
 // The store on both back ends: migrations, members, standings with ties and ranges, sessions,
 // resets, the once-a-day send record and the outbox.
-#include "ServerFixture.h"
+#include "StoreFixture.h"
 #include "server/Passwords.h"
+#include "server/Text.h"
 
 namespace {
-class StoreTest : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (!db_.open(GetParam(), why)) GTEST_SKIP() << why;
-        store = std::make_unique<Store>(std::shared_ptr<Database>(openDatabase(db_.target)), 4);
-        store->migrate();
-    }
-
-    int64_t member(const std::string& nick)
-    {
-        int64_t id = 0;
-        EXPECT_EQ(store->addMember(nick + "@example.org", nick, "hash-" + nick, 100, &id), Store::AddResult::Added);
-        return id;
-    }
-    void score(int64_t member, int32_t value, int64_t at)
-    {
-        ScoreRecord r;
-        r.memberId = member;
-        r.score = value;
-        r.computerId = "12345678-1234-5678-0123-456789ABCDEF";
-        r.system = "CPU UNKNOWN Ver 6.1 Build 0";
-        r.createdAt = at;
-        store->addScore(r);
-    }
-
-    TestDatabase db_;
-    std::unique_ptr<Store> store;
-};
+using StoreTest = StoreOnBackend;
 
 std::vector<std::string> names(const std::vector<StandingRow>& rows)
 {
@@ -88,29 +60,30 @@ TEST_P(StoreTest, ValuesThatLookLikeSqlAreStoredAsText)
 TEST_P(StoreTest, StandingsTakeTheBestPerMemberAndBreakTiesByTime)
 {
     const int64_t anna = member("anna"), bob = member("bob"), cem = member("cem"), dora = member("dora");
-    score(anna, 500, 1000);
-    score(anna, 900, 2000);
-    score(bob, 900, 1500);   // reached 900 before anna did
-    score(cem, 300, 1200);
-    score(bob, 100, 2500);
-    (void)dora;              // no score: not listed
+    const TimeRange dec = *monthRange("2026-12"), jan = *monthRange("2027-01");
+    score(anna, 500, dec.from + 1000);
+    score(anna, 900, jan.from + 2000);
+    score(bob, 900, dec.from + 1500);  // reached 900 before anna did
+    score(cem, 300, dec.from + 1200);
+    score(bob, 100, jan.from + 2500);
+    (void)dora;                        // no score: not listed
     const auto all = store->standings({}, 10);
     EXPECT_EQ(names(all), (std::vector<std::string>{"bob:900", "anna:900", "cem:300"}));
     EXPECT_EQ(all[0].place, 1);
-    EXPECT_EQ(all[0].reachedAt, 1500);
+    EXPECT_EQ(all[0].reachedAt, dec.from + 1500);
     EXPECT_EQ(all[2].place, 3);
     EXPECT_EQ(names(store->standings({}, 2)).size(), 2u);
-    // A range counts only its own scores: before 1600 anna's best was 500.
-    EXPECT_EQ(names(store->standings({0, 1600}, 10)), (std::vector<std::string>{"bob:900", "anna:500", "cem:300"}));
-    EXPECT_EQ(names(store->standings({1600, 3000}, 10)), (std::vector<std::string>{"anna:900", "bob:100"}));
-    EXPECT_TRUE(store->standings({3000, 4000}, 10).empty());
+    // A month counts only its own scores: in December anna's best was 500.
+    EXPECT_EQ(names(store->standings(dec, 10)), (std::vector<std::string>{"bob:900", "anna:500", "cem:300"}));
+    EXPECT_EQ(names(store->standings(jan, 10)), (std::vector<std::string>{"anna:900", "bob:100"}));
+    EXPECT_TRUE(store->standings(*monthRange("2027-02"), 10).empty());
 
     const auto annaPlace = store->standingOf(anna, {});
     ASSERT_TRUE(annaPlace);
     EXPECT_EQ(annaPlace->place, 2);
     EXPECT_EQ(annaPlace->best, 900);
     EXPECT_EQ(store->standingOf(cem, {})->place, 3);
-    EXPECT_EQ(store->standingOf(bob, {1600, 3000})->place, 2);
+    EXPECT_EQ(store->standingOf(bob, jan)->place, 2);
     EXPECT_FALSE(store->standingOf(dora, {}));
 
     const auto mine = store->scoresOf(anna, 10);

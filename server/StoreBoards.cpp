@@ -1,0 +1,158 @@
+// The boards' best scores: kept up to date by each change to scores and members, so that a page
+// of standings or a member's place is an index range of one board and never a scan of scores.
+#include <map>
+#include <tuple>
+
+#include "server/Boards.h"
+#include "server/Store.h"
+
+namespace {
+constexpr const char* kEligible = "m.confirmed = 1 AND m.disqualified_at IS NULL";
+
+struct BoardKey {
+    int64_t board, period, provenOnly, member;
+    auto operator<=>(const BoardKey&) const = default;
+};
+struct Best {
+    int64_t best, reachedAt, scoreId;
+};
+
+// The boards a score counts on: all time, its month and its ISO week, with or without proof.
+template <typename F>
+void forEachBoard(int64_t at, Proof proof, F&& f)
+{
+    if (proof == Proof::Refused) return;
+    const Board boards[] = {Board{}, monthBoardOf(at), weekBoardOf(at)};
+    for (const Board& b : boards) {
+        f(b, int64_t{0});
+        if (proof == Proof::Proven) f(b, int64_t{1});
+    }
+}
+
+StandingRow standingFrom(const DbRow& r, int64_t place)
+{
+    return StandingRow{place, r.integer(0), r.text(1), static_cast<int32_t>(r.integer(2)), r.integer(3)};
+}
+
+int64_t kindOf(const Board& b) { return static_cast<int64_t>(b.kind); }
+int64_t flag(bool b) { return b ? 1 : 0; }
+}  // namespace
+
+std::optional<int64_t> Store::storedRankingEnd(DbConnection& c)
+{
+    const auto r = c.exec("SELECT value FROM server_meta WHERE name = 'ranking_end'");
+    if (r.rows.empty() || r.rows[0].text(0).empty()) return std::nullopt;
+    return std::stoll(r.rows[0].text(0));
+}
+
+void Store::rebuildBoards(DbConnection& c, std::optional<int64_t> memberId)
+{
+    const int64_t end = storedRankingEnd(c).value_or(INT64_MAX);
+    // ?2 = 0 stands for every member.
+    const int64_t only = memberId.value_or(0);
+    if (memberId) c.exec("DELETE FROM best_scores WHERE member_id = ?1", {only});
+    else c.exec("DELETE FROM best_scores");
+    const auto scores = c.exec(std::string("SELECT s.id, s.member_id, s.score, s.created_at, s.proof FROM scores s"
+                                           " JOIN members m ON m.id = s.member_id"
+                                           " WHERE s.created_at < ?1 AND (?2 = 0 OR s.member_id = ?2) AND ") +
+                                   kEligible + " ORDER BY s.created_at, s.id",
+                               {end, only});
+    std::map<BoardKey, Best> best;
+    for (const auto& row : scores.rows) {
+        const int64_t id = row.integer(0), member = row.integer(1), score = row.integer(2), at = row.integer(3);
+        forEachBoard(at, static_cast<Proof>(row.integer(4)), [&](const Board& b, int64_t provenOnly) {
+            // In time order, so a later equal score never replaces the first one to reach it.
+            auto [it, fresh] = best.try_emplace(BoardKey{static_cast<int64_t>(b.kind), b.period, provenOnly, member},
+                                                Best{score, at, id});
+            if (!fresh && score > it->second.best) it->second = Best{score, at, id};
+        });
+    }
+    for (const auto& [k, v] : best)
+        c.exec("INSERT INTO best_scores (board, period, proven_only, member_id, best, reached_at, score_id)"
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+               {k.board, k.period, k.provenOnly, k.member, v.best, v.reachedAt, v.scoreId});
+}
+
+void Store::addToBoards(DbConnection& c, int64_t scoreId, const ScoreRecord& s)
+{
+    const auto end = storedRankingEnd(c);
+    if (end && s.createdAt >= *end) return;
+    if (c.exec(std::string("SELECT 1 FROM members m WHERE m.id = ?1 AND ") + kEligible, {s.memberId}).rows.empty())
+        return;
+    forEachBoard(s.createdAt, s.proof, [&](const Board& b, int64_t provenOnly) {
+        c.exec("INSERT INTO best_scores (board, period, proven_only, member_id, best, reached_at, score_id)"
+               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"
+               " ON CONFLICT (board, period, proven_only, member_id) DO UPDATE SET best = excluded.best,"
+               " reached_at = excluded.reached_at, score_id = excluded.score_id WHERE excluded.best > best_scores.best",
+               {kindOf(b), b.period, provenOnly, s.memberId, int64_t{s.score}, s.createdAt, scoreId});
+    });
+}
+
+void Store::setRankingEnd(std::optional<int64_t> end)
+{
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        if (storedRankingEnd(c) == end) return;
+        c.exec("DELETE FROM server_meta WHERE name = 'ranking_end'");
+        c.exec("INSERT INTO server_meta (name, value) VALUES ('ranking_end', ?1)",
+               {end ? std::to_string(*end) : std::string()});
+        rebuildBoards(c, std::nullopt);
+    });
+}
+
+std::optional<int64_t> Store::rankingEnd()
+{
+    auto c = pool_.lease();
+    return storedRankingEnd(*c);
+}
+
+void Store::setProof(int64_t scoreId, Proof proof)
+{
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        auto r = c.exec("UPDATE scores SET proof = ?1 WHERE id = ?2 RETURNING member_id",
+                        {static_cast<int64_t>(proof), scoreId});
+        if (!r.rows.empty()) rebuildBoards(c, r.rows[0].integer(0));
+    });
+}
+
+std::vector<StandingRow> Store::boardPage(const Board& board, bool provenOnly, size_t offset, size_t limit)
+{
+    auto c = pool_.lease();
+    const auto r = c->exec("SELECT b.member_id, m.nickname, b.best, b.reached_at FROM best_scores b"
+                           " JOIN members m ON m.id = b.member_id"
+                           " WHERE b.board = ?1 AND b.period = ?2 AND b.proven_only = ?3"
+                           " ORDER BY b.best DESC, b.reached_at, b.member_id LIMIT ?4 OFFSET ?5",
+                           {kindOf(board), board.period, flag(provenOnly), static_cast<int64_t>(limit),
+                            static_cast<int64_t>(offset)});
+    std::vector<StandingRow> rows;
+    rows.reserve(r.rows.size());
+    for (const auto& row : r.rows) rows.push_back(standingFrom(row, static_cast<int64_t>(offset + rows.size() + 1)));
+    return rows;
+}
+
+std::optional<StandingRow> Store::placeOn(const Board& board, bool provenOnly, int64_t memberId)
+{
+    auto c = pool_.lease();
+    const auto mine = c->exec("SELECT b.member_id, m.nickname, b.best, b.reached_at FROM best_scores b"
+                              " JOIN members m ON m.id = b.member_id"
+                              " WHERE b.board = ?1 AND b.period = ?2 AND b.proven_only = ?3 AND b.member_id = ?4",
+                              {kindOf(board), board.period, flag(provenOnly), memberId});
+    if (mine.rows.empty()) return std::nullopt;
+    StandingRow row = standingFrom(mine.rows[0], 0);
+    // Two index ranges: everyone with a higher score, and those with the same one who were first.
+    const auto ahead = c->exec("SELECT (SELECT COUNT(*) FROM best_scores WHERE board = ?1 AND period = ?2"
+                               "  AND proven_only = ?3 AND best > ?4)"
+                               " + (SELECT COUNT(*) FROM best_scores WHERE board = ?1 AND period = ?2"
+                               "  AND proven_only = ?3 AND best = ?4 AND (reached_at, member_id) < (?5, ?6))",
+                               {kindOf(board), board.period, flag(provenOnly), int64_t{row.best}, row.reachedAt,
+                                memberId});
+    row.place = ahead.rows.at(0).integer(0) + 1;
+    return row;
+}
+
+std::vector<StandingRow> Store::neighbours(const Board& board, bool provenOnly, int64_t memberId, size_t around)
+{
+    const auto mine = placeOn(board, provenOnly, memberId);
+    if (!mine) return {};
+    const size_t first = static_cast<size_t>(mine->place) > around ? static_cast<size_t>(mine->place) - around - 1 : 0;
+    return boardPage(board, provenOnly, first, static_cast<size_t>(mine->place) - first + around);
+}
