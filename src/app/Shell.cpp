@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
 #include "platform/QuitRequest.h"
+#include "platform/Settings.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowSystem.h"
 #include "ui/CommandButton.h"
@@ -88,7 +89,7 @@ void Shell::startUp()
     prepareScoreReport(services_, report_, app.bestOffered);
     app.bestOffered.Set(0);
     app.bestGamePlayTime = 0;
-    app.storedPlayTime = settings_.ReadDword("time");
+    app.storedPlayTime = settings_.read(Settings::kTime);
 
     window_ = std::make_unique<MainWindow>(services_, services_.platform.window, kTitle);
     services_.window = window_.get();
@@ -101,18 +102,18 @@ void Shell::startUp()
         if (!bar.addButton(button, spec.height)) delete button;
     }
     // Zoom: this session's wish, else the stored choice, else what fits the work area (0 stored).
-    const uint32_t storedZoom = settings_.ReadDword("zoom");
+    const uint32_t storedZoom = settings_.read(Settings::kZoom);
     const int zoom = session.zoom ? session.zoom
                      : storedZoom >= uint32_t(zoom::kMin) && storedZoom <= uint32_t(zoom::kMax)
                          ? int(storedZoom)
                          : window_->fittingZoom();
     window_->setZoom(zoom);
-    window_->setFillScreen(settings_.ReadDword("fillScreen") == 1);
+    window_->setFillScreen(settings_.readSwitch(Settings::kFillScreen));
     // The choice the session starts with counts as stored, so that --fullscreen is not written;
     // only a change the player makes is.
-    storedFullScreen_ = session.fullScreen || settings_.ReadDword("fullScreen") == 1;
+    storedFullScreen_ = session.fullScreen || settings_.readSwitch(Settings::kFullScreen);
     window_->wantFullScreen(storedFullScreen_);
-    autoPause_ = readSwitch("autoPause", true);
+    autoPause_ = settings_.readSwitch(Settings::kAutoPause);
     window_->createWindow();
     if (trace && services_.platform.window) {
         int width = 0, height = 0;
@@ -122,7 +123,7 @@ void Shell::startUp()
 
     services_.strings.attachWindow(window_->windowHandle());
     services_.strings.attachButtons(&bar);
-    const uint32_t language = session.language ? *session.language : settings_.ReadDword("language");
+    const uint32_t language = session.language ? *session.language : settings_.read(Settings::kLanguage);
     // 0 (also when absent) German, 1 English; any other value loads no table.
     if (language == Language::German || language == Language::English) setLanguage(language);
     showSoundChecks();
@@ -166,13 +167,6 @@ void Shell::showScreenChecks()
 void Shell::run()
 {
     while (!isClosing()) runPass();
-}
-
-bool Shell::readSwitch(const std::string& name, bool absent)
-{
-    // A stored 0 reads as an empty string, an absent value as none.
-    if (!settings_.ReadString(name)) return absent;
-    return settings_.ReadDword(name) != 0;
 }
 
 void Shell::setPaused(bool on)
@@ -259,25 +253,19 @@ void Shell::runPass()
 
     if (app.registrationRequested) {
         if (app.bestOffered.Get() > 0) {
-            if (trace) trace("registration");
             RegistrationFacts facts;
             facts.bestOffered = &app.bestOffered;
             facts.gameScore = game_->scoreDisplay();
             facts.bestGamePlayTime = app.bestGamePlayTime;
             facts.totalPlayTime = app.storedPlayTime + game_->runPlayTime;
-            runRegistrationDialog(services_, report_, facts);
-            if (trace) trace("dialog closed");
-            game_->RestartClock();
+            inDialog("registration", [&] { runRegistrationDialog(services_, report_, facts); });
         }
         app.registrationRequested = false;
     }
 
     if (app.infoRequested) {
-        if (trace) trace("information");
-        runInfoDialog(services_, app);
-        if (trace) trace("dialog closed");
+        inDialog("information", [&] { runInfoDialog(services_, app); });
         app.infoRequested = false;
-        game_->RestartClock();
     }
 
     // F1 counts only while the game window is in front: a key meant for another program must
@@ -309,10 +297,21 @@ void Shell::scoreQuestion()
     // The question stands over the finished game-over picture, also after a late tick.
     game_->DrawCurrentStage();
     window_->present();
-    if (trace) trace("question " + std::to_string(score));
-    runQuestionDialog(services_, app);
-    if (trace) trace("dialog closed");
+    inDialog("question " + std::to_string(score), [&] { runQuestionDialog(services_, app); });
     app.scoreQueryPending = false;
+}
+
+void Shell::inDialog(const std::string& traceName, const std::function<void()>& run)
+{
+    if (trace) trace(traceName);
+    run();
+    if (trace) trace("dialog closed");
+    afterSlowCommand();
+}
+
+void Shell::afterSlowCommand()
+{
+    // The frames that fell due meanwhile are skipped, not raced through undrawn.
     game_->RestartClock();
 }
 
@@ -340,31 +339,27 @@ void Shell::dispatch(uint16_t id)
         if (game_->idle) app.registrationRequested = true;
         break;
     case Command::SendGame:
-        if (trace) trace("send game");
-        runSendGameDialog(services_, report_);
-        if (trace) trace("dialog closed");
-        game_->RestartClock();
+        inDialog("send game", [&] { runSendGameDialog(services_, report_); });
         break;
     // Each of these can take a while (a message box, a settings file synced to disk, another
-    // copy's lock): the clock restarts after them as after a dialog, so that the game does not
-    // race through the frames that fell due meanwhile without drawing them.
+    // copy's lock): the clock restarts after them as after a dialog.
     case Command::PublisherSite:
         openPublisherPage(services_, false);
-        game_->RestartClock();
+        afterSlowCommand();
         break;
     case Command::ClientSite:
         openPublisherPage(services_, true);
-        game_->RestartClock();
+        afterSlowCommand();
         break;
     case Command::English:
-        settings_.WriteDword("language", Language::English);
+        settings_.write(Settings::kLanguage, Language::English);
         setLanguage(Language::English);
-        game_->RestartClock();
+        afterSlowCommand();
         break;
     case Command::German:
-        settings_.WriteDword("language", Language::German);
+        settings_.write(Settings::kLanguage, Language::German);
         setLanguage(Language::German);
-        game_->RestartClock();
+        afterSlowCommand();
         break;
     case Command::Pause:
         if (paused_ || !game_->idle) setPaused(!paused_);
@@ -375,13 +370,13 @@ void Shell::dispatch(uint16_t id)
     case Command::FillOn:
     case Command::FillOff:
         window_->setFillScreen(id == Command::FillOn);
-        settings_.WriteDword("fillScreen", id == Command::FillOn ? 1 : 0);
+        settings_.write(Settings::kFillScreen, id == Command::FillOn ? 1 : 0);
         showScreenChecks();
         break;
     case Command::AutoPauseOn:
     case Command::AutoPauseOff:
         autoPause_ = id == Command::AutoPauseOn;
-        settings_.WriteDword("autoPause", autoPause_ ? 1 : 0);
+        settings_.write(Settings::kAutoPause, autoPause_ ? 1 : 0);
         showScreenChecks();
         break;
     default:
@@ -390,7 +385,7 @@ void Shell::dispatch(uint16_t id)
         } else if (SoundSettings::command(id, settings_, app)) {
             SoundSettings::apply(app, services_);
             showSoundChecks();
-            game_->RestartClock();
+            afterSlowCommand();
         }
         break;
     }
@@ -400,7 +395,7 @@ void Shell::applyZoom(int z, bool fitting)
 {
     // A chosen zoom is stored; "fit" stores 0, so that the next start fits the screen it finds.
     window_->setZoom(z);
-    settings_.WriteDword("zoom", fitting ? 0 : uint32_t(window_->zoom()));
+    settings_.write(Settings::kZoom, fitting ? 0 : uint32_t(window_->zoom()));
     showScreenChecks();
     if (trace) trace("zoom " + std::to_string(window_->zoom()));
 }
@@ -410,7 +405,7 @@ void Shell::rememberFullScreen()
     const bool choice = window_->fullScreenChoice();
     if (choice == storedFullScreen_) return;
     storedFullScreen_ = choice;
-    settings_.WriteDword("fullScreen", choice ? 1 : 0);
+    settings_.write(Settings::kFullScreen, choice ? 1 : 0);
 }
 
 void Shell::storePlayTime()
@@ -418,7 +413,7 @@ void Shell::storePlayTime()
     if (playTimeStored_ || !window_ || !game_) return;
     playTimeStored_ = true;
     // This run's share is added to what is stored now, so that two copies played at once both count.
-    settings_.AddDword("time", game_->runPlayTime);
+    settings_.AddDword(Settings::kTime.name, game_->runPlayTime);
 }
 
 void Shell::shutDown()

@@ -82,8 +82,10 @@ private:
     void rememberFullScreen();
     // Keys P and Pause (on press), the background wish; true when the pass is a paused one.
     bool pausePass();
-    // A setting that is on unless stored as 0.
-    bool readSwitch(const std::string& name, bool absent);
+    // A dialog: named in the trace, run, and followed by the clock restart, as after any command
+    // that can take a while.
+    void inDialog(const std::string& traceName, const std::function<void()>& run);
+    void afterSlowCommand();
 
     SystemServices& services_;
     SettingsStore& settings_;

@@ -24,32 +24,26 @@ constexpr LevelCommand kLevels[] = {
     {Command::EffectsVolume75, false, 75},  {Command::EffectsVolume100, false, 100},
 };
 
-bool readSwitch(SettingsStore& settings, const char* name)
+uint32_t readLevel(SettingsStore& settings, const Setting& level)
 {
-    const auto v = settings.FindDword(name);
-    return !v || *v != 0;
-}
-
-uint32_t readLevel(SettingsStore& settings, const char* name)
-{
-    const auto v = settings.FindDword(name);
-    return v && Volume::isLevel(*v) ? *v : Volume::Full;
+    const uint32_t v = settings.read(level);
+    return Volume::isLevel(v) ? v : Volume::Full;
 }
 
 void setSwitch(SettingsStore& settings, bool music, bool on, AppState& app)
 {
     (music ? app.musicOn : app.effectsOn) = on;
-    settings.WriteDword(music ? Music : Effects, on ? 1 : 0);
+    settings.write(music ? Settings::kMusic : Settings::kEffects, on ? 1 : 0);
 }
 
 }  // namespace
 
 void load(SettingsStore& settings, AppState& app)
 {
-    app.musicOn = readSwitch(settings, Music);
-    app.effectsOn = readSwitch(settings, Effects);
-    app.musicVolume = readLevel(settings, MusicVolume);
-    app.effectsVolume = readLevel(settings, EffectsVolume);
+    app.musicOn = settings.readSwitch(Settings::kMusic);
+    app.effectsOn = settings.readSwitch(Settings::kEffects);
+    app.musicVolume = readLevel(settings, Settings::kMusicVolume);
+    app.effectsVolume = readLevel(settings, Settings::kEffectsVolume);
 }
 
 bool command(uint16_t id, SettingsStore& settings, AppState& app)
@@ -65,7 +59,7 @@ bool command(uint16_t id, SettingsStore& settings, AppState& app)
     for (const LevelCommand& l : kLevels) {
         if (l.id != id) continue;
         (l.music ? app.musicVolume : app.effectsVolume) = l.percent;
-        settings.WriteDword(l.music ? MusicVolume : EffectsVolume, l.percent);
+        settings.write(l.music ? Settings::kMusicVolume : Settings::kEffectsVolume, l.percent);
         setSwitch(settings, l.music, true, app);
         return true;
     }

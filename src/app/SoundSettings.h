@@ -10,12 +10,6 @@ class SystemServices;
 
 namespace SoundSettings {
 
-// Setting names. The switches are 1 (on) or 0 (off), the levels a percentage.
-constexpr const char* Music = "music";
-constexpr const char* Effects = "effects";
-constexpr const char* MusicVolume = "musicVolume";
-constexpr const char* EffectsVolume = "effectsVolume";
-
 // A switch is off only when stored as 0; absent or damaged it is on. A level other than one of
 // the menu's levels reads as full.
 void load(SettingsStore& settings, AppState& app);

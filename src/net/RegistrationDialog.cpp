@@ -117,7 +117,7 @@ void RegistrationDialog::handleReply(DialogContext& dialog)
             answer = online_.dialogs->messageBox(online_.text("[regok_body]"), online_.text("[regok_head]"),
                                                  DialogHost::Buttons::OkCancel);
         SettingsStore settings(online_.settings);
-        if (settings.Open()) settings.WriteString("lastLogin", report_.loginName);
+        if (settings.Open()) settings.WriteString(Settings::kLastLogin.name, report_.loginName);
         if (answer == DialogId::Ok) OpenMemberPage(online_, kGameId, report_.loginName, report_.password);
         close(dialog);
         break;

@@ -42,7 +42,7 @@ void prepareScoreReport(ScoreReport& report, const OnlineServices& online, Check
     report.versionCode = 1;
     SettingsStore settings(online.settings);
     if (settings.Open()) {
-        if (auto last = settings.ReadString("lastLogin")) report.loginName = last->substr(0, ScoreReport::kMaxLoginName);
+        if (auto last = settings.ReadString(Settings::kLastLogin.name)) report.loginName = last->substr(0, ScoreReport::kMaxLoginName);
     }
 }
 

@@ -42,6 +42,11 @@ std::optional<uint32_t> SettingsStore::FindDword(const std::string& name)
     return dwordOf(value);
 }
 
+uint32_t SettingsStore::read(const Setting& setting)
+{
+    return FindDword(setting.name).value_or(setting.absent);
+}
+
 std::optional<std::string> SettingsStore::ReadString(const std::string& name)
 {
     if (!open_) return std::nullopt;

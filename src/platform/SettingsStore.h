@@ -1,9 +1,11 @@
-// The program's persistent settings ("language", "time", "lastLogin") over a key-value store;
-// every failure reads as the default and is never reported.
+// The program's persistent settings (named in platform/Settings.h) over a key-value store; every
+// failure reads as the default and is never reported.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/Settings.h"
 
 class KeyValueStore;
 
@@ -40,6 +42,12 @@ public:
     bool AddDword(const std::string& name, uint32_t delta);
     // Stores the text without a terminating zero.
     bool WriteString(const std::string& name, const std::string& text);
+
+    // A setting of the table: its number, or its `absent` value when it is absent or cannot be
+    // read; a switch reads as on unless it is stored as 0.
+    uint32_t read(const Setting& setting);
+    bool readSwitch(const Setting& setting) { return read(setting) != 0; }
+    bool write(const Setting& setting, uint32_t value) { return WriteDword(setting.name, value); }
 
 private:
     KeyValueStore* store_;

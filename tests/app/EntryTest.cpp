@@ -1,4 +1,5 @@
 // The shell's entry points into the online functions, over a services object of fakes.
+#include "platform/Settings.h"
 #include "app/OnlineCommands.h"
 #include "app/SystemServices.h"
 #include "net/Dialogs.h"
@@ -23,7 +24,7 @@ protected:
 
 TEST_F(EntryTest, StartUpPreparesTheRecordFromTheServices)
 {
-    settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
+    settings.write(Settings::kLastLogin.name, KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
     SystemServices services(platform());
     prepareScoreReport(services, record, bestOffered);
     EXPECT_EQ(record.loginName, "bob@y.example");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Settings.h"
 #include "ShellFixture.h"
 #include "app/Commands.h"
 #include "game/BarTrace.h"
@@ -104,7 +105,7 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        if (c.stored >= 0) storeDword("zoom", uint32_t(c.stored));
+        if (c.stored >= 0) storeDword(Settings::kZoom.name, uint32_t(c.stored));
         session.zoom = c.sessionZoom;
         startOn(c.workWidth, c.workHeight);
         EXPECT_EQ(window().zoom(), c.zoom);
@@ -112,9 +113,9 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
         shell->shutDown();
         // Start-up itself stores nothing: the session's wish is for this run only.
         if (c.stored < 0) {
-            EXPECT_FALSE(settingsStore.read("zoom").has_value());
+            EXPECT_FALSE(settingsStore.read(Settings::kZoom.name).has_value());
         } else {
-            EXPECT_EQ(readDword("zoom"), uint32_t(c.stored));
+            EXPECT_EQ(readDword(Settings::kZoom.name), uint32_t(c.stored));
         }
     }
     session.zoom = 0;
@@ -147,7 +148,7 @@ TEST_F(ScreenTest, ZoomCommandsAndKeysStepStoreAndSurviveARestart)
         }
         EXPECT_EQ(window().zoom(), s.zoom) << s.command << " " << s.key;
         EXPECT_EQ(clientWidth(), 552 * s.zoom);
-        EXPECT_EQ(readDword("zoom"), s.stored);
+        EXPECT_EQ(readDword(Settings::kZoom.name), s.stored);
     }
     restart();
     EXPECT_EQ(window().zoom(), 3);
@@ -162,7 +163,7 @@ TEST_F(ScreenTest, FullScreenChoiceSurvivesARestartButLeavingForAnotherProgramDo
     ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
     shell->runPass();
     EXPECT_TRUE(window().fullScreenActive());
-    EXPECT_EQ(readDword("fullScreen"), 1u);
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 1u);
 
     restart();
     EXPECT_TRUE(window().fullScreenWanted());
@@ -172,14 +173,14 @@ TEST_F(ScreenTest, FullScreenChoiceSurvivesARestartButLeavingForAnotherProgramDo
     ws.post([](WindowEvents& e) { e.onDeactivate(true); });
     shell->runPass();
     EXPECT_FALSE(window().fullScreenActive());
-    EXPECT_EQ(readDword("fullScreen"), 1u);
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 1u);
     // F11 from the window asks for it again; F11 once more turns it off, and that is stored.
     ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
     shell->runPass();
     ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
     shell->runPass();
     EXPECT_FALSE(window().fullScreenActive());
-    EXPECT_EQ(readDword("fullScreen"), 0u);
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 0u);
 
     restart();
     shell->runPass();
@@ -193,7 +194,7 @@ TEST_F(ScreenTest, SessionFullScreenIsNotStored)
     shell->runPass();
     EXPECT_TRUE(window().fullScreenActive());
     shell->shutDown();
-    EXPECT_FALSE(settingsStore.read("fullScreen").has_value());
+    EXPECT_FALSE(settingsStore.read(Settings::kFullScreen.name).has_value());
     session.fullScreen = false;
 }
 
@@ -203,12 +204,12 @@ TEST_F(ScreenTest, FillSettingIsStoredAndUsedInFullScreen)
     ws.desktopHeight = 1080;
     start();
     command(Command::FillOn);
-    EXPECT_EQ(readDword("fillScreen"), 1u);
+    EXPECT_EQ(readDword(Settings::kFillScreen.name), 1u);
     ws.post([](WindowEvents& e) { e.onMaximizeRequest(); });
     shell->runPass();
     EXPECT_EQ(ws.lastPlacement.width, 1460);  // 420 x 1920 / 552
     command(Command::FillOff);
-    EXPECT_EQ(readDword("fillScreen"), 0u);
+    EXPECT_EQ(readDword(Settings::kFillScreen.name), 0u);
     shell->runPass();
     EXPECT_EQ(ws.lastPlacement.width, 1260);  // back to the whole 3x
     restart();
@@ -324,7 +325,7 @@ TEST_F(PauseTest, BackgroundPausesUnlessSwitchedOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
-        if (c.switchedOff) storeDword("autoPause", 0);
+        if (c.switchedOff) storeDword(Settings::kAutoPause.name, 0);
         startPlaying();
         const bool minimize = c.minimize;
         ws.post([minimize](WindowEvents& e) {
@@ -348,9 +349,9 @@ TEST_F(PauseTest, SwitchCommandsStoreTheBackgroundPause)
 {
     start();
     command(Command::AutoPauseOff);
-    EXPECT_EQ(readDword("autoPause"), 0u);
+    EXPECT_EQ(readDword(Settings::kAutoPause.name), 0u);
     command(Command::AutoPauseOn);
-    EXPECT_EQ(readDword("autoPause"), 1u);
+    EXPECT_EQ(readDword(Settings::kAutoPause.name), 1u);
 }
 
 TEST_F(PauseTest, F1WhilePausedStartsANewGame)

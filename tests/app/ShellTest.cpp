@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Settings.h"
 #include "ShellFixture.h"
 #include "app/Commands.h"
 #include "app/MessageDialogs.h"
@@ -93,7 +94,7 @@ TEST_F(ShellTest, StoredLanguageChoosesTheTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         startAfresh();
-        if (c.stored >= 0) storeDword("language", uint32_t(c.stored));
+        if (c.stored >= 0) storeDword(Settings::kLanguage.name, uint32_t(c.stored));
         start();
         EXPECT_EQ(ws.menu[0].text, c.firstMenu);
         EXPECT_EQ(ws.buttons[0].caption, c.firstButton);
@@ -115,12 +116,12 @@ TEST_F(ShellTest, CommandLineLanguageHoldsForTheSessionWithoutBeingStored)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         startAfresh();
-        if (c.stored >= 0) storeDword("language", uint32_t(c.stored));
+        if (c.stored >= 0) storeDword(Settings::kLanguage.name, uint32_t(c.stored));
         session.language = c.chosen;
         start();
         EXPECT_EQ(ws.menu[0].text, c.firstMenu);
         shell->shutDown();
-        expectStoredAsBefore("language", c.stored);
+        expectStoredAsBefore(Settings::kLanguage.name, c.stored);
     }
 }
 
@@ -141,7 +142,7 @@ TEST_F(ShellTest, CommandLineFullScreenHoldsForTheSessionWithoutBeingStored)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.chosen);
         startAfresh();
-        if (c.stored >= 0) storeDword("fullScreen", uint32_t(c.stored));
+        if (c.stored >= 0) storeDword(Settings::kFullScreen.name, uint32_t(c.stored));
         session.fullScreen = c.chosen;
         start();
         shell->runPass();
@@ -149,7 +150,7 @@ TEST_F(ShellTest, CommandLineFullScreenHoldsForTheSessionWithoutBeingStored)
         EXPECT_EQ(window().fullScreenActive(), c.fullScreen);
         EXPECT_EQ(ws.fullScreen, c.fullScreen);
         shell->shutDown();
-        expectStoredAsBefore("fullScreen", c.stored);
+        expectStoredAsBefore(Settings::kFullScreen.name, c.stored);
     }
 }
 
@@ -162,11 +163,11 @@ TEST_F(ShellTest, FullScreenLeftByThePlayerAfterTheCommandLineIsStored)
     window().onMaximizeRequest();  // F11
     shell->runPass();
     EXPECT_FALSE(window().fullScreenActive());
-    EXPECT_EQ(readDword("fullScreen"), 0u);
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 0u);
     window().onMaximizeRequest();
     shell->runPass();
     EXPECT_TRUE(window().fullScreenActive());
-    EXPECT_EQ(readDword("fullScreen"), 1u);
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 1u);
 }
 
 TEST_F(ShellTest, CommandLineZoomHoldsForTheSessionWithoutBeingStored)
@@ -185,13 +186,13 @@ TEST_F(ShellTest, CommandLineZoomHoldsForTheSessionWithoutBeingStored)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stored " << c.stored << ", chosen " << c.chosen);
         startAfresh();
-        if (c.stored >= 0) storeDword("zoom", uint32_t(c.stored));
+        if (c.stored >= 0) storeDword(Settings::kZoom.name, uint32_t(c.stored));
         session.zoom = c.chosen;
         start();
         shell->runPass();
         EXPECT_EQ(window().zoom(), c.zoom);
         shell->shutDown();
-        expectStoredAsBefore("zoom", c.stored);
+        expectStoredAsBefore(Settings::kZoom.name, c.stored);
     }
 }
 
@@ -222,12 +223,12 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         startAfresh();
-        if (c.stored) storeDword("time", c.stored);
+        if (c.stored) storeDword(Settings::kTime.name, c.stored);
         start();
         EXPECT_EQ(app().storedPlayTime, c.stored);
         shell->game()->runPlayTime = c.run;
         shell->shutDown();
-        EXPECT_EQ(readDword("time"), c.expected);
+        EXPECT_EQ(readDword(Settings::kTime.name), c.expected);
         EXPECT_EQ(shell->window(), nullptr);
         EXPECT_EQ(services->window, nullptr);
     }
@@ -235,18 +236,18 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
 
 TEST_F(ShellTest, ShutdownAddsThisRunsShareToWhatAnotherCopyStoredMeanwhile)
 {
-    storeDword("time", 1000);
+    storeDword(Settings::kTime.name, 1000);
     start();
     shell->game()->runPlayTime = 500;
-    storeDword("time", 4000);  // another copy ended with its own 3000 ms meanwhile
+    storeDword(Settings::kTime.name, 4000);  // another copy ended with its own 3000 ms meanwhile
     shell->shutDown();
-    EXPECT_EQ(readDword("time"), 4500u);
+    EXPECT_EQ(readDword(Settings::kTime.name), 4500u);
 }
 
 TEST_F(ShellTest, UnusableSettingsRunOnWithDefaults)
 {
     settingsStore.usable = false;
-    storeDword("language", 1);
+    storeDword(Settings::kLanguage.name, 1);
     start();
     EXPECT_EQ(ws.menu[0].text, "Spiel");
     command(Command::English);
@@ -266,7 +267,7 @@ TEST_F(ShellTest, QuitEndsTheLoopAfterThePass)
 
 TEST_F(ShellTest, AQuitSignalEndsTheLoopAndThePlayTimeIsStoredOnce)
 {
-    storeDword("time", 1000);
+    storeDword(Settings::kTime.name, 1000);
     start();
     untilTitle();
     shell->game()->runPlayTime = 700;
@@ -277,7 +278,7 @@ TEST_F(ShellTest, AQuitSignalEndsTheLoopAndThePlayTimeIsStoredOnce)
     // The display's loss stores the time on its own way out; the shutdown after it adds nothing.
     shell->storePlayTime();
     shell->shutDown();
-    EXPECT_EQ(readDword("time"), 1700u);
+    EXPECT_EQ(readDword(Settings::kTime.name), 1700u);
 }
 
 TEST_F(ShellTest, WindowGoneEndsTheLoop)
@@ -363,11 +364,11 @@ TEST_F(ShellTest, LanguageCommandsStoreTheChoiceAndRetranslate)
 {
     start();
     command(Command::English);
-    EXPECT_EQ(readDword("language"), 1u);
+    EXPECT_EQ(readDword(Settings::kLanguage.name), 1u);
     EXPECT_EQ(ws.menu[0].text, "Game");
     EXPECT_EQ(ws.buttons[1].caption, "Info about\ncompetition");
     command(Command::German);
-    EXPECT_EQ(readDword("language"), 0u);
+    EXPECT_EQ(readDword(Settings::kLanguage.name), 0u);
     EXPECT_EQ(ws.menu[0].text, "Spiel");
     EXPECT_EQ(ws.menu[4].text, " ");
 }

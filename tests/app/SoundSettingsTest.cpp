@@ -2,6 +2,7 @@
 // stores, the output volumes, the menu's check marks, and the shell keeping them across runs.
 #include <gtest/gtest.h>
 
+#include "platform/Settings.h"
 #include "ShellFixture.h"
 #include "app/Commands.h"
 #include "app/SoundSettings.h"
@@ -37,16 +38,16 @@ TEST(SoundSettings, StoredValuesReadAsSwitchesAndLevels)
     };
     const Case cases[] = {
         {"absent", std::nullopt, true, 100},
-        {"music", dword(0), false, 100},
-        {"music", dword(1), true, 100},
-        {"music", dword(7), true, 100},  // damaged: on
-        {"music", KeyValueStore::Value{KeyValueStore::Type::Binary, std::string(8, '\0')}, true, 100},
-        {"music", KeyValueStore::Value{KeyValueStore::Type::String, std::string(5, '\0')}, true, 100},
-        {"musicVolume", dword(50), true, 50},
-        {"musicVolume", dword(25), true, 25},
-        {"musicVolume", dword(30), true, 100},  // not a level: full
-        {"musicVolume", dword(0), true, 100},
-        {"musicVolume", KeyValueStore::Value{KeyValueStore::Type::String, "75 percent"}, true, 100},
+        {Settings::kMusic.name, dword(0), false, 100},
+        {Settings::kMusic.name, dword(1), true, 100},
+        {Settings::kMusic.name, dword(7), true, 100},  // damaged: on
+        {Settings::kMusic.name, KeyValueStore::Value{KeyValueStore::Type::Binary, std::string(8, '\0')}, true, 100},
+        {Settings::kMusic.name, KeyValueStore::Value{KeyValueStore::Type::String, std::string(5, '\0')}, true, 100},
+        {Settings::kMusicVolume.name, dword(50), true, 50},
+        {Settings::kMusicVolume.name, dword(25), true, 25},
+        {Settings::kMusicVolume.name, dword(30), true, 100},  // not a level: full
+        {Settings::kMusicVolume.name, dword(0), true, 100},
+        {Settings::kMusicVolume.name, KeyValueStore::Value{KeyValueStore::Type::String, "75 percent"}, true, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,10 +113,10 @@ TEST(SoundSettings, CommandsChangeAndStoreTheState)
         EXPECT_EQ(app.musicVolume, c.musicVolume);
         EXPECT_EQ(app.effectsVolume, c.effectsVolume);
         EXPECT_EQ(app.muted, c.muted);
-        EXPECT_EQ(stored(store, "music"), c.music);
-        EXPECT_EQ(stored(store, "effects"), c.effects);
-        EXPECT_EQ(stored(store, "musicVolume"), c.musicLevel);
-        EXPECT_EQ(stored(store, "effectsVolume"), c.effectsLevel);
+        EXPECT_EQ(stored(store, Settings::kMusic.name), c.music);
+        EXPECT_EQ(stored(store, Settings::kEffects.name), c.effects);
+        EXPECT_EQ(stored(store, Settings::kMusicVolume.name), c.musicLevel);
+        EXPECT_EQ(stored(store, Settings::kEffectsVolume.name), c.effectsLevel);
     }
 
     MemoryKeyValueStore store;
@@ -229,8 +230,8 @@ TEST_F(ShellSoundTest, SwitchesAreRememberedAndShownAfterEveryTranslation)
     EXPECT_TRUE(app().musicOn);
     EXPECT_EQ(marks(Command::MusicOn), V{true});
     EXPECT_EQ(marks(Command::MusicVolume75), V{true});
-    EXPECT_EQ(readDword("music"), 1u);
-    EXPECT_EQ(readDword("musicVolume"), 75u);
+    EXPECT_EQ(readDword(Settings::kMusic.name), 1u);
+    EXPECT_EQ(readDword(Settings::kMusicVolume.name), 75u);
 }
 
 TEST_F(ShellSoundTest, MKeyMutesAndUnmutesOncePerPress)
@@ -259,5 +260,5 @@ TEST_F(ShellSoundTest, MKeyMutesAndUnmutesOncePerPress)
         EXPECT_EQ(app().muted, s.muted);
         EXPECT_FLOAT_EQ(services->soundDevice.effectsVolume(), s.muted ? 0.0f : 1.0f);
     }
-    EXPECT_EQ(readDword("music"), 0xDEADBEEF);  // the mute is not a switch: nothing stored
+    EXPECT_EQ(readDword(Settings::kMusic.name), 0xDEADBEEF);  // the mute is not a switch: nothing stored
 }

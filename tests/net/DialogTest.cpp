@@ -1,4 +1,5 @@
 // The registration and send-the-game dialogs against a scripted dialog host and canned replies.
+#include "platform/Settings.h"
 #include "NetFixture.h"
 #include "net/Dialogs.h"
 #include "platform/null/FakeHttpClient.h"
@@ -103,7 +104,7 @@ TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage
     EXPECT_EQ(dialogs.boxes[0].caption, "Registered");
     EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::OkCancel);
 
-    auto last = settings.read("lastLogin");
+    auto last = settings.read(Settings::kLastLogin.name);
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->type, KeyValueStore::Type::String);
     EXPECT_EQ(last->bytes, "ann@x.example");
@@ -123,7 +124,7 @@ TEST_F(RegistrationTest, RegisteredAndCancelledOpensNoPage)
     const auto& r = run(login());
     EXPECT_TRUE(r.ended);
     EXPECT_TRUE(browser.attempts.empty());
-    EXPECT_EQ(settings.read("lastLogin")->bytes, "ann@x.example");
+    EXPECT_EQ(settings.read(Settings::kLastLogin.name)->bytes, "ann@x.example");
     EXPECT_EQ(bestOffered.Get(), 0);
 }
 
@@ -159,7 +160,7 @@ TEST_P(RegistrationPages, OpenThePageAndOfferAnotherTry)
     EXPECT_EQ(browser.opened, std::vector<std::string>{c.page});
     EXPECT_EQ(bestOffered.Get(), 1200);
     EXPECT_EQ(gameScore.Get(), 1200);
-    EXPECT_FALSE(settings.read("lastLogin").has_value());
+    EXPECT_FALSE(settings.read(Settings::kLastLogin.name).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(

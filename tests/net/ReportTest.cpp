@@ -1,4 +1,5 @@
 // The score report: scrambling, the form body byte for byte, the request, and the reply table.
+#include "platform/Settings.h"
 #include "NetFixture.h"
 #include "net/WebAccess.h"
 #include "platform/null/FakeHttpClient.h"
@@ -223,7 +224,7 @@ TEST(TrimReply, BlanksTabsCrLfFromBothEnds)
 
 TEST_F(NetFixture, StartUpBindsTheCounterAndTakesTheLastLogin)
 {
-    settings.write("lastLogin", KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
+    settings.write(Settings::kLastLogin.name, KeyValueStore::Value{KeyValueStore::Type::String, "bob@y.example"});
     record.status = 7;
     record.password = "secret";
     prepareScoreReport(record, online, bestOffered);

@@ -114,6 +114,37 @@ TEST(SettingsStore, WritesStoreTypedValuesWithoutTerminator)
     EXPECT_EQ(settings.ReadDword("time"), 0x01020304u);
 }
 
+TEST(SettingsStore, ATableSettingReadsItsAbsentValueWhenMissingOrDamaged)
+{
+    struct Case {
+        const char* name;
+        const Setting& setting;
+        std::optional<Value> stored;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a stored number", Settings::kZoom, Value{Type::Dword, le32(3)}, 3},
+        {"a short number is zero-extended", Settings::kMusicVolume, Value{Type::Binary, "\x4b"}, 75},
+        {"an absent number", Settings::kMusicVolume, std::nullopt, 100},
+        {"an overlong number", Settings::kEffectsVolume, Value{Type::Binary, std::string(5, '\x19')}, 100},
+        {"a switch stored off", Settings::kAutoPause, Value{Type::Dword, le32(0)}, 0},
+        {"an absent switch that is on by default", Settings::kAutoPause, std::nullopt, 1},
+        {"a damaged switch that is on by default", Settings::kMusic, Value{Type::String, "on, please"}, 1},
+        {"an absent switch that is off by default", Settings::kFullScreen, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryKeyValueStore memory;
+        if (c.stored) memory.values.emplace_back(c.setting.name, *c.stored);
+        SettingsStore settings(&memory);
+        ASSERT_TRUE(settings.Open());
+        EXPECT_EQ(settings.read(c.setting), c.expected);
+        EXPECT_EQ(settings.readSwitch(c.setting), c.expected != 0);
+    }
+    SettingsStore closed(nullptr);
+    EXPECT_EQ(closed.read(Settings::kAutoPause), 1u) << "an unusable store reads every default";
+}
+
 class FileStore : public ::testing::Test {
 protected:
     fs::path file() const { return dir.path() / "config" / "brewco" / "Kruglauf"; }
