@@ -3,6 +3,7 @@
 
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/GameRecorder.h"
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/OnlineCommands.h"
@@ -130,6 +131,8 @@ void Shell::startUp()
     showScreenChecks();
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
+    recorder_ = std::make_unique<GameRecorder>(services_.platform.keys);
+    if (services_.platform.keys) services_.keyboard.setKeySource(recorder_->keySource());
     pauseSign_ = std::make_unique<Image>(kPauseSign);
     paused_ = false;
     app.infoTitle.reset();
@@ -186,6 +189,7 @@ void Shell::setPaused(bool on)
         }
         // The bar's state goes with it, so that a test can see that nothing moved meanwhile.
         if (trace) trace("paused " + TraceLine(*game_, game_->frameCount));
+        recorder_->paused(*game_);
         return;
     }
     if (sign && underSign_.size() == size_t(screen.pixelCount))
@@ -195,6 +199,7 @@ void Shell::setPaused(bool on)
     if (trace) trace("resumed " + TraceLine(*game_, game_->frameCount));
     // The time spent paused is skipped, as after a dialog, and not counted as play.
     game_->ResumeAfterPause(clock ? clock->now() - pausedAt_ : 0);
+    recorder_->resumed(*game_);
 }
 
 bool Shell::pausePass()
@@ -236,13 +241,16 @@ void Shell::runPass()
         KeySource* keys = services_.platform.keys;
         if (keys && keys->keyState(Key::F1) && keys->windowInFront()) {
             setPaused(false);
+            recorder_->dropped();
             game_->NewGame();
             return;
         }
         if (Clock* clock = services_.platform.clock) clock->sleepUntil(clock->now() + kPausedPassMs);
         return;
     }
+    recorder_->beforeTick(*game_);
     const uint32_t frame = game_->Tick() - 1;
+    recorder_->afterTick(*game_);
     if (afterTick) afterTick(frame);
     traceStage();
     window_->present();
@@ -272,7 +280,10 @@ void Shell::runPass()
     // not throw away the game in progress. The query runs anyway so that a press made elsewhere
     // is not kept for later.
     KeySource* keys = services_.platform.keys;
-    if (keys && keys->keyState(Key::F1) && keys->windowInFront()) game_->NewGame();
+    if (keys && keys->keyState(Key::F1) && keys->windowInFront()) {
+        recorder_->dropped();
+        game_->NewGame();
+    }
 }
 
 void Shell::muteKey()
@@ -292,7 +303,13 @@ void Shell::scoreQuestion()
     const int32_t score = game_->scoreDisplay()->Get();
     if (score <= app.bestOffered.Get()) return;
     app.bestOffered.Set(score);
-    app.bestGamePlayTime = game_->gamePlayTime;
+    // The stopwatch stops at the tick after the play screen gave way, which may not have run yet.
+    Clock* clock = services_.platform.clock;
+    const uint32_t running = game_->playClockStart != 0 && clock ? clock->now() - game_->playClockStart : 0;
+    app.bestGamePlayTime = game_->gamePlayTime + running;
+    report_.recording.reset();
+    if (recorder_->finished && recorder_->finished->score == score) report_.recording = std::move(recorder_->finished);
+    recorder_->finished.reset();
     app.scoreQueryPending = true;
     // The question stands over the finished game-over picture, also after a late tick.
     game_->DrawCurrentStage();
@@ -327,9 +344,15 @@ void Shell::dispatch(uint16_t id)
         app.infoRequested = true;
     };
     switch (id) {
-    case Command::NewGame: game_->NewGame(); break;
+    case Command::NewGame:
+        recorder_->dropped();
+        game_->NewGame();
+        break;
     case Command::StartGame:
-        if (game_->startAllowed) game_->startRequested = true;
+        if (game_->startAllowed) {
+            game_->startRequested = true;
+            recorder_->started(*game_, services_.keyboard);
+        }
         break;
     case Command::Quit: window_->close(); break;
     case Command::GameRules: info("[txt_info_gamerules_head]", "[txt_info_gamerules_body]"); break;
@@ -423,8 +446,10 @@ void Shell::shutDown()
     services_.strings.attachButtons(nullptr);
     services_.strings.attachWindow(nullptr);
     services_.window = nullptr;
+    if (services_.platform.keys) services_.keyboard.setKeySource(services_.platform.keys);
     window_.reset();
     game_.reset();
+    recorder_.reset();
 }
 
 void Shell::traceStage()

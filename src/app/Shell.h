@@ -12,6 +12,7 @@
 #include "net/ScoreReport.h"
 
 class BarGame;
+class GameRecorder;
 class Image;
 class MainWindow;
 class SettingsStore;
@@ -54,6 +55,8 @@ public:
     ScoreReport& scoreReport() { return report_; }
     BarGame* game() const { return game_.get(); }
     bool isClosing() const;
+    // Records every game; its `finished` is the last game that ended in a game over.
+    GameRecorder* recorder() const { return recorder_.get(); }
 
     // The command line's choices for this session, read by startUp instead of the stored
     // settings; never stored. What the player changes later is stored as usual.
@@ -93,6 +96,7 @@ private:
     AppState app_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BarGame> game_;
+    std::unique_ptr<GameRecorder> recorder_;
     const void* tracedStage_ = nullptr;
     bool playTimeStored_ = false;
     bool muteKeyDown_ = false;

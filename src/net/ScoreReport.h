@@ -5,9 +5,11 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "game/Recording.h"
 #include "net/OnlineServices.h"
 #include "net/ScoreForm.h"
 
@@ -34,6 +36,8 @@ struct ScoreReport {
     uint32_t counterWord = 0;   // storage of the shell's bestOffered counter
     uint32_t counterCheck = 0;
     std::string reservedText1, reservedText2, reservedText3;
+    // The game that made the offered score, as recorded; sent as its proof after a registration.
+    std::optional<replay::Recording> recording;
 };
 
 constexpr int32_t kGameId = 28;

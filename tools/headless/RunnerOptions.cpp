@@ -18,14 +18,18 @@ bool ParseCount(const std::string& text, uint32_t& value)
 
 const char* RunnerUsage()
 {
-    return "usage: kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo] SCRIPT\n"
+    return "usage: kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo]\n"
+           "                         [--record FILE [--member NAME]] SCRIPT\n"
+           "       kruglauf-headless [--trace] --replay FILE\n"
            "  SCRIPT  key script, one '<frame> <down|up> <key>' a line; '-' or absent: no keys\n"
            "          keys: space return up down left right f1 p (pause); '#' starts a comment\n"
            "  --frames N   passes of the main loop to run (default 3000)\n"
            "  --trace      one line a frame: <frame> <stage> <score> <lives> <level> B<lane>:<pose>\n"
            "               then G<lane>:<x>:<w|d> per guest and M<lane>:<x>:<f|h|e|x|b> per mug\n"
            "  --png DIR    write frames as PNG into DIR (--every K: every K-th frame)\n"
-           "  --timedemo   print the frames simulated per second at the end\n";
+           "  --timedemo   print the frames simulated per second at the end\n"
+           "  --record FILE  write the recording of the run's best game (--member: under that name)\n"
+           "  --replay FILE  replay a recording by the rules alone; prints 'score S level L frames F'\n";
 }
 
 bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error)
@@ -66,6 +70,13 @@ bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& option
                 return false;
             }
             haveEvery = true;
+        } else if (arg == "--record" || arg == "--member" || arg == "--replay") {
+            if (!value(arg.c_str(), v)) return false;
+            if (v.empty()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            (arg == "--record" ? options.recordFile : arg == "--member" ? options.member : options.replayFile) = v;
         } else if (arg == "--timedemo") {
             options.timedemo = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -82,6 +93,14 @@ bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& option
             options.script = arg;
             haveScript = true;
         }
+    }
+    if (!options.member.empty() && options.recordFile.empty()) {
+        error = "--member needs --record FILE";
+        return false;
+    }
+    if (!options.replayFile.empty() && (haveScript || !options.pngDir.empty() || !options.recordFile.empty())) {
+        error = "--replay takes no script, --png or --record";
+        return false;
     }
     if (haveEvery && options.pngDir.empty()) {
         error = "--every needs --png DIR";

@@ -1,5 +1,7 @@
 // The headless runner's command line:
-// kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo] SCRIPT
+// kruglauf-headless [--frames N] [--trace] [--png DIR [--every K]] [--timedemo]
+//                   [--record FILE [--member NAME]] SCRIPT
+// kruglauf-headless [--trace] --replay FILE
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,9 +14,13 @@ struct RunnerOptions {
     bool timedemo = false;
     std::string script = "-";  // "-" or absent: no keys
     bool help = false;         // --help or -h: print the usage and stop
+    std::string recordFile;    // the recording of the run's best game goes here
+    std::string member;        // the member name the recording is written with
+    std::string replayFile;    // a recording to replay instead of a script
 };
 
 // False, with `error` saying what is wrong, for an unknown option, a missing or malformed value,
-// --every without --png, or more than one script.
+// --every without --png, --member without --record, more than one script, or --replay with a
+// script, pictures or --record.
 bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& options, std::string& error);
 const char* RunnerUsage();

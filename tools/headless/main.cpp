@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/Shell.h"
+#include "game/BarTrace.h"
+#include "game/Replay.h"
 #include "headless/HeadlessSession.h"
 #include "headless/KeyScript.h"
 #include "headless/PngWriter.h"
@@ -24,6 +27,25 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(RunnerUsage(), stdout);
+        return 0;
+    }
+    if (!options.replayFile.empty()) {
+        const std::optional<replay::Recording> recording = replay::ReadFile(options.replayFile, error);
+        if (!recording) {
+            std::fprintf(stderr, "kruglauf-headless: %s: %s\n", options.replayFile.c_str(), error.c_str());
+            return 1;
+        }
+        installBuiltinResources();
+        replay::Hooks hooks;
+        if (options.trace)
+            hooks.afterTick = [](BarGame& game, uint32_t frame) { std::printf("%s\n", TraceLine(game, frame).c_str()); };
+        const replay::Outcome outcome = replay::Replay(*recording, hooks);
+        std::printf("score %d level %d frames %u\n", outcome.score, outcome.level, outcome.frames);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
+        if (!outcome.error.empty()) {
+            std::fprintf(stderr, "kruglauf-headless: %s: %s\n", options.replayFile.c_str(), outcome.error.c_str());
+            return 1;
+        }
         return 0;
     }
     KeyScriptFile script;
@@ -86,5 +108,17 @@ int main(int argc, char** argv)
         return 1;
     }
     if (scriptFailed) return 2;
+    if (!failed && !options.recordFile.empty()) {
+        std::optional<replay::Recording>& best = session.shell().scoreReport().recording;
+        if (!best) {
+            std::fprintf(stderr, "kruglauf-headless: no game of the run ended with a new best score\n");
+            return 1;
+        }
+        best->member = options.member;
+        if (!replay::WriteFile(options.recordFile, *best, error)) {
+            std::fprintf(stderr, "kruglauf-headless: %s\n", error.c_str());
+            return 1;
+        }
+    }
     return failed ? 1 : 0;
 }
