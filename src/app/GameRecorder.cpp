@@ -99,6 +99,11 @@ void GameRecorder::paused(BarGame& game)
     steps_.pause();
 }
 
+void GameRecorder::resuming(BarGame& game)
+{
+    if (active_ && !firstTick_) noteRestart(game);
+}
+
 void GameRecorder::resumed(BarGame& game)
 {
     if (!active_ || firstTick_) return;

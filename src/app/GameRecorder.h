@@ -21,6 +21,8 @@ public:
     void beforeTick(BarGame& game);
     void afterTick(BarGame& game);
     void paused(BarGame& game);
+    // Around the resume's own restart of the frame clock: a restart while paused comes first.
+    void resuming(BarGame& game);
     void resumed(BarGame& game);
     // A new game before the game over: that game's recording is dropped.
     void dropped();

@@ -198,6 +198,7 @@ void Shell::setPaused(bool on)
     if (audio) audio->resume();
     if (trace) trace("resumed " + TraceLine(*game_, game_->frameCount));
     // The time spent paused is skipped, as after a dialog, and not counted as play.
+    recorder_->resuming(*game_);
     game_->ResumeAfterPause(clock ? clock->now() - pausedAt_ : 0);
     recorder_->resumed(*game_);
 }
