@@ -2,7 +2,10 @@
 // saying why), then the member, then the password.
 #include "server/ScoreService.h"
 
+#include "net/ScoreReport.h"
 #include "server/Text.h"
+
+static_assert(reply_status::Closed == kClosedStatus, "the program reads the closed reply by this number");
 
 ScoreOutcome ScoreService::handle(std::string_view body)
 {
@@ -43,7 +46,8 @@ ScoreOutcome ScoreService::handle(std::string_view body)
     record.fileSize = form.fileSize;
     record.createdAt = now_();
     out.scoreId = store_.addScore(record);
-    out.status = reply_status::Registered;
+    const auto end = store_.rankingEnd();
+    out.status = end && record.createdAt >= *end ? reply_status::Closed : reply_status::Registered;
     out.logNote = "member " + std::to_string(member->id) + " score " + std::to_string(form.score);
     return out;
 }

@@ -16,6 +16,8 @@ constexpr int NewMember = 2;  // the program opens the new-member page
 constexpr int Password = 3;   // the program opens the password page
 // Registered nothing; the program lets the player try again. Why is only logged.
 constexpr int Refused = 4;
+// Registered after the closing date: kept, not ranked; the program says the competition closed.
+constexpr int Closed = 5;
 }  // namespace reply_status
 
 struct ScoreOutcome {

@@ -122,6 +122,19 @@ void RegistrationDialog::handleReply(DialogContext& dialog)
         close(dialog);
         break;
     }
+    case kClosedStatus: {
+        // The score was kept but takes no part any more: it is not offered again, and there is
+        // no page worth opening.
+        if (facts_.gameScore) facts_.gameScore->Set(0);
+        facts_.bestOffered->Set(0);
+        SettingsStore settings(online_.settings);
+        if (settings.Open()) settings.WriteString("lastLogin", report_.loginName);
+        if (online_.dialogs)
+            online_.dialogs->messageBox(online_.text("[regclosed_body]"), online_.text("[regclosed_head]"),
+                                        DialogHost::Buttons::Ok);
+        close(dialog);
+        break;
+    }
     default:
         // Nothing to do: the OK button keeps its sending caption and may be pressed again.
         break;

@@ -41,6 +41,9 @@ struct ScoreReport {
 };
 
 constexpr int32_t kGameId = 28;
+// The reply after the competition's closing date: the score was kept but takes no part. Programs
+// that do not know it keep waiting for a reply they understand.
+constexpr int32_t kClosedStatus = 5;
 
 
 // Start-up: the computer identity, a cleared record with bestOffered bound to its counter words,

@@ -78,10 +78,10 @@ const PeerCase kCases[] = {
     // A 200 reply whose body is binary: read like any reply, NUL and high bytes included.
     {"GarbageBody",
      [](HostileServer&, int fd) {
-         const std::string body = "5" + std::string(1, '\0') + garbage(3000, 2) + "\n9";
+         const std::string body = "7" + std::string(1, '\0') + garbage(3000, 2) + "\n9";
          HostileServer::sendAll(fd, head("Content-Length: " + std::to_string(body.size()) + "\r\n") + body);
      },
-     5, kAnyVersion, false},
+     7, kAnyVersion, false},
 };
 
 class HostilePeer : public NetFixture, public ::testing::WithParamInterface<PeerCase> {

@@ -128,6 +128,22 @@ TEST_F(RegistrationTest, RegisteredAndCancelledOpensNoPage)
     EXPECT_EQ(bestOffered.Get(), 0);
 }
 
+TEST_F(RegistrationTest, AClosedCompetitionIsSaidAndTheScoreNoLongerOffered)
+{
+    http.replies = {FakeHttpClient::ok("5\r\n1\r\n")};
+    const auto& r = run(login());
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(gameScore.Get(), 0);
+    EXPECT_EQ(bestOffered.Get(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "The competition has closed");
+    EXPECT_NE(dialogs.boxes[0].text.find("no longer takes part"), std::string::npos);
+    EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::Ok);
+    EXPECT_EQ(settings.read("lastLogin")->bytes, "ann@x.example");
+    EXPECT_TRUE(browser.attempts.empty());  // no member page
+    EXPECT_EQ(http.requests.size(), 1u);    // and nothing sent after the report
+}
+
 TEST_F(RegistrationTest, TamperFlagTravelsWithTheReport)
 {
     global::tamperFlag = 1;

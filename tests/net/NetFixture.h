@@ -41,6 +41,8 @@ inline const char* kTestTable =
     "|key|[reg_again_btn]|str|Try again"
     "|key|[regok_head]|str|Registered"
     "|key|[regok_body]|str|Your score is registered. Open your member page?"
+    "|key|[regclosed_head]|str|The competition has closed"
+    "|key|[regclosed_body]|str|The competition has closed, so your score no longer takes part in it."
     "|key|[sendgame_head]|str|Send the game"
     "|key|[sendgame_send]|str|Send"
     "|key|[sendgame_sender]|str|Your e-mail address"

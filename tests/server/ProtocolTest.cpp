@@ -8,6 +8,8 @@
 #include <chrono>
 
 #include "ServerFixture.h"
+#include "server/Boards.h"
+#include "server/Text.h"
 #include "engine/CounterWords.h"
 #include "net/Dialogs.h"
 #include "net/NetFixture.h"
@@ -217,6 +219,27 @@ TEST_P(ProtocolTest, ANewerVersionIsAnnouncedToTheProgram)
     auto page = web().Get(pathOf(browser.opened[0]));
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("Version 3"), std::string::npos);
+}
+
+TEST_P(ProtocolTest, AfterTheClosingDateTheScoreIsKeptUnrankedAndTheProgramSaysSo)
+{
+    signUp("ann@x.example", "Ann", "geheim12");
+    registerScore(700, "ann@x.example", "geheim12");
+    ASSERT_EQ(record.status, 0);
+    ServerOptions options = testOptions(db_.target);
+    options.settings.closingAt = endOfDay("2020-01-01");
+    startServer(options);
+    dialogs.boxes.clear();
+    browser.opened.clear();
+    const auto& run = registerScore(1500, "ann@x.example", "geheim12");
+    EXPECT_EQ(record.status, 5);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(bestOffered.Get(), 0);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].caption, "The competition has closed");
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_EQ(scoresOf("ann@x.example"), 2);  // kept
+    EXPECT_TRUE(server_->store().boardPage(Board{}, false, 0, 10).empty());  // neither counts before 2020
 }
 
 TEST_P(ProtocolTest, TooManyRequestsFromOneAddressAreRefused)

@@ -2,8 +2,11 @@
 """The loop closed for real, on an X server (run under xvfb-run): the program plays a game to its
 end, registers the score on the real score server (all three hosts pointed at it), and the member
 page the program opens lists that score. Builds on the online desktop test's driver.
+With --closed LANG the server's closing date has passed: the score is kept, the program says in
+its own dialog (in that language, en or de) that the competition has closed, opens no page and
+offers the score no more.
 
-Usage: desktop_registration_test.py --program P --server S --xclose X --recorder R --driver D
+Usage: desktop_registration_test.py --program P --server S --xclose X --recorder R --driver D [--closed LANG]
 """
 import argparse
 import http.client
@@ -32,6 +35,7 @@ def main():
     for name in ("--program", "--server", "--xclose", "--recorder", "--driver"):
         parser.add_argument(name, required=True)
     parser.add_argument("--deadline", type=int, default=150)
+    parser.add_argument("--closed", choices=("en", "de"))
     args = parser.parse_args()
     d = load_driver(args.driver)
     for tool in ("xdotool", "xwininfo", "import", "convert"):
@@ -53,7 +57,8 @@ def main():
                 raise d.Fail("add-member printed the password")
             self.server_err = os.path.join(self.work, "server.err")
             env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=d.SCRAMBLE_KEY)
-            self.server = subprocess.Popen([args.server, "--db", self.db, "--listen", "127.0.0.1:0"],
+            closing = ["--closing-date", "2020-01-01"] if args.closed else []
+            self.server = subprocess.Popen([args.server, "--db", self.db, "--listen", "127.0.0.1:0"] + closing,
                                            stdout=subprocess.DEVNULL, stderr=open(self.server_err, "w"), env=env)
 
             def listening():
@@ -143,6 +148,47 @@ def main():
         run.check_no_password_stored()
         print(f"registered {score} and found it on the member page")
 
+    # The program's own texts of each language (the string tables).
+    texts = {"en": ("1", "Register your score", "The competition has closed"),
+             "de": ("0", "Spielstand speichern", "Das Gewinnspiel ist beendet")}
+
+    def closed_scenario(run):
+        language, register, closed = texts[args.closed]
+        run.write_settings([f'dword "language" {language}'])
+        run.start_server()
+        run.start_program()
+        run.play_to_game_over()
+        run.wait_until(5, lambda: any(l.startswith("kruglauf: question ") for l in run.log_lines()),
+                       "the score question")
+        score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
+        run.wait_for_window(f"^{register}$", 5)
+        time.sleep(d.DIALOG_QUIET)
+        run.key("Return")
+        run.wait_for_window(f"^{register} \\(\\d+\\)$", 5)
+        time.sleep(d.DIALOG_QUIET)
+        run.type(d.LOGIN)
+        run.key("Tab")
+        run.type(d.PASSWORD)
+        time.sleep(0.2)
+        run.key("Return")
+        run.wait_until(20, run.server_requests, "the score report at the server")
+        run.wait_for_window(f"^{closed}$", 10)
+        time.sleep(d.DIALOG_QUIET)
+        run.key("Return")
+        run.wait_gone(f"^{register}", 5)
+        run.wait_gone(f"^{closed}$", 5)
+        time.sleep(1.0)
+        run.close_program()
+        lines = run.server_requests()
+        d.expect(len(lines) == 1 and f"score {score}" in lines[0], f"server log for the report: {lines}")
+        d.expect(not run.browser_urls(), f"a page was opened after the closed reply: {run.browser_urls()}")
+        settings = run.settings_text()
+        d.expect(f'string "lastLogin" "{d.LOGIN}"' in settings.splitlines(), f"lastLogin not stored:\n{settings}")
+        status, _, standings = get(run.port, "/")
+        d.expect(NICKNAME not in standings, "a score after the closing date is ranked")
+        run.check_no_password_stored()
+        print(f"{score} kept after the closing date; the program said \"{closed}\"")
+
     run = RealServerRun(argparse.Namespace(scenario="real_server", program=args.program, xclose=args.xclose,
                                            server=args.server, recorder=args.recorder))
     signal.signal(signal.SIGALRM, d.on_alarm)
@@ -150,7 +196,7 @@ def main():
     signal.alarm(args.deadline)
     status = 1
     try:
-        scenario(run)
+        (closed_scenario if args.closed else scenario)(run)
         status = 0
     except d.Fail as failure:
         print(f"FAIL: {failure}")
