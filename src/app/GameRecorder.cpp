@@ -49,9 +49,9 @@ void GameRecorder::started(BarGame& game, const KeyboardInput& keyboard)
 
 void GameRecorder::noteRestart(BarGame& game)
 {
-    if (game.frameCount == nextFrame_) return;
-    steps_.restart(game.frameCount);
-    nextFrame_ = game.frameCount;
+    if (game.frameCount() == nextFrame_) return;
+    steps_.restart(game.frameCount());
+    nextFrame_ = game.frameCount();
 }
 
 void GameRecorder::beforeTick(BarGame& game)
@@ -60,8 +60,8 @@ void GameRecorder::beforeTick(BarGame& game)
     if (!active_) return;
     if (firstTick_) {
         firstTick_ = false;
-        rec_.startFrame = game.frameCount;
-        nextFrame_ = game.frameCount;
+        rec_.startFrame = game.frameCount();
+        nextFrame_ = game.frameCount();
     }
     noteRestart(game);
 }
@@ -71,13 +71,13 @@ void GameRecorder::afterTick(BarGame& game)
     // A start accepted inside this very tick (SPACE on the title) records from the next one.
     if (!active_ || firstTick_) return;
     steps_.tick(tap_.input);
-    nextFrame_ = game.frameCount;
+    nextFrame_ = game.frameCount();
     // A game of more than four hours is not kept (no proof would take it).
     if (steps_.frames() > replay::kMaxFrames || steps_.size() > replay::kMaxBytes / 2) {
         dropped();
         return;
     }
-    if (!game.idle) {
+    if (!game.idle()) {
         playing_ = true;
         return;
     }
@@ -107,8 +107,8 @@ void GameRecorder::resuming(BarGame& game)
 void GameRecorder::resumed(BarGame& game)
 {
     if (!active_ || firstTick_) return;
-    steps_.resume(game.frameCount);
-    nextFrame_ = game.frameCount;
+    steps_.resume(game.frameCount());
+    nextFrame_ = game.frameCount();
 }
 
 void GameRecorder::dropped()

@@ -188,7 +188,7 @@ void Shell::setPaused(bool on)
             screen.blit(*pauseSign_, (screen.width - pauseSign_->width) / 2, (screen.height - pauseSign_->height) / 2);
         }
         // The bar's state goes with it, so that a test can see that nothing moved meanwhile.
-        if (trace) trace("paused " + TraceLine(*game_, game_->frameCount));
+        if (trace) trace("paused " + TraceLine(*game_, game_->frameCount()));
         recorder_->paused(*game_);
         return;
     }
@@ -196,7 +196,7 @@ void Shell::setPaused(bool on)
         std::copy(underSign_.begin(), underSign_.end(), screen.pixels);
     underSign_.clear();
     if (audio) audio->resume();
-    if (trace) trace("resumed " + TraceLine(*game_, game_->frameCount));
+    if (trace) trace("resumed " + TraceLine(*game_, game_->frameCount()));
     // The time spent paused is skipped, as after a dialog, and not counted as play.
     recorder_->resuming(*game_);
     game_->ResumeAfterPause(clock ? clock->now() - pausedAt_ : 0);
@@ -212,10 +212,10 @@ bool Shell::pausePass()
     const bool down = p || pauseKey;
     const bool pressed = down && !pauseKeyDown_;
     pauseKeyDown_ = down;
-    const bool inPlay = !game_->idle;
+    const bool inPlay = !game_->idle();
     if (pressed && (paused_ || inPlay)) setPaused(!paused_);
     if (window_->takeWentToBackground() && autoPause_ && inPlay) setPaused(true);
-    if (paused_ && game_->idle) setPaused(false);  // a new game or the title screen ends it
+    if (paused_ && game_->idle()) setPaused(false);  // a new game or the title screen ends it
     return paused_;
 }
 
@@ -266,7 +266,7 @@ void Shell::runPass()
             facts.bestOffered = &app.bestOffered;
             facts.gameScore = game_->scoreDisplay();
             facts.bestGamePlayTime = app.bestGamePlayTime;
-            facts.totalPlayTime = app.storedPlayTime + game_->runPlayTime;
+            facts.totalPlayTime = app.storedPlayTime + game_->runPlayTime();
             inDialog("registration", [&] { runRegistrationDialog(services_, report_, facts); });
         }
         app.registrationRequested = false;
@@ -300,14 +300,13 @@ void Shell::scoreQuestion()
 {
     AppState& app = app_;
     const Stage* stage = game_->GetCurrentStage();
-    if (!game_->idle || stage == nullptr || stage->frozen) return;
+    if (!game_->idle() || stage == nullptr || stage->frozen) return;
     const int32_t score = game_->scoreDisplay()->Get();
     if (score <= app.bestOffered.Get()) return;
     app.bestOffered.Set(score);
     // The stopwatch stops at the tick after the play screen gave way, which may not have run yet.
     Clock* clock = services_.platform.clock;
-    const uint32_t running = game_->playClockStart != 0 && clock ? clock->now() - game_->playClockStart : 0;
-    app.bestGamePlayTime = game_->gamePlayTime + running;
+    app.bestGamePlayTime = clock ? game_->gamePlayTimeAt(clock->now()) : game_->gamePlayTime();
     report_.recording.reset();
     if (recorder_->finished && recorder_->finished->score == score) report_.recording = std::move(recorder_->finished);
     recorder_->finished.reset();
@@ -350,8 +349,8 @@ void Shell::dispatch(uint16_t id)
         game_->NewGame();
         break;
     case Command::StartGame:
-        if (game_->startAllowed) {
-            game_->startRequested = true;
+        if (game_->startAllowed()) {
+            game_->requestStart();
             recorder_->started(*game_, services_.keyboard);
         }
         break;
@@ -360,7 +359,7 @@ void Shell::dispatch(uint16_t id)
     case Command::CompetitionInfo: info("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]"); break;
     case Command::AboutPublisher: info("[txt_info_brewco_head]", "[txt_info_brewco_body]"); break;
     case Command::RegisterScore:
-        if (game_->idle) app.registrationRequested = true;
+        if (game_->idle()) app.registrationRequested = true;
         break;
     case Command::SendGame:
         inDialog("send game", [&] { runSendGameDialog(services_, report_); });
@@ -386,7 +385,7 @@ void Shell::dispatch(uint16_t id)
         afterSlowCommand();
         break;
     case Command::Pause:
-        if (paused_ || !game_->idle) setPaused(!paused_);
+        if (paused_ || !game_->idle()) setPaused(!paused_);
         break;
     case Command::ZoomIn: applyZoom(window_->zoom() + 1, false); break;
     case Command::ZoomOut: applyZoom(window_->zoom() - 1, false); break;
@@ -437,7 +436,7 @@ void Shell::storePlayTime()
     if (playTimeStored_ || !window_ || !game_) return;
     playTimeStored_ = true;
     // This run's share is added to what is stored now, so that two copies played at once both count.
-    settings_.AddDword(Settings::kTime.name, game_->runPlayTime);
+    settings_.AddDword(Settings::kTime.name, game_->runPlayTime());
 }
 
 void Shell::shutDown()

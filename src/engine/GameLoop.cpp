@@ -13,48 +13,48 @@ namespace {
 uint32_t nowOf(const FrameContext& frame) { return frame.clock ? frame.clock->now() : 0; }
 }  // namespace
 
-GameLoop::GameLoop(FrameContext f) : frame(std::move(f))
+GameLoop::GameLoop(FrameContext f) : frame_(std::move(f))
 {
-    clockOrigin = nowOf(frame);
-    frameTime_ = clockOrigin;
+    clockOrigin_ = nowOf(frame_);
+    frameTime_ = clockOrigin_;
 }
 
 uint32_t GameLoop::Tick()
 {
     // 1. The stopwatch follows the flag the previous Update left; only whole stretches count.
-    const uint32_t start = nowOf(frame);
-    if (playClockRunning && playClockStart == 0) {
-        playClockStart = start;
-    } else if (!playClockRunning && playClockStart != 0) {
-        const uint32_t stretch = start - playClockStart;
-        gamePlayTime += stretch;
-        runPlayTime += stretch;
-        playClockStart = 0;
+    const uint32_t start = nowOf(frame_);
+    if (playClockRunning_ && playClockStart_ == 0) {
+        playClockStart_ = start;
+    } else if (!playClockRunning_ && playClockStart_ != 0) {
+        const uint32_t stretch = start - playClockStart_;
+        gamePlayTime_ += stretch;
+        runPlayTime_ += stretch;
+        playClockStart_ = 0;
     }
 
     // 2. The timer-resolution request has no counterpart here: the sleep below is to an absolute
     //    deadline on a monotonic clock and is accurate without it.
 
     // 3. Sleep until this frame is due; a late frame does not sleep.
-    tickTime = nowOf(frame);
-    const uint32_t elapsed = tickTime - clockOrigin;
-    const uint32_t due = frameCount * framePeriod;
+    tickTime_ = nowOf(frame_);
+    const uint32_t elapsed = tickTime_ - clockOrigin_;
+    const uint32_t due = frameCount_ * framePeriod_;
     const bool onSchedule = due > elapsed;
-    if (onSchedule && frame.clock) frame.clock->sleepUntil(tickTime + (due - elapsed));
+    if (onSchedule && frame_.clock) frame_.clock->sleepUntil(tickTime_ + (due - elapsed));
 
     // 4. Keyboard first, then the pointer.
-    if (frame.keyboard) frame.keyboard->Poll();
-    if (frame.pointer) frame.pointer->Poll();
+    if (frame_.keyboard) frame_.keyboard->Poll();
+    if (frame_.pointer) frame_.pointer->Poll();
 
     // 5. Update the current stage; switch when it is not frozen.
-    if (nextStage) {
-        if (currentStage) currentStage->Update();
-        if ((!currentStage || !currentStage->frozen) && nextStage != currentStage) {
-            currentStage = nextStage;
-            currentStage->ActivatePending();
+    if (nextStage_) {
+        if (currentStage_) currentStage_->Update();
+        if ((!currentStage_ || !currentStage_->frozen) && nextStage_ != currentStage_) {
+            currentStage_ = nextStage_;
+            currentStage_->ActivatePending();
             // The key or click that caused the switch is not seen by the new stage.
-            if (frame.keyboard) frame.keyboard->Reset();
-            if (frame.pointer) frame.pointer->Reset();
+            if (frame_.keyboard) frame_.keyboard->Reset();
+            if (frame_.pointer) frame_.pointer->Reset();
         }
     }
 
@@ -62,37 +62,37 @@ uint32_t GameLoop::Tick()
     Update();
 
     // 7. Draw only when on schedule; late frames update without drawing.
-    if (nextStage && onSchedule) DrawCurrentStage();
+    if (nextStage_ && onSchedule) DrawCurrentStage();
 
     // 8.
-    frameTime_ += framePeriod;
-    return ++frameCount;
+    frameTime_ += framePeriod_;
+    return ++frameCount_;
 }
 
 void GameLoop::DrawCurrentStage()
 {
-    if (!currentStage) return;
-    if (frame.showPalette) frame.showPalette(currentStage->palette);
-    currentStage->Draw();
+    if (!currentStage_) return;
+    if (frame_.showPalette) frame_.showPalette(currentStage_->palette);
+    currentStage_->Draw();
 }
 
 void GameLoop::RestartClock()
 {
-    const uint32_t period = framePeriod ? framePeriod : 1;
-    const uint32_t next = (nowOf(frame) - clockOrigin) / period;
+    const uint32_t period = framePeriod_ ? framePeriod_ : 1;
+    const uint32_t next = (nowOf(frame_) - clockOrigin_) / period;
     // A restart that finds the next frame not yet due runs the last frame's number again; that
     // frame still counts its period in the rules' time.
-    if (next > frameCount) frameTime_ += (next - frameCount) * framePeriod;
-    frameCount = next;
+    if (next > frameCount_) frameTime_ += (next - frameCount_) * framePeriod_;
+    frameCount_ = next;
 }
 
 void GameLoop::ResetForNewGame()
 {
     global::tamperFlag = 0;
-    gamePlayTime = 0;
-    playClockStart = 0;
-    playClockRunning = false;
-    startRequested = false;
-    startAllowed = true;
-    idle = true;
+    gamePlayTime_ = 0;
+    playClockStart_ = 0;
+    playClockRunning_ = false;
+    startRequested_ = false;
+    startAllowed_ = true;
+    idle_ = true;
 }

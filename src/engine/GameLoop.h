@@ -43,8 +43,9 @@ public:
     void ResetForNewGame();
     // The stage to show; the switch happens at the next tick in which the current one is not
     // frozen. It stays set after the switch.
-    void SetNextStage(Stage* stage) { nextStage = stage; }
-    Stage* GetCurrentStage() const { return currentStage; }
+    void SetNextStage(Stage* stage) { nextStage_ = stage; }
+    Stage* GetCurrentStage() const { return currentStage_; }
+    Stage* nextStage() const { return nextStage_; }
     // What an on-schedule tick draws: the current stage's palette asked for and its nodes drawn.
     // Also used for the picture under a dialog that opens after a late tick.
     void DrawCurrentStage();
@@ -54,21 +55,43 @@ public:
     // period each, a frame run twice after a restart counts twice, and a replay needs no clock.
     uint32_t frameTime() const { return frameTime_; }
 
-    bool startRequested = false;
-    bool startAllowed = false;
-    bool idle = false;
-    bool playClockRunning = false;
-    FrameContext frame;
-    uint32_t frameCount = 0;    // number of the next frame, counted from clockOrigin
-    uint32_t framePeriod = 40;  // ms
-    uint32_t tickTime = 0;      // clock time at the start of the current tick, before any sleep
-    uint32_t clockOrigin = 0;   // clock time at which frame 0 was due
-    TimerCaps timerCaps;
-    Stage* currentStage = nullptr;
-    Stage* nextStage = nullptr;
-    uint32_t playClockStart = 0;  // 0: stopwatch stopped
-    uint32_t gamePlayTime = 0;    // ms of play in the current game, whole stretches only
-    uint32_t runPlayTime = 0;     // ms of play since the loop was made
+    // No game is being played (the title or game-over screen, or between games).
+    bool idle() const { return idle_; }
+    // The title screen takes a start now; a start asked for at any other time is dropped.
+    bool startAllowed() const { return startAllowed_; }
+    void requestStart()
+    {
+        if (startAllowed_) startRequested_ = true;
+    }
+    bool startRequested() const { return startRequested_; }
+    uint32_t frameCount() const { return frameCount_; }  // number of the next frame
+    uint32_t framePeriod() const { return framePeriod_; }
+    uint32_t clockOrigin() const { return clockOrigin_; }  // clock time at which frame 0 was due
+    uint32_t gamePlayTime() const { return gamePlayTime_; }  // ms of play in the current game
+    // The same at clock time `now`, with the stretch the stopwatch has not closed yet.
+    uint32_t gamePlayTimeAt(uint32_t now) const
+    {
+        return gamePlayTime_ + (playClockStart_ != 0 ? now - playClockStart_ : 0);
+    }
+    uint32_t runPlayTime() const { return runPlayTime_; }    // ms of play since the loop was made
+
+protected:
+    // The derived game's rules set the flags; the loop runs the clock and the stopwatch.
+    bool startRequested_ = false;
+    bool startAllowed_ = false;
+    bool idle_ = false;
+    bool playClockRunning_ = false;
+    FrameContext frame_;
+    uint32_t frameCount_ = 0;    // number of the next frame, counted from clockOrigin_
+    uint32_t framePeriod_ = 40;  // ms
+    uint32_t tickTime_ = 0;      // clock time at the start of the current tick, before any sleep
+    uint32_t clockOrigin_ = 0;   // clock time at which frame 0 was due
+    TimerCaps timerCaps_;
+    Stage* currentStage_ = nullptr;
+    Stage* nextStage_ = nullptr;
+    uint32_t playClockStart_ = 0;  // 0: stopwatch stopped
+    uint32_t gamePlayTime_ = 0;    // ms of play in the current game, whole stretches only
+    uint32_t runPlayTime_ = 0;     // ms of play since the loop was made
 
 private:
     uint32_t frameTime_ = 0;

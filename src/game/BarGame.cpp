@@ -118,7 +118,7 @@ BarGame::BarGame(const BarServices& s)
     }
 
     bartender_ = std::make_unique<Bartender>(world, &bartenderFrames);
-    bartender_->device = frame.keyboard;
+    bartender_->device = frame_.keyboard;
 
     scoreDisplay_ = std::make_unique<NumberDisplay>(&digitFrames);
     scoreDisplay_->spacing = 1;
@@ -239,7 +239,7 @@ void BarGame::SetUpLevel()
 void BarGame::Update()
 {
     world.frameTime = frameTime();
-    playClockRunning = GetCurrentStage() == &playStage;
+    playClockRunning_ = GetCurrentStage() == &playStage;
 
     if (musicOn_ == nullptr || *musicOn_)
         music.Play();
@@ -255,19 +255,19 @@ void BarGame::Update()
         DrawLevelSign();
     if (current == nullptr || current->frozen) return;
 
-    startAllowed = false;
+    startAllowed_ = false;
 
     if (current == &titleStage) {
-        startAllowed = true;
-        const InputDevice* keys = frame.keyboard;
+        startAllowed_ = true;
+        const InputDevice* keys = frame_.keyboard;
         if (keys != nullptr && (keys->button1Pressed || keys->button2Pressed)) {
             // The start goes through the shell, as the menu's start does.
             if (requestStart_) requestStart_();
             return;
         }
-        if (startRequested) {
-            startRequested = false;
-            idle = false;
+        if (startRequested_) {
+            startRequested_ = false;
+            idle_ = false;
             gameRunning_ = true;
             SetUpLevel();
             SetNextStage(&playStage);
@@ -302,7 +302,7 @@ void BarGame::PlayFrame()
             playStage.Freeze(kGameOverFreeze);
             gameOverStage.setFrameCount(0);
             SetNextStage(&gameOverStage);
-            idle = true;
+            idle_ = true;
             KeepBoard();
         } else {
             livesDisplay->Add(-1);
@@ -381,7 +381,7 @@ void BarGame::DrawLevelSign()
 
 void BarGame::GameOverFrame()
 {
-    if (gameOverStage.getFrameCount() > kGameOverFrames || (frame.keyboard != nullptr && frame.keyboard->button1Pressed)) NewGame();
+    if (gameOverStage.getFrameCount() > kGameOverFrames || (frame_.keyboard != nullptr && frame_.keyboard->button1Pressed)) NewGame();
     DrawPicture(*barPicture, 0, 0);
     if (screen_ != nullptr) overlayFrames.drawFrame(*screen_, 100, 100, kOverlayGameOver);
     DrawIdleBoard();
@@ -390,7 +390,7 @@ void BarGame::GameOverFrame()
 void BarGame::ResumeAfterPause(uint32_t pausedMs)
 {
     // 0 means stopped; a running stopwatch that would land on 0 starts one tick later, as always.
-    if (playClockStart != 0) playClockStart = (playClockStart + pausedMs) != 0 ? playClockStart + pausedMs : 1;
+    if (playClockStart_ != 0) playClockStart_ = (playClockStart_ + pausedMs) != 0 ? playClockStart_ + pausedMs : 1;
     const uint32_t before = frameTime();
     RestartClock();
     // The level's clock skips the frames the pause skipped, so that every frame played counts

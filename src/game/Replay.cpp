@@ -63,13 +63,13 @@ Outcome Replay(const Recording& recording, const Hooks& hooks)
     services.frame.clock = &clock;
     services.frame.keyboard = &keyboard;
     services.requestStart = [&self] {
-        if (self->startAllowed) self->startRequested = true;
+        self->requestStart();
     };
     auto game = std::make_unique<BarGame>(services);
     self = game.get();
     BarGame& g = *game;
     auto tick = [&] {
-        clock.set(g.clockOrigin + g.frameCount * g.framePeriod);
+        clock.set(g.clockOrigin() + g.frameCount() * g.framePeriod());
         return g.Tick() - 1;
     };
     // To the title screen as a game finds it when a start is accepted.
@@ -79,7 +79,7 @@ Outcome Replay(const Recording& recording, const Hooks& hooks)
     keyboard.button2Held = (recording.carried & Carried::Button2Held) ? 1 : 0;
     if (!(recording.carried & Carried::PlayFrozen)) g.playStage.frozen = 0;
     g.extraLifeCount.Set(int32_t(recording.extraLives));
-    clock.set(recording.startFrame * g.framePeriod);
+    clock.set(recording.startFrame * g.framePeriod());
     g.RestartClock();
 
     StepReader steps(recording.steps);
@@ -94,15 +94,15 @@ Outcome Replay(const Recording& recording, const Hooks& hooks)
         }
         switch (step.kind) {
         case Step::Start:
-            if (g.startAllowed) g.startRequested = true;
+            g.requestStart();
             break;
         case Step::Pause: pausedAt = clock.now(); break;
         case Step::Resume:
-            clock.set(step.frame * g.framePeriod);
+            clock.set(step.frame * g.framePeriod());
             g.ResumeAfterPause(clock.now() - pausedAt);
             break;
         case Step::Restart:
-            clock.set(step.frame * g.framePeriod);
+            clock.set(step.frame * g.framePeriod());
             g.RestartClock();
             break;
         case Step::Tick: {
@@ -116,7 +116,7 @@ Outcome Replay(const Recording& recording, const Hooks& hooks)
                 TraceState(g, state);
                 hooks.playState(state.data(), state.size());
             }
-            if (!g.idle) {
+            if (!g.idle()) {
                 started = true;
                 tracing = true;
             } else if (started) {
@@ -132,7 +132,7 @@ Outcome Replay(const Recording& recording, const Hooks& hooks)
     if (out.gameOver) {
         keys.input = 0;
         for (uint32_t i = 0; i < kFramesToGameOverScreen && g.GetCurrentStage() == &g.playStage; ++i) tick();
-        out.playMs = g.gamePlayTime + (g.playClockStart != 0 ? clock.now() - g.playClockStart : 0);
+        out.playMs = g.gamePlayTimeAt(clock.now());
     }
     if (!out.error.empty()) return out;
     if (!out.gameOver)

@@ -249,7 +249,7 @@ TEST_F(PauseTest, PKeyFreezesTheGameHoldsTheMusicAndResumesWithoutCatchingUp)
 {
     startPlaying();
     const std::string before = state();
-    const uint32_t frames = game().frameCount;
+    const uint32_t frames = game().frameCount();
     const int32_t levelStart = game().world.levelStartTime.Get();
     tap(Key::P);
     EXPECT_TRUE(shell->isPaused());
@@ -257,7 +257,7 @@ TEST_F(PauseTest, PKeyFreezesTheGameHoldsTheMusicAndResumesWithoutCatchingUp)
     const uint32_t pausedAt = clock.now();
     for (int i = 0; i < 100; ++i) shell->runPass();
     EXPECT_EQ(state(), before) << "something moved while paused";
-    EXPECT_EQ(game().frameCount, frames);
+    EXPECT_EQ(game().frameCount(), frames);
     EXPECT_GE(clock.now() - pausedAt, 100u * 40);  // paused passes sleep: no busy loop
 
     tap(Key::P);
@@ -266,7 +266,7 @@ TEST_F(PauseTest, PKeyFreezesTheGameHoldsTheMusicAndResumesWithoutCatchingUp)
     // The level's clock moved on by the pause, so the time bonus counts play only.
     EXPECT_GE(uint32_t(game().world.levelStartTime.Get() - levelStart), 100u * 40);
     // The clock restarted: the frames that fell due while paused are skipped, not run in a burst.
-    EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40 + 1);
+    EXPECT_EQ(game().frameCount(), (clock.now() - game().clockOrigin()) / 40 + 1);
     // The debug trace names both with the same state of the bar.
     auto starting = [this](const std::string& head) {
         return std::find_if(traced.begin(), traced.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
@@ -362,7 +362,7 @@ TEST_F(PauseTest, F1WhilePausedStartsANewGame)
     tap(Key::F1);
     EXPECT_FALSE(shell->isPaused());
     EXPECT_EQ(audio.pauseDepth(), 0);
-    EXPECT_TRUE(game().idle);
+    EXPECT_TRUE(game().idle());
 }
 
 }  // namespace

@@ -37,6 +37,12 @@
 #include "res/ResourceTable.h"
 #include "ui/StringTable.h"
 
+// The play times are the loop's own count; tests of what the shell does with them set them here.
+struct PlayTimes : BarGame {
+    static void setRun(BarGame& game, uint32_t ms) { game.*(&PlayTimes::runPlayTime_) = ms; }
+    static void setGame(BarGame& game, uint32_t ms) { game.*(&PlayTimes::gamePlayTime_) = ms; }
+};
+
 // Runs dialog procedures against per-dialog scripts of button presses.
 class ScriptedDialogHost : public DialogHost {
 public:
@@ -221,10 +227,10 @@ protected:
     // Passes until the title screen is current and open for the start (its first Update is frozen).
     void untilTitle()
     {
-        for (int i = 0; i < 10 && !(game().GetCurrentStage() == &game().titleStage && game().startAllowed); ++i)
+        for (int i = 0; i < 10 && !(game().GetCurrentStage() == &game().titleStage && game().startAllowed()); ++i)
             shell->runPass();
         ASSERT_EQ(game().GetCurrentStage(), &game().titleStage);
-        ASSERT_TRUE(game().startAllowed);
+        ASSERT_TRUE(game().startAllowed());
     }
     BarGame& game() { return *shell->game(); }
     MainWindow& window() { return *shell->window(); }

@@ -40,11 +40,11 @@ TEST_F(ShellGamepadTest, StartStartsOnTheTitleScreenAndBeginsANewGameElsewhere)
     pads.push(PadEvent::added(kPad));
     tap(PadButton::Start);
     untilPlaying();
-    EXPECT_FALSE(game().idle);
+    EXPECT_FALSE(game().idle());
 
     passes(5);
     tap(PadButton::Start);
-    EXPECT_TRUE(game().idle);
+    EXPECT_TRUE(game().idle());
     EXPECT_EQ(game().GetCurrentStage(), &game().titleStage);
 }
 

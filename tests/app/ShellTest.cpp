@@ -226,7 +226,7 @@ TEST_F(ShellTest, ShutdownStoresStoredPlusRunPlayTime)
         if (c.stored) storeDword(Settings::kTime.name, c.stored);
         start();
         EXPECT_EQ(app().storedPlayTime, c.stored);
-        shell->game()->runPlayTime = c.run;
+        PlayTimes::setRun(*shell->game(), c.run);
         shell->shutDown();
         EXPECT_EQ(readDword(Settings::kTime.name), c.expected);
         EXPECT_EQ(shell->window(), nullptr);
@@ -238,7 +238,7 @@ TEST_F(ShellTest, ShutdownAddsThisRunsShareToWhatAnotherCopyStoredMeanwhile)
 {
     storeDword(Settings::kTime.name, 1000);
     start();
-    shell->game()->runPlayTime = 500;
+    PlayTimes::setRun(*shell->game(), 500);
     storeDword(Settings::kTime.name, 4000);  // another copy ended with its own 3000 ms meanwhile
     shell->shutDown();
     EXPECT_EQ(readDword(Settings::kTime.name), 4500u);
@@ -270,7 +270,7 @@ TEST_F(ShellTest, AQuitSignalEndsTheLoopAndThePlayTimeIsStoredOnce)
     storeDword(Settings::kTime.name, 1000);
     start();
     untilTitle();
-    shell->game()->runPlayTime = 700;
+    PlayTimes::setRun(*shell->game(), 700);
     globalQuit::request();
     EXPECT_TRUE(shell->isClosing());
     shell->run();  // returns at once
@@ -380,11 +380,11 @@ TEST_F(ShellTest, StartCommandOnlyOnTheTitleScreen)
     command(Command::StartGame);
     for (int i = 0; i < 5 && game().GetCurrentStage() != &game().playStage; ++i) shell->runPass();
     ASSERT_EQ(game().GetCurrentStage(), &game().playStage);
-    EXPECT_FALSE(game().idle);
+    EXPECT_FALSE(game().idle());
     command(Command::StartGame);
-    EXPECT_FALSE(game().startRequested);
+    EXPECT_FALSE(game().startRequested());
     command(Command::NewGame);
-    EXPECT_TRUE(game().idle);
+    EXPECT_TRUE(game().idle());
     for (int i = 0; i < 5 && game().GetCurrentStage() != &game().titleStage; ++i) shell->runPass();
     EXPECT_EQ(game().GetCurrentStage(), &game().titleStage);
 }
@@ -404,8 +404,8 @@ TEST_F(ShellTest, RegisterCommandNeedsAnIdleGameAndAnOfferedScore)
     EXPECT_FALSE(app().registrationRequested);
 
     command(Command::StartGame);
-    for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
-    ASSERT_FALSE(game().idle);
+    for (int i = 0; i < 5 && game().idle(); ++i) shell->runPass();
+    ASSERT_FALSE(game().idle());
     command(Command::RegisterScore);  // a game is running
     EXPECT_EQ(dialogs.count(131), 1);
 }
@@ -419,7 +419,7 @@ TEST_F(ShellTest, SendCommandRunsItsDialogAndRestartsTheClock)
     command(Command::SendGame);
     EXPECT_EQ(dialogs.count(380), 1);
     // The frames that fell due in the dialog are skipped, not caught up.
-    EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+    EXPECT_EQ(game().frameCount(), (clock.now() - game().clockOrigin()) / 40);
 }
 
 TEST_F(ShellTest, SiteCommandsOpenTheRedirectPages)
@@ -444,7 +444,7 @@ TEST_F(ShellTest, CommandsThatCanTakeAWhileRestartTheFrameClock)
         clock.advance(5000);  // the command's own time: a box, a slow disk, another copy's lock
         command(id);
         // The frames that fell due meanwhile are skipped, not run undrawn.
-        EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+        EXPECT_EQ(game().frameCount(), (clock.now() - game().clockOrigin()) / 40);
     }
 }
 
@@ -472,7 +472,7 @@ TEST_F(ShellTest, ScoreQuestionAsksOncePerBetterScore)
     EXPECT_EQ(dialogs.count(135), 0);  // score 0 asks nothing
 
     game().scoreDisplay()->Set(120);
-    game().gamePlayTime = 777;
+    PlayTimes::setGame(game(), 777);
     dialogs.presses[135].push_back({DialogId::Cancel, 7});
     shell->runPass();
     ASSERT_EQ(dialogs.count(135), 1);
@@ -537,8 +537,8 @@ TEST_F(ShellTest, ScoreQuestionWaitsForTheFreezeAndForTheEndOfTheGame)
 
     // During play (not idle) a higher score asks nothing.
     command(Command::StartGame);
-    for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
-    ASSERT_FALSE(game().idle);
+    for (int i = 0; i < 5 && game().idle(); ++i) shell->runPass();
+    ASSERT_FALSE(game().idle());
     game().scoreDisplay()->Set(500);
     shell->scoreQuestion();
     EXPECT_EQ(dialogs.count(135), 1);
@@ -606,7 +606,7 @@ TEST_F(ShellTest, DialogsRestartTheFrameClock)
         shell->runPass();
         ASSERT_EQ(dialogs.count(expected), 1);
         // The frames that fell due in the dialog are skipped, not caught up.
-        EXPECT_EQ(game().frameCount, (clock.now() - game().clockOrigin) / 40);
+        EXPECT_EQ(game().frameCount(), (clock.now() - game().clockOrigin()) / 40);
         const uint32_t before = clock.now();
         shell->runPass();  // on schedule to the millisecond or late: no sleep
         EXPECT_EQ(clock.now(), before);
@@ -620,22 +620,22 @@ TEST_F(ShellTest, F1StartsANewGameOnlyWhileTheWindowIsInFront)
     start();
     untilTitle();
     command(Command::StartGame);
-    for (int i = 0; i < 5 && game().idle; ++i) shell->runPass();
-    ASSERT_FALSE(game().idle);
+    for (int i = 0; i < 5 && game().idle(); ++i) shell->runPass();
+    ASSERT_FALSE(game().idle());
 
     keys.setInFront(false);
     keys.press(Key::F1);
     keys.release(Key::F1);
     shell->runPass();
-    EXPECT_FALSE(game().idle);
+    EXPECT_FALSE(game().idle());
     keys.setInFront(true);
     shell->runPass();  // the press made elsewhere was used up
-    EXPECT_FALSE(game().idle);
+    EXPECT_FALSE(game().idle());
 
     keys.press(Key::F1);
     keys.release(Key::F1);  // a tap shorter than a pass still counts
     shell->runPass();
-    EXPECT_TRUE(game().idle);
+    EXPECT_TRUE(game().idle());
 }
 
 TEST_F(ShellTest, TraceNamesStageChangesCommandsAndLanguages)

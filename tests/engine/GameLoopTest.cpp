@@ -30,12 +30,16 @@ struct SpyClock : Clock {
     std::vector<uint32_t> sleeps;
 };
 
+// The loop's own state is what these tests check and set up.
 struct TestLoop : GameLoop {
     using GameLoop::GameLoop;
+    using GameLoop::clockOrigin_, GameLoop::frameCount_, GameLoop::framePeriod_, GameLoop::gamePlayTime_,
+        GameLoop::idle_, GameLoop::nextStage_, GameLoop::playClockRunning_, GameLoop::playClockStart_,
+        GameLoop::runPlayTime_, GameLoop::startAllowed_, GameLoop::startRequested_, GameLoop::tickTime_;
     void Update() override
     {
         ++updates;
-        if (onUpdate) onUpdate(frameCount);
+        if (onUpdate) onUpdate(frameCount_);
     }
     int updates = 0;
     std::function<void(uint32_t frame)> onUpdate;
@@ -105,11 +109,11 @@ TEST_F(GameLoopTest, ConstructionState)
 {
     clock.inner.set(5000);
     TestLoop other(frame);
-    EXPECT_EQ(other.clockOrigin, 5000u);
-    EXPECT_EQ(other.framePeriod, 40u);
-    EXPECT_EQ(other.frameCount, 0u);
+    EXPECT_EQ(other.clockOrigin_, 5000u);
+    EXPECT_EQ(other.framePeriod_, 40u);
+    EXPECT_EQ(other.frameCount_, 0u);
     EXPECT_EQ(other.GetCurrentStage(), nullptr);
-    EXPECT_EQ(other.nextStage, nullptr);
+    EXPECT_EQ(other.nextStage_, nullptr);
 }
 
 TEST_F(GameLoopTest, FrameZeroIsNotDrawnAndLaterFramesSleepToTheirDeadline)
@@ -119,14 +123,14 @@ TEST_F(GameLoopTest, FrameZeroIsNotDrawnAndLaterFramesSleepToTheirDeadline)
     EXPECT_FALSE(r.sleptTo);
     EXPECT_FALSE(r.drawnA);
     EXPECT_EQ(loop->GetCurrentStage(), &*stageA);
-    EXPECT_EQ(loop->frameCount, 1u);
+    EXPECT_EQ(loop->frameCount_, 1u);
     EXPECT_EQ(stageA->nodes.Count(), 1);  // activated on entry
     for (uint32_t n = 1; n <= 4; ++n) {
         if (n == 3) clock.inner.advance(17);  // work inside a frame shortens the sleep, not the period
         r = tick();
         EXPECT_EQ(r.sleptTo, std::optional<uint32_t>(n * 40)) << n;
         EXPECT_TRUE(r.drawnA) << n;
-        EXPECT_EQ(loop->tickTime, n == 3 ? 97u : (n - 1) * 40) << n;
+        EXPECT_EQ(loop->tickTime_, n == 3 ? 97u : (n - 1) * 40) << n;
     }
     EXPECT_EQ(loop->updates, 5);
 }
@@ -158,7 +162,7 @@ TEST_F(GameLoopTest, TickAfterRestartClockNeitherSleepsNorDraws)
         for (int i = 0; i < 3; ++i) tick();  // clock now at 80
         clock.inner.advance(c.pause);  // a modal dialog
         loop->RestartClock();
-        EXPECT_EQ(loop->frameCount, c.frameAfter) << c.pause;
+        EXPECT_EQ(loop->frameCount_, c.frameAfter) << c.pause;
         Result r = tick();
         EXPECT_FALSE(r.sleptTo) << c.pause;
         EXPECT_FALSE(r.drawnA) << c.pause;
@@ -235,7 +239,7 @@ TEST_F(GameLoopTest, SwitchWaitsForTheFreezeToEnd)
         EXPECT_EQ(loop->GetCurrentStage(), &*stageB) << n;
         EXPECT_TRUE(r.drawnB && !r.drawnA) << n;
         EXPECT_EQ(stageA->freezeCount, 0);
-        EXPECT_EQ(loop->nextStage, &*stageB);  // stays set after the switch
+        EXPECT_EQ(loop->nextStage_, &*stageB);  // stays set after the switch
     }
 }
 
@@ -282,42 +286,42 @@ TEST_F(GameLoopTest, EnteringAStageResetsBothDevicesButRenamingTheCurrentDoesNot
 TEST_F(GameLoopTest, StopwatchCountsWholeStretches)
 {
     loop->SetNextStage(&*stageA);
-    loop->runPlayTime = 500;
+    loop->runPlayTime_ = 500;
     loop->onUpdate = [&](uint32_t frame) {
-        if (frame == 2) loop->playClockRunning = true;   // starts at the next tick (clock 80)
-        if (frame == 6) loop->playClockRunning = false;  // stops at the next tick (clock 240)
-        if (frame == 8) loop->playClockRunning = true;   // starts at 320 and never stops
+        if (frame == 2) loop->playClockRunning_ = true;   // starts at the next tick (clock 80)
+        if (frame == 6) loop->playClockRunning_ = false;  // stops at the next tick (clock 240)
+        if (frame == 8) loop->playClockRunning_ = true;   // starts at 320 and never stops
     };
     for (int i = 0; i < 7; ++i) tick();
-    EXPECT_EQ(loop->playClockStart, 80u);
-    EXPECT_EQ(loop->gamePlayTime, 0u);
+    EXPECT_EQ(loop->playClockStart_, 80u);
+    EXPECT_EQ(loop->gamePlayTime_, 0u);
     tick();
-    EXPECT_EQ(loop->playClockStart, 0u);
-    EXPECT_EQ(loop->gamePlayTime, 160u);
-    EXPECT_EQ(loop->runPlayTime, 660u);
+    EXPECT_EQ(loop->playClockStart_, 0u);
+    EXPECT_EQ(loop->gamePlayTime_, 160u);
+    EXPECT_EQ(loop->runPlayTime_, 660u);
     for (int i = 0; i < 10; ++i) tick();
-    EXPECT_EQ(loop->playClockStart, 320u);
-    EXPECT_EQ(loop->gamePlayTime, 160u);  // the running stretch is not added
-    EXPECT_EQ(loop->runPlayTime, 660u);
+    EXPECT_EQ(loop->playClockStart_, 320u);
+    EXPECT_EQ(loop->gamePlayTime_, 160u);  // the running stretch is not added
+    EXPECT_EQ(loop->runPlayTime_, 660u);
 }
 
 TEST_F(GameLoopTest, ResetForNewGame)
 {
     global::tamperFlag = 1;
-    loop->gamePlayTime = 1234;
-    loop->runPlayTime = 99;
-    loop->playClockRunning = true;
-    loop->playClockStart = 77;
-    loop->startRequested = true;
+    loop->gamePlayTime_ = 1234;
+    loop->runPlayTime_ = 99;
+    loop->playClockRunning_ = true;
+    loop->playClockStart_ = 77;
+    loop->startRequested_ = true;
     loop->ResetForNewGame();
     EXPECT_EQ(global::tamperFlag, 0);
-    EXPECT_EQ(loop->gamePlayTime, 0u);
-    EXPECT_EQ(loop->runPlayTime, 99u);
-    EXPECT_EQ(loop->playClockStart, 0u);
-    EXPECT_FALSE(loop->playClockRunning);
-    EXPECT_FALSE(loop->startRequested);
-    EXPECT_TRUE(loop->startAllowed);
-    EXPECT_TRUE(loop->idle);
+    EXPECT_EQ(loop->gamePlayTime_, 0u);
+    EXPECT_EQ(loop->runPlayTime_, 99u);
+    EXPECT_EQ(loop->playClockStart_, 0u);
+    EXPECT_FALSE(loop->playClockRunning_);
+    EXPECT_FALSE(loop->startRequested_);
+    EXPECT_TRUE(loop->startAllowed_);
+    EXPECT_TRUE(loop->idle_);
 }
 
 TEST_F(GameLoopTest, DrawnFramesRequestTheStagePalette)

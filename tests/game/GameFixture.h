@@ -40,7 +40,7 @@ protected:
         services.effectsOn = &effectsOn;
         // The start command as the shell carries it out.
         services.requestStart = [this] {
-            if (game_->startAllowed) game_->startRequested = true;
+            game_->requestStart();
         };
         game_ = std::make_unique<BarGame>(services);
         world().playEffect = [this](int id) { effects.push_back(id); };

@@ -14,7 +14,7 @@ protected:
     // Sets the level start so that the next pass finds `ms` milliseconds since it.
     void LevelStartedBeforeNextPass(uint32_t ms)
     {
-        const uint32_t nextTickTime = game().frameCount * game().framePeriod;
+        const uint32_t nextTickTime = game().frameCount() * game().framePeriod();
         world().levelStartTime.Set(static_cast<int32_t>(nextTickTime - ms));
     }
 };

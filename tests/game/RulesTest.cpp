@@ -93,11 +93,11 @@ TEST_F(RulesTest, FromLevel29EverySetUpWarnsAtOnceUntilTheGameEnds)
     EXPECT_TRUE(inPlay());
     EXPECT_FALSE(game().playStage.frozen);
     EXPECT_EQ(score(), 0);  // an empty bar with no life left is not a cleared level
-    EXPECT_FALSE(game().idle);
+    EXPECT_FALSE(game().idle());
     Pass();  // one frame later: game over
-    EXPECT_TRUE(game().idle);
+    EXPECT_TRUE(game().idle());
     EXPECT_TRUE(game().playStage.frozen);
-    EXPECT_EQ(game().nextStage, &game().gameOverStage);
+    EXPECT_EQ(game().nextStage(), &game().gameOverStage);
     EXPECT_EQ(PassUntil(&game().gameOverStage, 40), 21);  // after the 20-frame freeze
     EXPECT_EQ(Count(bar::kSoundWarning), 3);
     EXPECT_EQ(level(), 29);
@@ -218,7 +218,7 @@ TEST_F(RulesTest, ReturnStartsFromTheTitleButDoesNotLeaveGameOver)
     EXPECT_EQ(current(), &game().gameOverStage);
     Tap(Key::Space);
     Pass();
-    EXPECT_EQ(game().nextStage, &game().titleStage);
+    EXPECT_EQ(game().nextStage(), &game().titleStage);
     Pass();
     EXPECT_EQ(current(), &game().titleStage);
     EXPECT_EQ(lives(), 3);
@@ -249,7 +249,7 @@ TEST_F(RulesTest, NewGameDuringPlayReturnsToTheTitleAndKeepsTheBarUntilTheNextSt
     EXPECT_EQ(current(), &game().titleStage);
     EXPECT_EQ(world().allActors.Count(), 4);
     EXPECT_EQ(level(), 1);
-    EXPECT_TRUE(game().idle);
+    EXPECT_TRUE(game().idle());
     StartAgain();
     EXPECT_EQ(world().allActors.Count(), 1);
 }
