@@ -257,6 +257,7 @@ void Shell::runPass()
     window_->present();
     dispatch(window_->takeCommand());
     rememberFullScreen();
+    tellSettingsProblem();
 
     scoreQuestion();
 
@@ -429,6 +430,16 @@ void Shell::rememberFullScreen()
     if (choice == storedFullScreen_) return;
     storedFullScreen_ = choice;
     settings_.write(Settings::kFullScreen, choice ? 1 : 0);
+}
+
+void Shell::tellSettingsProblem()
+{
+    // Once a run: the store has found that nothing it is given can be kept.
+    const auto problem = settings_.takeProblem();
+    DialogHost* host = services_.platform.dialogs;
+    if (!problem || !host) return;
+    host->messageBox(services_.strings.lookup("[settings_unsaved]") + "\n\n" + *problem, kTitle, DialogHost::Buttons::Ok);
+    game_->RestartClock();
 }
 
 void Shell::storePlayTime()

@@ -83,6 +83,7 @@ private:
     void traceStage();
     void applyZoom(int zoom, bool fitting);
     void rememberFullScreen();
+    void tellSettingsProblem();
     // Keys P and Pause (on press), the background wish; true when the pass is a paused one.
     bool pausePass();
     // A dialog: named in the trace, run, and followed by the clock restart, as after any command

@@ -23,6 +23,7 @@
 #include "platform/posix/FileKeyValueStore.h"
 #include "platform/posix/PosixSystemInfo.h"
 #include "platform/posix/PosixUrlLauncher.h"
+#include "platform/posix/SettingsWriter.h"
 #include "platform/posix/SteadyClock.h"
 #include "platform/sdl/SdlAudioOut.h"
 #include "platform/sdl/SdlGamepads.h"
@@ -68,7 +69,10 @@ int main(int argc, char** argv)
     std::unique_ptr<HttpClient> http = createCurlHttpClient();                        // null: offline
     PosixUrlLauncher browser;
     PosixSystemInfo system;
-    std::unique_ptr<FileKeyValueStore> settingsFile = fileStore(settingsFilePath(Shell::kTitle));
+    // Settings are written by a thread of their own, so the window never waits on the disk.
+    const std::string settingsPath = settingsFilePath(Shell::kTitle);
+    std::unique_ptr<SettingsWriter> settingsFile =
+        settingsPath.empty() ? nullptr : std::make_unique<SettingsWriter>(settingsPath);
     std::unique_ptr<FileKeyValueStore> identityFile = fileStore(identityFilePath());
 
     PlatformServices platform;
@@ -93,13 +97,17 @@ int main(int argc, char** argv)
         if (std::getenv("KRUGLAUF_DEBUG"))
             shell.trace = [](const std::string& line) { std::fprintf(stderr, "kruglauf: %s\n", line.c_str()); };
         // The display can go away under the program; the play time is stored before it ends.
-        WxPlatform::setDisplayLostHandler([&shell] { shell.storePlayTime(); });
+        WxPlatform::setDisplayLostHandler([&shell, &settingsFile] {
+            shell.storePlayTime();
+            if (settingsFile) settingsFile->finish();
+        });
         shell.startUp();
         shell.run();
         if (globalQuit::signal() != 0 && shell.trace) shell.trace("signal " + std::to_string(globalQuit::signal()));
         shell.shutDown();
         WxPlatform::setDisplayLostHandler(nullptr);
     }
+    if (settingsFile) settingsFile->finish();
     // The music stream plays through the audio output: it goes first.
     midi.reset();
     audio.reset();

@@ -10,22 +10,8 @@ bool SettingsStore::Open()
 }
 
 namespace {
-uint32_t dwordOf(const std::optional<KeyValueStore::Value>& value)
-{
-    if (!value || value->bytes.size() > 4) return 0;
-    uint32_t v = 0;
-    for (size_t i = value->bytes.size(); i-- > 0;)
-        v = (v << 8) | static_cast<unsigned char>(value->bytes[i]);
-    return v;
-}
-
-KeyValueStore::Value dwordValue(uint32_t value)
-{
-    KeyValueStore::Value v;
-    v.type = KeyValueStore::Type::Dword;
-    for (int i = 0; i < 4; ++i) v.bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return v;
-}
+uint32_t dwordOf(const std::optional<KeyValueStore::Value>& value) { return KeyValueStore::dwordOf(value); }
+KeyValueStore::Value dwordValue(uint32_t value) { return KeyValueStore::dword(value); }
 }  // namespace
 
 uint32_t SettingsStore::ReadDword(const std::string& name)
@@ -65,13 +51,17 @@ bool SettingsStore::WriteDword(const std::string& name, uint32_t value)
 bool SettingsStore::AddDword(const std::string& name, uint32_t delta)
 {
     if (!open_) return false;
-    return store_->update(name, [delta](const std::optional<KeyValueStore::Value>& current) {
-        return dwordValue(dwordOf(current) + delta);
-    });
+    return store_->addDword(name, delta);
 }
 
 bool SettingsStore::WriteString(const std::string& name, const std::string& text)
 {
     if (!open_) return false;
     return store_->write(name, KeyValueStore::Value{KeyValueStore::Type::String, text});
+}
+
+std::optional<std::string> SettingsStore::takeProblem()
+{
+    if (!store_) return std::nullopt;
+    return store_->takeProblem();
 }

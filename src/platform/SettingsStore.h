@@ -1,5 +1,5 @@
 // The program's persistent settings (named in platform/Settings.h) over a key-value store; every
-// failure reads as the default and is never reported.
+// failed read gives the default; why changes cannot be kept is told once (takeProblem).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -42,6 +42,8 @@ public:
     bool AddDword(const std::string& name, uint32_t delta);
     // Stores the text without a terminating zero.
     bool WriteString(const std::string& name, const std::string& text);
+    // Why the settings cannot be saved, the first time it is known; none after that.
+    std::optional<std::string> takeProblem();
 
     // A setting of the table: its number, or its `absent` value when it is absent or cannot be
     // read; a switch reads as on unless it is stored as 0.

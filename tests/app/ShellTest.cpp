@@ -78,6 +78,18 @@ TEST_F(ShellTest, StartUpBuildsTheWindowWithMenuAndButtonColumn)
     EXPECT_EQ(traced.front(), "window 552x300");
 }
 
+TEST_F(ShellTest, SettingsThatCannotBeSavedAreToldInABoxOnce)
+{
+    start();
+    untilTitle();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    settingsStore.problem = "/home/p/.config/brewco/Kruglauf: cannot be written: No space left on device";
+    for (int i = 0; i < 5; ++i) shell->runPass();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].find("gespeichert"), std::string::npos) << dialogs.boxes[0];
+    EXPECT_NE(dialogs.boxes[0].find("No space left on device"), std::string::npos);
+}
+
 TEST_F(ShellTest, StoredLanguageChoosesTheTable)
 {
     struct Case {

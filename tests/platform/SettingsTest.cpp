@@ -211,7 +211,6 @@ TEST_F(FileStore, DamagedContentReadsAsDefaultsAndCanBeOverwritten)
         "float \"language\" 1\n",
         "string \"lastLogin\"\n",
         "\"language\" dword 1\n",
-        std::string(2 << 20, 'x'),  // far too big to be ours
     };
     for (const std::string& content : cases) {
         fs::create_directories(file().parent_path());
@@ -241,14 +240,32 @@ TEST_F(FileStore, GoodLinesSurviveBesideDamagedOnes)
     EXPECT_EQ(store.read("x")->bytes, "ok");
 }
 
-TEST_F(FileStore, AnUnreadableFileIsNeverOverwritten)
+TEST_F(FileStore, AnUnreadableOrOverlargeFileIsNeverOverwritten)
 {
-    fs::create_directories(file());  // a directory where the file should be
-    FileKeyValueStore store(file().string());
-    ASSERT_TRUE(store.open());
-    EXPECT_EQ(store.read("language"), std::nullopt);
-    EXPECT_FALSE(store.write("language", {Type::Dword, le32(1)}));
-    EXPECT_TRUE(fs::is_directory(file()));
+    // A long comment pasted into it makes it someone's file: it reads as empty but is kept.
+    const std::string large = "dword \"language\" 1\n# " + std::string(1 << 20, 'x') + "\n";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* problem;
+    } cases[] = {
+        {"a directory", [](const fs::path& f) { fs::create_directories(f); }, "not a regular file"},
+        {"over 1 MiB", [&](const fs::path& f) { writeWholeFile(f, large); }, "larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file());
+        fs::create_directories(file().parent_path());
+        c.make(file());
+        const auto before = fs::is_directory(file()) ? std::string() : readWholeFile(file());
+        FileKeyValueStore store(file().string());
+        ASSERT_TRUE(store.open());
+        EXPECT_NE(store.problem().find(c.problem), std::string::npos) << store.problem();
+        EXPECT_EQ(store.read("language"), std::nullopt);
+        EXPECT_FALSE(store.write("language", {Type::Dword, le32(2)}));
+        if (!before.empty()) EXPECT_EQ(readWholeFile(file()), before);
+        else EXPECT_TRUE(fs::is_directory(file()));
+    }
 }
 
 TEST_F(FileStore, ANonDirectoryInThePathMakesTheStoreUnusable)
@@ -409,20 +426,28 @@ TEST_F(FileStore, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(settings.ReadDword("time"), 2u * kKeys * 10u) << "an addition was lost";
 }
 
-TEST_F(FileStore, AWriterThatHoldsTheLockTooLongDoesNotHangTheNextOne)
+TEST_F(FileStore, AWriteThatCannotGetTheLockFailsInsteadOfWritingWithoutIt)
 {
-    fs::create_directories(file().parent_path());
+    FileKeyValueStore other(file().string());
+    ASSERT_TRUE(other.open());
+    ASSERT_TRUE(other.write("time", {Type::Dword, le32(7)}));
     const int held = ::open(file().parent_path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     FileKeyValueStore store(file().string());
     store.lockWaitMs = 50;
     ASSERT_TRUE(store.open());
-    EXPECT_TRUE(store.write("language", {Type::Dword, le32(1)}));
+    EXPECT_FALSE(store.write("language", {Type::Dword, le32(1)}));
+    EXPECT_NE(store.lastError.find("lock"), std::string::npos);
+    FileKeyValueStore meanwhile(file().string());
+    ASSERT_TRUE(meanwhile.open());
+    EXPECT_FALSE(meanwhile.read("language"));
     ::close(held);
+    EXPECT_TRUE(store.write("language", {Type::Dword, le32(1)}));
     FileKeyValueStore again(file().string());
     ASSERT_TRUE(again.open());
     EXPECT_EQ(again.read("language")->bytes, le32(1));
+    EXPECT_EQ(again.read("time")->bytes, le32(7));
 }
 
 TEST_F(FileStore, SettingsPersistAcrossRuns)

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -212,22 +213,35 @@ std::string baseDirectory(const EnvLookup& env, const char* variable, const char
     return home + fallback;
 }
 
-// An exclusive advisory lock on a directory, waited for at most a given time. The file itself
-// cannot carry it, as every write replaces it. Without the lock (a file system without locks on
-// directories, a holder that stopped) the write still goes ahead: it merges with the file as it
-// is then.
+// An exclusive advisory lock on a directory. The file itself cannot carry it, as every write
+// replaces it. A file system that has no such locks at all is written without; a lock that another
+// copy holds is waited for, and a write never goes ahead without it.
 class DirectoryLock {
 public:
+    // `waitMs` negative: as long as it takes.
     DirectoryLock(const std::string& dir, int waitMs)
     {
         fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0) return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-        if (errno != EWOULDBLOCK || !waitInQueue(waitMs)) {
-            ::close(fd_);
-            fd_ = -1;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held_ = true;
+            return;
+        }
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+            held_ = true;  // nothing to take turns with here
+            return;
+        }
+        if (errno != EWOULDBLOCK) return;
+        if (waitMs < 0) {
+            int rc;
+            do rc = ::flock(fd_, LOCK_EX);
+            while (rc != 0 && errno == EINTR);
+            held_ = rc == 0;
+        } else {
+            held_ = waitInQueue(waitMs);
         }
     }
+    bool held() const { return held_; }
     ~DirectoryLock()
     {
         if (fd_ >= 0) ::close(fd_);  // closing releases the lock
@@ -280,6 +294,7 @@ private:
     }
 
     int fd_ = -1;
+    bool held_ = false;
 };
 
 }  // namespace
@@ -324,15 +339,20 @@ std::map<std::string, KeyValueStore::Value> FileKeyValueStore::parse(std::string
     return values;
 }
 
-FileKeyValueStore::Load FileKeyValueStore::load(std::map<std::string, Value>& into) const
+FileKeyValueStore::Load FileKeyValueStore::load(std::map<std::string, Value>& into, std::string& why) const
 {
     into.clear();
     // Non-blocking: a FIFO in the file's place must not hang the program; it is then refused below.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Load::Missing : Load::Unreadable;
+    if (fd < 0) {
+        if (errno == ENOENT) return Load::Missing;
+        why = std::string("cannot be read: ") + std::strerror(errno);
+        return Load::Unreadable;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        why = "is not a regular file";
         return Load::Unreadable;
     }
     std::string text;
@@ -342,15 +362,16 @@ FileKeyValueStore::Load FileKeyValueStore::load(std::map<std::string, Value>& in
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(fd);
+            why = std::string("cannot be read: ") + std::strerror(errno);
             return Load::Unreadable;
         }
         if (n == 0) break;
         text.append(buffer.data(), static_cast<size_t>(n));
         if (text.size() > kMaxFileSize) {
-            // Not a file this program wrote: it counts as damaged, so defaults, and the next
-            // write replaces it.
+            // Not a file this program wrote, but maybe someone's: defaults, and it is kept.
             ::close(fd);
-            return Load::Ok;
+            why = "is larger than 1 MiB";
+            return Load::Unreadable;
         }
     }
     ::close(fd);
@@ -362,11 +383,12 @@ bool FileKeyValueStore::open()
 {
     open_ = false;
     readOnly_ = false;
+    problem_.clear();
     values_.clear();
     if (path_.empty() || path_.back() == '/') return false;
     if (!makeDirectories(parentDirectory(path_))) return false;
     // An unreadable file may hold values we cannot see; keep it and never write over it.
-    if (load(values_) == Load::Unreadable) readOnly_ = true;
+    if (load(values_, problem_) == Load::Unreadable) readOnly_ = true;
     open_ = true;
     return true;
 }
@@ -388,35 +410,67 @@ bool FileKeyValueStore::update(const std::string& name, const Change& change) { 
 
 bool FileKeyValueStore::writeLocked(const std::string& name, const Change& change)
 {
-    if (!open_ || readOnly_) return false;
+    return commit([&]() -> std::optional<Changes> { return Changes{{name, change}}; }, lockWaitMs) == Commit::Written;
+}
+
+FileKeyValueStore::Commit FileKeyValueStore::commit(const std::function<std::optional<Changes>()>& take, int waitMs,
+                                                    const std::function<void(bool written)>& done)
+{
+    if (!open_ || readOnly_) {
+        lastError = readOnly_ ? problem_ : "cannot be opened";
+        return Commit::Failed;
+    }
     // A dotfile manager's symlink stays a symlink: the new file replaces its final target.
     const std::string target = finalTarget(path_);
     const std::string dir = parentDirectory(target);
     // Two running copies take turns from reading the file to renaming the new one, so neither
     // writes over a value the other has just stored.
-    DirectoryLock lock(dir, lockWaitMs);
+    DirectoryLock lock(dir, waitMs);
+    if (!lock.held()) {
+        lastError = "another copy of the program holds the settings lock";
+        return Commit::LockTimeout;
+    }
+    const std::optional<Changes> changes = take();
+    if (!changes) return Commit::NotWanted;
+    const bool written = replaceFile(target, dir, *changes);
+    if (done) done(written);
+    return written ? Commit::Written : Commit::Failed;
+}
 
+bool FileKeyValueStore::replaceFile(const std::string& target, const std::string& dir, const Changes& changes)
+{
     // Start from what is on disk now, so that another running copy's writes are kept.
     std::map<std::string, Value> next;
-    if (load(next) == Load::Unreadable) return false;
-    const auto found = next.find(name);
-    next[name] = change(found == next.end() ? std::nullopt : std::optional<Value>(found->second));
+    std::string why;
+    if (load(next, why) == Load::Unreadable) {
+        lastError = why;
+        return false;
+    }
+    for (const auto& [name, change] : changes) {
+        const auto found = next.find(name);
+        next[name] = change(found == next.end() ? std::nullopt : std::optional<Value>(found->second));
+    }
     const std::string text = serialize(next);
 
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (fd < 0) {
+        lastError = std::string("cannot be written: ") + std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, text) && sync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false, error = errno;
     if (!ok) {
+        lastError = std::string("cannot be written: ") + std::strerror(error);
         ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable; a failure here no longer endangers the old values.
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        sync(dirFd);
         ::close(dirFd);
     }
     values_ = std::move(next);

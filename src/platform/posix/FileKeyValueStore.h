@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/KeyValueStore.h"
 
@@ -30,8 +33,26 @@ public:
     bool write(const std::string& name, const Value& value) override;
     bool update(const std::string& name, const Change& change) override;
 
-    // How long a write waits for another copy's lock before it goes ahead without it.
+    // How long write and update wait for another copy's lock; without it they fail (negative:
+    // as long as it takes).
     int lockWaitMs = 2000;
+
+    using Changes = std::vector<std::pair<std::string, Change>>;
+    enum class Commit { Written, Failed, LockTimeout, NotWanted };
+    // Several changes in one replacement of the file. Once the lock is held (waited for `waitMs`,
+    // negative: as long as it takes), `take` gives the changes, or none to write nothing after
+    // all; they are applied in order to the file as it is on disk then. `done` runs before the lock
+    // is let go. Failed and LockTimeout leave the reason in lastError.
+    Commit commit(const std::function<std::optional<Changes>()>& take, int waitMs,
+                  const std::function<void(bool written)>& done = {});
+    std::string lastError;
+
+    // The values as last loaded or written.
+    const std::map<std::string, Value>& values() const { return values_; }
+    // Why the file found at open is left alone (too large, unreadable); empty when it is not.
+    const std::string& problem() const { return problem_; }
+    // The flush of the new file and of its directory; tests put a slow disk here.
+    std::function<int(int fd)> sync = [](int fd) { return ::fsync(fd); };
 
     const std::string& path() const { return path_; }
 
@@ -42,12 +63,14 @@ public:
 private:
     enum class Load { Ok, Missing, Unreadable };
     // Only a regular file is read; the open never waits (a FIFO reads as unreadable).
-    Load load(std::map<std::string, Value>& into) const;
+    Load load(std::map<std::string, Value>& into, std::string& why) const;
     bool writeLocked(const std::string& name, const Change& change);
+    bool replaceFile(const std::string& target, const std::string& dir, const Changes& changes);
 
     std::string path_;
     bool open_ = false;
     bool readOnly_ = false;  // the file exists but could not be read: never overwrite it
+    std::string problem_;
     std::map<std::string, Value> values_;
 };
 
