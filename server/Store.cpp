@@ -5,7 +5,6 @@
 #include <ctime>
 #include <string_view>
 
-#include "server/Boards.h"
 
 namespace {
 // Each migration is applied once, in order, inside the transaction that records it. {id} and
@@ -243,17 +242,6 @@ int64_t Store::addScore(const ScoreRecord& s)
         addToBoards(c, id, s);
     });
     return id;
-}
-
-// A range is read as the board it starts: all time from 0, else the month it begins in.
-std::vector<StandingRow> Store::standings(TimeRange range, size_t limit)
-{
-    return boardPage(range.from <= 0 ? Board{} : monthBoardOf(range.from), false, 0, limit);
-}
-
-std::optional<StandingRow> Store::standingOf(int64_t memberId, TimeRange range)
-{
-    return placeOn(range.from <= 0 ? Board{} : monthBoardOf(range.from), false, memberId);
 }
 
 std::vector<ScoreEntry> Store::scoresOf(int64_t memberId, size_t limit)

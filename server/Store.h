@@ -86,10 +86,6 @@ public:
     RenameResult renameMember(int64_t memberId, const std::string& nickname);
 
     int64_t addScore(const ScoreRecord& record);
-    // The board that `range` starts (all time from 0, else a month) with unproven scores counted;
-    // see boardPage and placeOn.
-    std::vector<StandingRow> standings(TimeRange range, size_t limit);
-    std::optional<StandingRow> standingOf(int64_t memberId, TimeRange range);
     // The member's own scores, best first.
     std::vector<ScoreEntry> scoresOf(int64_t memberId, size_t limit);
     int64_t scoreCount(int64_t memberId);

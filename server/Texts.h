@@ -57,6 +57,9 @@ struct Texts {
     Text sentHeading, sendingTo, namingYou, alreadySentHeading, alreadySentBefore, alreadySentAfter;
     Text notSentHeading, notSentGoBack;
     Text gameMailSubject, gameMailBody;  // {from}; the body also {client}, {base}
+
+    // Boards by week, pages of standings, the places around a member.
+    Text weekBefore, weekAfter, noStandingsForBoard, previousPage, nextPage, pageWord, aroundYou;
 };
 
 extern const Texts kEnglishTexts;

@@ -137,4 +137,11 @@ const Texts kEnglishTexts{
                     "Register your best scores and see yourself in the standings:\n{base}/\n\n"
                     "You get this mail once because {from} typed your address into the game. We keep no list of it "
                     "for anything else.\n",
+    .weekBefore = "Week ",
+    .weekAfter = ", ",
+    .noStandingsForBoard = "There are no standings for that period or page.",
+    .previousPage = "\xE2\x86\x90 Better places",
+    .nextPage = "Further places \xE2\x86\x92",
+    .pageWord = "Page ",
+    .aroundYou = "Around you",
 };

@@ -141,4 +141,11 @@ const Texts kGermanTexts{
                     "Melde deine besten Punkte und finde dich in der Bestenliste:\n{base}/\n\n"
                     "Du bekommst diese Mail einmal, weil {from} deine Adresse ins Spiel getippt hat. Wir nutzen sie "
                     "f\xC3\xBCr nichts anderes.\n",
+    .weekBefore = "Woche ",
+    .weekAfter = ", ",
+    .noStandingsForBoard = "F\xC3\xBCr diesen Zeitraum oder diese Seite gibt es keine Bestenliste.",
+    .previousPage = "\xE2\x86\x90 Bessere Pl\xC3\xA4tze",
+    .nextPage = "Weitere Pl\xC3\xA4tze \xE2\x86\x92",
+    .pageWord = "Seite ",
+    .aroundYou = "Um dich herum",
 };

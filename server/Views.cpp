@@ -25,6 +25,7 @@ th{background:#f6e6c6}
 td.num,th.num{text-align:right;font-variant-numeric:tabular-nums}
 td.date{white-space:nowrap}
 tr.me td{background:#fff0c2;font-weight:600}
+.pages{display:flex;justify-content:space-between}
 .tabs{display:flex;flex-wrap:wrap;gap:.4rem;margin:.2rem 0 1rem}
 .tabs a{padding:.25rem .7rem;border:1px solid var(--line);border-radius:1rem;background:var(--foam);color:var(--wood);text-decoration:none}
 .tabs a.on{background:var(--wood);color:var(--foam);border-color:var(--wood)}
@@ -77,10 +78,30 @@ std::string monthLabel(const Texts& t, int year, unsigned month)
     return t.months[month - 1].str() + " " + std::to_string(year);
 }
 
+std::string weekLabel(const Texts& t, int isoYear, unsigned week)
+{
+    return t.weekBefore.str() + std::to_string(week) + t.weekAfter.str() + std::to_string(isoYear);
+}
+
 Html render(const Texts&, const Message& v)
 {
     Html out;
     out << "<h1>"_html << v.heading << "</h1><p>"_html << v.text << "</p>"_html;
+    return out;
+}
+
+// Rows of places; the member `mine` (0: nobody) is marked.
+Html standingsTable(const Texts& t, const std::vector<StandingRow>& rows, int64_t mine)
+{
+    Html out;
+    out << "<table><thead><tr><th class=\"num\">"_html << t.colPlace << "</th><th>"_html << t.colPlayer
+        << "</th><th class=\"num\">"_html << t.colBest << "</th><th>"_html << t.colReached
+        << "</th></tr></thead><tbody>"_html;
+    for (const auto& r : rows)
+        out << (r.memberId == mine ? "<tr class=\"me\">"_html : "<tr>"_html) << "<td class=\"num\">"_html << r.place
+            << "</td><td>"_html << r.nickname << "</td><td class=\"num\">"_html << r.best
+            << "</td><td class=\"date\">"_html << formatDate(r.reachedAt) << "</td></tr>"_html;
+    out << "</tbody></table>"_html;
     return out;
 }
 
@@ -105,14 +126,14 @@ Html render(const Texts& t, const Standings& s)
         out << "<p>"_html << t.noScoresYet << "</p>"_html;
         return out;
     }
-    out << "<table><thead><tr><th class=\"num\">"_html << t.colPlace << "</th><th>"_html << t.colPlayer
-        << "</th><th class=\"num\">"_html << t.colBest << "</th><th>"_html << t.colReached
-        << "</th></tr></thead><tbody>"_html;
-    for (const auto& r : s.rows)
-        out << "<tr><td class=\"num\">"_html << r.place << "</td><td>"_html << r.nickname
-            << "</td><td class=\"num\">"_html << r.best << "</td><td class=\"date\">"_html << formatDate(r.reachedAt)
-            << "</td></tr>"_html;
-    out << "</tbody></table>"_html;
+    if (s.page > 1) out << "<p class=\"hint\">"_html << t.pageWord << s.page << "</p>"_html;
+    out << standingsTable(t, s.rows, 0);
+    if (!s.previousHref.empty() || !s.nextHref.empty()) {
+        out << "<p class=\"pages\">"_html;
+        if (!s.previousHref.empty()) out << "<a rel=\"prev\" href=\""_html << s.previousHref << "\">"_html << t.previousPage << "</a> "_html;
+        if (!s.nextHref.empty()) out << "<a rel=\"next\" href=\""_html << s.nextHref << "\">"_html << t.nextPage << "</a>"_html;
+        out << "</p>"_html;
+    }
     return out;
 }
 
@@ -159,7 +180,9 @@ Html render(const Texts& t, const Member& v)
             if (v.allTime) out << " &middot; "_html;
             out << t.placeInMonth << v.thisMonth->place << t.inMonth << v.monthLabel;
         }
-        out << "</p><h2>"_html << t.yourBestScores
+        out << "</p>"_html;
+        if (!v.around.empty()) out << "<h2>"_html << t.aroundYou << "</h2>"_html << standingsTable(t, v.around, v.memberId);
+        out << "<h2>"_html << t.yourBestScores
             << "</h2><table><thead><tr><th class=\"num\">#</th><th class=\"num\">"_html << t.colScore << "</th><th>"_html
             << t.colRegistered << "</th></tr></thead><tbody>"_html;
         int n = 0;

@@ -25,6 +25,8 @@ struct Standings {
     std::string currentHref;
     std::optional<int64_t> closingAt;  // end of the closing day
     int64_t now = 0;
+    int64_t page = 1;
+    std::string previousHref, nextHref;  // "" where there is no such page
 };
 
 struct SignUpForm {
@@ -42,6 +44,8 @@ struct Member {
     std::optional<StandingRow> allTime, thisMonth;
     std::string monthLabel;
     int64_t totalScores = 0;
+    int64_t memberId = 0;
+    std::vector<StandingRow> around;  // the places above and below his, all time
 };
 struct Login {
     std::string error;  // "" for none
@@ -90,5 +94,6 @@ html::Html render(const Texts& t, const GameNotSent& v);
 std::string page(const Texts& t, const std::string& title, const html::Html& body, const std::string& languageLinkPath);
 // "December 2026", "Dezember 2026"
 std::string monthLabel(const Texts& t, int year, unsigned month);
+std::string weekLabel(const Texts& t, int isoYear, unsigned week);  // "Week 51, 2026"
 
 }  // namespace views

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "server/Boards.h"
 #include "server/Nickname.h"
 #include "server/Text.h"
 #include "server/WebApp.h"
@@ -36,15 +37,15 @@ views::Member memberView(const WebContext& ctx, const Texts& t, const Member& m)
     view.maskedEmail = maskEmail(m.email);
     view.scores = ctx.store.scoresOf(m.id, 10);
     view.totalScores = ctx.store.scoreCount(m.id);
-    TimeRange all;
-    if (ctx.settings.closingAt) all.to = *ctx.settings.closingAt;
-    view.allTime = ctx.store.standingOf(m.id, all);
-    TimeRange month = monthOf(std::min(ctx.now(), all.to - 1));
-    month.to = std::min(month.to, all.to);
-    view.thisMonth = ctx.store.standingOf(m.id, month);
-    int y;
-    unsigned mo, d;
-    civilFromDays(month.from / 86400, y, mo, d);
+    const bool provenOnly = !ctx.settings.acceptUnverified;
+    view.memberId = m.id;
+    view.allTime = ctx.store.placeOn(Board{}, provenOnly, m.id);
+    view.around = ctx.store.neighbours(Board{}, provenOnly, m.id, 5);
+    const auto closingAt = ctx.settings.closingAt;
+    const Board month = monthBoardOf(closingAt ? std::min(ctx.now(), *closingAt - 1) : ctx.now());
+    view.thisMonth = ctx.store.placeOn(month, provenOnly, m.id);
+    const int y = static_cast<int>(month.period / 100);
+    const auto mo = static_cast<unsigned>(month.period % 100);
     view.monthLabel = views::monthLabel(t, y, mo);
     return view;
 }

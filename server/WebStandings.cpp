@@ -1,43 +1,89 @@
-// The standings: the best score of each member, all time or one month, up to the closing date.
+// The standings: one board (all time, a month or an ISO week) in pages of 50, read from the
+// stored best scores, up to the closing date.
+#include "server/Boards.h"
 #include "server/Text.h"
 #include "server/WebApp.h"
 #include "server/WebRoutes.h"
 
 namespace {
+constexpr size_t kPageRows = 50;
+constexpr int64_t kMaxPage = 100000;
+
+std::string label(const Texts& t, const Board& b)
+{
+    const int year = static_cast<int>(b.period / 100);
+    const auto n = static_cast<unsigned>(b.period % 100);
+    switch (b.kind) {
+    case BoardKind::AllTime: break;
+    case BoardKind::Month: return views::monthLabel(t, year, n);
+    case BoardKind::Week: return views::weekLabel(t, year, n);
+    }
+    return t.allTime.str();
+}
+
+std::string hrefOf(const Board& b, int64_t page)
+{
+    std::string href = "/";
+    if (b.kind == BoardKind::Month) href += "?month=" + boardName(b);
+    if (b.kind == BoardKind::Week) href += "?week=" + boardName(b);
+    if (page > 1) href += std::string(b.kind == BoardKind::AllTime ? "?" : "&") + "page=" + std::to_string(page);
+    return href;
+}
+
+// The board a query asks for: nothing, ?month=YYYY-MM or ?week=YYYY-Www.
+std::optional<Board> askedBoard(const Call& c)
+{
+    const std::string month = c.param("month"), week = c.param("week");
+    if (month.empty() && week.empty()) return Board{};
+    if (!month.empty() && !week.empty()) return std::nullopt;
+    const auto b = parseBoard(month.empty() ? week : month);
+    if (!b || (b->kind == BoardKind::Month) != !month.empty()) return std::nullopt;
+    return b;
+}
+
+std::optional<int64_t> askedPage(const Call& c)
+{
+    const std::string text = c.param("page");
+    if (text.empty()) return 1;
+    int64_t page = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9' || page > kMaxPage) return std::nullopt;
+        page = page * 10 + (ch - '0');
+    }
+    if (page < 1 || page > kMaxPage) return std::nullopt;
+    return page;
+}
+
 void standings(const WebContext& ctx, Call& c)
 {
     const int64_t now = ctx.now();
     const auto closingAt = ctx.settings.closingAt;
+    const auto board = askedBoard(c);
+    const auto page = askedPage(c);
+    if (!board || !page) return c.message(404, c.t.notFound, c.t.notFound, c.t.noStandingsForBoard);
     views::Standings s;
     s.now = now;
     s.closingAt = closingAt;
-    TimeRange range;
-    const std::string month = c.param("month");
-    s.heading = c.t.allTime.str();
-    s.currentHref = "/";
-    if (!month.empty()) {
-        const auto r = monthRange(month);
-        if (!r) return c.message(404, c.t.notFound, c.t.notFound, c.t.noStandingsForMonth);
-        range = *r;
-        int y;
-        unsigned mo, d;
-        civilFromDays(r->from / 86400, y, mo, d);
-        s.heading = views::monthLabel(c.t, y, mo);
-        s.currentHref = "/?month=" + month;
-    }
-    if (closingAt) range.to = std::min(range.to, *closingAt);
+    s.heading = label(c.t, *board);
+    s.currentHref = hrefOf(*board, 1);
+    s.page = *page;
+    // The tabs: all time, this month and the two before, this week and the one before (or those
+    // of the last day of a closed competition).
+    const int64_t anchor = closingAt ? std::min(now, *closingAt - 1) : now;
     s.periods.emplace_back(c.t.allTime.str(), "/");
-    // This month and the two before it (or the last three months of a closed competition).
-    int64_t anchor = closingAt ? std::min(now, *closingAt - 1) : now;
-    for (int k = 0; k < 3; ++k) {
-        const TimeRange m = monthOf(anchor);
-        int y;
-        unsigned mo, d;
-        civilFromDays(m.from / 86400, y, mo, d);
-        s.periods.emplace_back(views::monthLabel(c.t, y, mo), "/?month=" + formatMonth(y, mo));
-        anchor = m.from - 1;
+    Board month = monthBoardOf(anchor), week = weekBoardOf(anchor);
+    for (int k = 0; k < 3; ++k, month = previousBoard(month))
+        s.periods.emplace_back(label(c.t, month), hrefOf(month, 1));
+    for (int k = 0; k < 2; ++k, week = previousBoard(week)) s.periods.emplace_back(label(c.t, week), hrefOf(week, 1));
+    // One row more than a page tells whether another page follows.
+    const size_t offset = static_cast<size_t>(*page - 1) * kPageRows;
+    s.rows = ctx.store.boardPage(*board, !ctx.settings.acceptUnverified, offset, kPageRows + 1);
+    if (s.rows.empty() && *page > 1) return c.message(404, c.t.notFound, c.t.notFound, c.t.noStandingsForBoard);
+    if (s.rows.size() > kPageRows) {
+        s.rows.pop_back();
+        s.nextHref = hrefOf(*board, *page + 1);
     }
-    s.rows = range.from < range.to ? ctx.store.standings(range, 100) : std::vector<StandingRow>{};
+    if (*page > 1) s.previousHref = hrefOf(*board, *page - 1);
     c.show(200, c.t.standingsTitle, s);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ServerFixture.h"
 #include "PostedReport.h"
+#include "server/Boards.h"
 
 namespace {
 class ConcurrencyTest : public ::testing::TestWithParam<Backend> {
@@ -63,7 +64,7 @@ TEST_P(ConcurrencyTest, ManyClientsRegisteringAtOnceLoseAndDoubleNothing)
         EXPECT_EQ(*distinct.begin(), c * 1000);
         EXPECT_EQ(*distinct.rbegin(), c * 1000 + kEach - 1);
     }
-    const auto top = server_->store().standings({}, 100);
+    const auto top = server_->store().boardPage(Board{}, false, 0, 100);
     ASSERT_EQ(top.size(), static_cast<size_t>(kClients));
     EXPECT_EQ(top[0].best, (kClients - 1) * 1000 + kEach - 1);
 }
@@ -139,5 +140,5 @@ TEST(ConcurrencyPostgres, TwoServersShareOneDatabase)
     const auto m = b.store().memberByEmail("anna@example.org");
     ASSERT_TRUE(m);
     EXPECT_EQ(a.store().scoreCount(m->id), 48);
-    EXPECT_EQ(b.store().standingOf(m->id, {})->best, 705);
+    EXPECT_EQ(b.store().placeOn(Board{}, false, m->id)->best, 705);
 }

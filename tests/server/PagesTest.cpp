@@ -120,6 +120,50 @@ TEST_P(PagesTest, MonthsAndTheClosingDateChooseWhichScoresCount)
     EXPECT_TRUE(has(web().Get("/"), "closes on 2026-12-10"));
 }
 
+TEST_P(PagesTest, StandingsComeInPagesOfFiftyByWeekAndTheMemberSeesHisNeighbours)
+{
+    Store& store = server_->store();
+    for (int i = 0; i < 60; ++i) {
+        int64_t id = 0;
+        ASSERT_EQ(store.addMember("p" + std::to_string(i) + "@example.org", "Player " + std::to_string(i), "h", 0, &id),
+                  Store::AddResult::Added);
+        ScoreRecord r;
+        r.memberId = id;
+        r.score = 10000 - i * 100;
+        r.createdAt = now_ - i;
+        store.addScore(r);
+    }
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 4550), "0\r\n1\r\n");  // place 56
+
+    auto first = web().Get("/");
+    EXPECT_TRUE(has(first, ">Player 49<"));
+    EXPECT_FALSE(has(first, ">Player 50<"));
+    EXPECT_TRUE(has(first, "href=\"/?page=2\""));
+    auto second = web().Get("/?page=2");
+    EXPECT_TRUE(has(second, ">51<"));
+    EXPECT_TRUE(has(second, ">Player 50<"));
+    EXPECT_TRUE(has(second, ">Anna<"));
+    EXPECT_TRUE(has(second, "rel=\"prev\" href=\"/\""));
+    EXPECT_FALSE(has(second, "rel=\"next\""));
+    auto week = web().Get("/?week=2026-W51");
+    EXPECT_TRUE(has(week, "Week 51, 2026"));
+    EXPECT_TRUE(has(week, ">Player 0<"));
+    EXPECT_FALSE(has(web().Get("/?week=2026-W50"), ">Player 0<"));
+    EXPECT_TRUE(has(first, "href=\"/?week=2026-W50\""));  // the tabs offer the week before
+    for (const char* bad : {"/?page=0", "/?page=abc", "/?page=3", "/?week=2026-W54", "/?month=2026-W51",
+                            "/?month=2026-12&week=2026-W51", "/?page=99999999999999999999"})
+        EXPECT_EQ(web().Get(bad)->status, 404) << bad;
+
+    const std::string cookie = signIn("anna@example.org", "geheim12");
+    auto mine = web().Get("/user/default.asp", {{"Cookie", cookie}});
+    EXPECT_TRUE(has(mine, "Around you"));
+    EXPECT_TRUE(has(mine, "<tr class=\"me\"><td class=\"num\">56<"));
+    EXPECT_TRUE(has(mine, ">Player 50<"));   // place 51, five above
+    EXPECT_TRUE(has(mine, ">Player 59<"));   // place 61, five below
+    EXPECT_FALSE(has(mine, ">Player 49<"));
+}
+
 TEST_P(PagesTest, SignUpRefusesBadEntriesAndKeepsWhatWasTyped)
 {
     const struct {

@@ -1,6 +1,7 @@
 // The store on both back ends: migrations, members, standings with ties and ranges, sessions,
 // resets, the once-a-day send record and the outbox.
 #include "StoreFixture.h"
+#include "server/Boards.h"
 #include "server/Passwords.h"
 #include "server/Text.h"
 
@@ -67,24 +68,24 @@ TEST_P(StoreTest, StandingsTakeTheBestPerMemberAndBreakTiesByTime)
     score(cem, 300, dec.from + 1200);
     score(bob, 100, jan.from + 2500);
     (void)dora;                        // no score: not listed
-    const auto all = store->standings({}, 10);
+    const auto all = store->boardPage(Board{}, false, 0, 10);
     EXPECT_EQ(names(all), (std::vector<std::string>{"bob:900", "anna:900", "cem:300"}));
     EXPECT_EQ(all[0].place, 1);
     EXPECT_EQ(all[0].reachedAt, dec.from + 1500);
     EXPECT_EQ(all[2].place, 3);
-    EXPECT_EQ(names(store->standings({}, 2)).size(), 2u);
+    EXPECT_EQ(names(store->boardPage(Board{}, false, 0, 2)).size(), 2u);
     // A month counts only its own scores: in December anna's best was 500.
-    EXPECT_EQ(names(store->standings(dec, 10)), (std::vector<std::string>{"bob:900", "anna:500", "cem:300"}));
-    EXPECT_EQ(names(store->standings(jan, 10)), (std::vector<std::string>{"anna:900", "bob:100"}));
-    EXPECT_TRUE(store->standings(*monthRange("2027-02"), 10).empty());
+    EXPECT_EQ(names(store->boardPage(*parseBoard("2026-12"), false, 0, 10)), (std::vector<std::string>{"bob:900", "anna:500", "cem:300"}));
+    EXPECT_EQ(names(store->boardPage(*parseBoard("2027-01"), false, 0, 10)), (std::vector<std::string>{"anna:900", "bob:100"}));
+    EXPECT_TRUE(store->boardPage(*parseBoard("2027-02"), false, 0, 10).empty());
 
-    const auto annaPlace = store->standingOf(anna, {});
+    const auto annaPlace = store->placeOn(Board{}, false, anna);
     ASSERT_TRUE(annaPlace);
     EXPECT_EQ(annaPlace->place, 2);
     EXPECT_EQ(annaPlace->best, 900);
-    EXPECT_EQ(store->standingOf(cem, {})->place, 3);
-    EXPECT_EQ(store->standingOf(bob, jan)->place, 2);
-    EXPECT_FALSE(store->standingOf(dora, {}));
+    EXPECT_EQ(store->placeOn(Board{}, false, cem)->place, 3);
+    EXPECT_EQ(store->placeOn(*parseBoard("2027-01"), false, bob)->place, 2);
+    EXPECT_FALSE(store->placeOn(Board{}, false, dora));
 
     const auto mine = store->scoresOf(anna, 10);
     ASSERT_EQ(mine.size(), 2u);
