@@ -1,17 +1,23 @@
 // The one place the HTTP library is used: it reads requests, hands them to the router as our own
-// values and writes the router's answers back.
+// values and writes the router's answers back. Connections cost no thread: one thread does all
+// the reading and writing, a pool of workers runs the handlers (a password hash never holds up
+// another connection).
 #pragma once
 #include <cstddef>
 #include <memory>
 #include <string>
 
 #include "server/Http.h"
+#include "server/Network.h"
 
 struct HttpLimits {
     size_t maxBodyBytes = 16 * 1024;
-    int readTimeoutSeconds = 5;
-    int writeTimeoutSeconds = 5;
-    size_t threads = 4;  // handlers running at once
+    int requestSeconds = 10;        // the whole head and body of a request, from its first byte
+    int idleSeconds = 5;            // a connection without a byte either way (keep-alive, a stalled reader)
+    size_t perAddress = 16;         // connections from one address at once (requests behind a proxy)
+    size_t connections = 4096;      // connections in all
+    size_t workers = 4;             // handlers running at once
+    AddressRanges trustedProxies;   // their X-Forwarded-For names the client; exempt from perAddress
 };
 
 class HttpServer {
@@ -27,6 +33,8 @@ public:
     void serve();
     // From any thread, also before serve() has started.
     void stop();
+    // Connections open right now.
+    size_t openConnections() const;
 
 private:
     struct Impl;

@@ -71,6 +71,10 @@ std::string usageText()
            "                           postgresql:// URL; the schema is created and migrated at start\n"
            "  --rate N                 requests per minute from one address (default 60; 0: no limit)\n"
            "  --threads N              request threads (default: one per processor, at least 4)\n"
+           "  --trusted-proxy CIDR[,CIDR]  reverse proxies whose X-Forwarded-For names the client; the\n"
+           "                           limits and the log use that address (e.g. 127.0.0.1/32,::1)\n"
+           "  --per-address N          connections open at once from one address, requests at once\n"
+           "                           from one client behind a trusted proxy (default 16)\n"
            "  --newest-version N       tell older games that version N exists (default 1: no notice)\n"
            "  --closing-date YYYY-MM-DD  last day (UTC) whose scores count in the standings\n"
            "  --publisher-url URL      where the publisher button leads (default http://" KRUGLAUF_PUBLISHER_URL ")\n"
@@ -162,6 +166,13 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
         } else if (a == "--rate") {
             if (!value(v) || !parseInt(v, 0, 1000000, n)) return error = "--rate wants a number of requests a minute", false;
             o.settings.ratePerMinute = static_cast<int>(n);
+        } else if (a == "--trusted-proxy") {
+            std::string why;
+            if (!value(v) || !AddressRanges::parse(v, o.settings.trustedProxies, why))
+                return error = "--trusted-proxy wants CIDR[,CIDR], e.g. 10.0.0.0/8,::1" + (why.empty() ? "" : ": " + why), false;
+        } else if (a == "--per-address") {
+            if (!value(v) || !parseInt(v, 1, 100000, n)) return error = "--per-address wants a number from 1", false;
+            o.settings.connectionsPerAddress = static_cast<size_t>(n);
         } else if (a == "--threads") {
             if (!value(v) || !parseInt(v, 1, 1024, n)) return error = "--threads wants a number from 1 to 1024", false;
             o.threads = static_cast<size_t>(n);
@@ -244,8 +255,9 @@ bool ServerHost::start(std::string& error)
     router_ = std::make_unique<http::Router>();
     app_->install(*router_);
     const ServerSettings& s = options_.settings;
-    http_ = std::make_unique<HttpServer>(*router_, HttpLimits{s.maxBodyBytes, s.readTimeoutSeconds,
-                                                              s.writeTimeoutSeconds, threads});
+    http_ = std::make_unique<HttpServer>(*router_, HttpLimits{s.maxBodyBytes, s.requestSeconds, s.idleSeconds,
+                                                              s.connectionsPerAddress, s.maxConnections, threads,
+                                                              s.trustedProxies});
     port_ = http_->bind(options_.host, options_.port, error);
     if (port_ == 0) return false;
     mailer_->start();

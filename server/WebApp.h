@@ -11,6 +11,7 @@
 #include "net/ScoreForm.h"
 #include "server/Http.h"
 #include "server/Mailer.h"
+#include "server/Network.h"
 #include "server/Passwords.h"
 #include "server/RateLimiter.h"
 #include "server/ScoreService.h"
@@ -33,8 +34,11 @@ struct ServerSettings {
     int64_t sessionSeconds = 24 * 3600;
     int64_t resetSeconds = 3600;
     size_t maxBodyBytes = 16 * 1024;
-    int readTimeoutSeconds = 5;
-    int writeTimeoutSeconds = 5;
+    int requestSeconds = 10;               // for a whole request head and body
+    int idleSeconds = 5;                   // a kept-alive or stalled connection without a byte
+    size_t connectionsPerAddress = 16;     // at once, from one address (behind a proxy: requests)
+    size_t maxConnections = 4096;
+    AddressRanges trustedProxies;          // whose X-Forwarded-For names the client
 };
 
 class WebApp {

@@ -1,10 +1,18 @@
 // Score server throughput: registrations per second with N concurrent clients on SQLite and on
 // PostgreSQL beside the bound the password hash sets (usable cores / time of one hash), with the
 // median and 99th-percentile latency; standings page requests per second; one hash on its own;
-// a registration's commit on SQLite at the durable sync setting beside the cheaper one.
+// a registration's commit on SQLite at the durable sync setting beside the cheaper one;
+// registrations while 300 connections trickle a request head and 500 keep idle, from 250
+// addresses other than the players'.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +134,7 @@ ServerOptions options(const std::string& db)
     o.db = db;
     o.port = 0;
     o.settings.ratePerMinute = 0;  // every client comes from 127.0.0.1
+    o.settings.connectionsPerAddress = 64;
     return o;
 }
 
@@ -299,6 +308,187 @@ void sqliteCommit(benchmark::State& state, const char* synchronous)
     state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Connections from 127.0.0.2 to 127.0.0.251 (all of 127/8 is the loopback) that hold the server's
+// attention: `trickling` send a request head one byte every two seconds and never end it,
+// `idle` ask for the standings once and then keep the connection open without a word. Whatever
+// the server closes is opened again at once.
+class Attack {
+public:
+    Attack(int port, int trickling, int idle) : port_(port)
+    {
+        epoll_ = epoll_create1(0);
+        for (int i = 0; i < trickling + idle; ++i) conns_.push_back({-1, i < trickling, 0, 0, 0});
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Attack()
+    {
+        stop_ = true;
+        thread_.join();
+        for (auto& c : conns_)
+            if (c.fd >= 0) close(c.fd);
+        close(epoll_);
+    }
+    int open() const { return open_; }
+    int reopened() const { return reopened_; }
+
+private:
+    struct Conn {
+        int fd;
+        bool trickle;
+        size_t sent;
+        int64_t nextMs;
+        int opened;
+    };
+    static int64_t nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
+    void connectOne(size_t i)
+    {
+        Conn& c = conns_[i];
+        if (c.fd >= 0) {
+            epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
+            close(c.fd);
+            --open_;
+        }
+        c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u + static_cast<uint32_t>(i % 250));
+        bind(c.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port_));
+        to.sin_addr.s_addr = htonl(0x7F000001u);
+        connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP;
+        ev.data.u64 = i;
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &ev);
+        c.sent = 0;
+        c.nextMs = nowMs() + 50;
+        if (c.opened++ > 0) ++reopened_;
+        ++open_;
+    }
+    void run()
+    {
+        static const std::string head = "POST /r0005.asp HTTP/1.1\r\nHost: attack\r\nX-Slow: " + std::string(4000, 'a');
+        static const std::string ask = "GET / HTTP/1.1\r\nHost: attack\r\n\r\n";
+        // Opened gradually, as a real attack builds up.
+        for (size_t i = 0; i < conns_.size() && !stop_; ++i) {
+            connectOne(i);
+            if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        epoll_event events[64];
+        char buffer[65536];
+        while (!stop_) {
+            const int n = epoll_wait(epoll_, events, 64, 100);
+            for (int k = 0; k < n; ++k) {
+                const size_t i = events[k].data.u64;
+                const ssize_t got = read(conns_[i].fd, buffer, sizeof buffer);
+                if (got == 0 || (got < 0 && errno != EAGAIN) || (events[k].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+                    connectOne(i);
+            }
+            const int64_t now = nowMs();
+            for (size_t i = 0; i < conns_.size(); ++i) {
+                Conn& c = conns_[i];
+                if (c.nextMs > now) continue;
+                if (c.trickle) {
+                    if (c.sent >= head.size()) c.sent = head.size() - 1;
+                    if (write(c.fd, head.data() + c.sent, 1) == 1) ++c.sent;
+                    c.nextMs = now + 2000;
+                } else {
+                    if (c.sent == 0 && write(c.fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size()))
+                        c.sent = ask.size();
+                    c.nextMs = now + 1000;
+                }
+            }
+        }
+    }
+    int port_;
+    int epoll_;
+    std::vector<Conn> conns_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> open_{0}, reopened_{0};
+    std::thread thread_;
+};
+
+long residentKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Registrations by 4 players from 127.0.0.1 on SQLite at the server's default settings, for 6 s,
+// without (0) and with (1) the attack running from 2 s before.
+void registrationsUnderAttack(benchmark::State& state)
+{
+    const bool attacked = state.range(0) != 0;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    BenchDatabase db;
+    std::string why;
+    if (!db.open(Backend::Sqlite, why)) return state.SkipWithError(why.c_str());
+    ServerOptions o = options(db.target);
+    o.settings.ratePerMinute = 0;  // the players share 127.0.0.1
+    Server server(o);
+    if (!server.start(why)) return state.SkipWithError(why.c_str());
+    const int clients = 4;
+    PasswordHasher hasher(o.settings.hash);
+    const std::string hash = *hasher.hash("geheim12");
+    for (int c = 0; c < clients; ++c)
+        server.host.store().addMember("a" + std::to_string(c) + "@example.org", "Player " + std::to_string(c), hash, 0);
+    const long rssBefore = residentKib();
+    std::unique_ptr<Attack> attack;
+    if (attacked) {
+        attack = std::make_unique<Attack>(server.host.port(), 300, 500);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    std::vector<std::vector<double>> latencies(clients);
+    std::atomic<int> failed{0};
+    int openDuring = 0;
+    double elapsed = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto until = start + std::chrono::seconds(6);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                const std::string email = "a" + std::to_string(c) + "@example.org";
+                for (int i = 0; Clock::now() < until; ++i) {
+                    httplib::Client client("127.0.0.1", server.host.port());
+                    client.set_connection_timeout(30, 0);
+                    client.set_read_timeout(30, 0);
+                    const std::string body = postedReport(email, "geheim12", c * 100000 + i, o.settings.scrambleKey, kPostedMachine);
+                    const auto a = Clock::now();
+                    auto res = client.Post("/r0005.asp", body, "application/x-www-form-urlencoded");
+                    latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+                    if (!res || res->body.rfind("0\r\n", 0) != 0) ++failed;
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (attack) openDuring = attack->open();
+        for (auto& t : threads) t.join();
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+    }
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    state.counters["regs_per_s"] = static_cast<double>(all.size()) / elapsed;
+    state.counters["p50_ms"] = percentile(all, 0.50);
+    state.counters["p99_ms"] = percentile(all, 0.99);
+    state.counters["max_ms"] = percentile(all, 1.0);
+    state.counters["failed"] = failed.load();
+    state.counters["attack_open"] = openDuring;
+    state.counters["attack_reopened"] = attack ? attack->reopened() : 0;
+    state.counters["rss_growth_mib"] = static_cast<double>(residentKib() - rssBefore) / 1024.0;
+}
+
 void passwordVerify(benchmark::State& state)
 {
     initCrypto();
@@ -317,5 +507,7 @@ BENCHMARK_CAPTURE(sqliteCommit, full, "FULL")->Unit(benchmark::kMicrosecond)->Mi
 BENCHMARK_CAPTURE(sqliteCommit, normal, "NORMAL")->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK_CAPTURE(standings, sqlite, Backend::Sqlite)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(standings, postgresql, Backend::Postgres)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(registrationsUnderAttack)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

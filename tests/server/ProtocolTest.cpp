@@ -256,7 +256,7 @@ TEST_P(ProtocolTest, TooManyRequestsFromOneAddressAreRefused)
 TEST_P(ProtocolTest, ASlowSenderIsCutOffWhileOthersAreServed)
 {
     ServerOptions options = testOptions(db_.target);
-    options.settings.readTimeoutSeconds = 1;
+    options.settings.requestSeconds = 1;
     startServer(options);
     signUp("ann@x.example", "Ann", "geheim12");
     // Headers, then a body that never comes.
