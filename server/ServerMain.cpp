@@ -16,6 +16,7 @@
 #include "server/Backup.h"
 #include "server/Nickname.h"
 #include "server/Operator.h"
+#include "server/Proofs.h"
 #include "server/Text.h"
 
 namespace {
@@ -319,9 +320,31 @@ int addMember(const ServerOptions& o, std::istream& in, std::ostream& out, std::
     return 1;
 }
 
+int verifyRecording(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 2) {
+        err << "usage: kruglauf-server verify FILE\n";
+        return 2;
+    }
+    std::string error;
+    const auto recording = replay::ReadFile(args[1], error);
+    if (!recording) {
+        err << "kruglauf-server: " << args[1] << ": " << error << "\n";
+        return 1;
+    }
+    const ReplayVerdict v = ReplayForProof(*recording);
+    if (!v.outcome.error.empty()) {
+        err << "kruglauf-server: " << args[1] << ": " << v.outcome.error << "\n";
+        return 1;
+    }
+    out << "score " << v.outcome.score << " level " << v.outcome.level << " frames " << v.outcome.frames << "\n";
+    return 0;
+}
+
 int runServerMain(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "verify") return verifyRecording(args, std::cout, std::cerr);
     if (!args.empty() && isOperatorCommand(args[0]))
         return runOperatorCommand(args, [](const char* n) { return std::getenv(n); }, std::cout, std::cerr);
     ServerOptions options;

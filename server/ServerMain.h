@@ -64,5 +64,9 @@ private:
 // Adds a member with the password read from `in` (one line); prints nothing of the password.
 int addMember(const ServerOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
+// `verify FILE`: replays a recording; prints "score S level L frames F" and returns 0, or names
+// what is wrong and returns 1 (2 for a wrong command line).
+int verifyRecording(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 // The whole program; blocks SIGTERM and SIGINT and shuts down cleanly on either.
 int runServerMain(int argc, char** argv);

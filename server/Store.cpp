@@ -95,6 +95,23 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " reason TEXT NOT NULL)",
         "CREATE INDEX audit_by_member ON audit(member_id)",
     },
+    {
+        // Proofs: the digest of each proven game's replayed play (a game proves one score only),
+        // its recording for download, why a score's last recording was refused, and the answers
+        // to recordings already posted (a body posted again is answered as the first time).
+        "CREATE TABLE proofs ("
+        " digest TEXT PRIMARY KEY,"
+        " score_id {int} NOT NULL,"
+        " recording TEXT NOT NULL,"
+        " frames {int} NOT NULL,"
+        " created_at {int} NOT NULL)",
+        "CREATE INDEX proofs_by_score ON proofs(score_id)",
+        "ALTER TABLE scores ADD COLUMN proof_note TEXT NOT NULL DEFAULT ''",
+        "CREATE TABLE replay_posts ("
+        " body_hash TEXT PRIMARY KEY,"
+        " answer TEXT NOT NULL,"
+        " created_at {int} NOT NULL)",
+    },
 };
 
 std::string forDialect(std::string_view sql, Dialect dialect)

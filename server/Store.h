@@ -124,6 +124,36 @@ public:
     // Members on the board with at least `minScore`, by member number.
     std::vector<int64_t> boardMembers(const Board& board, bool provenOnly, int64_t minScore);
 
+    // Proofs (StoreProofs.cpp). The member's registrations of `score` not yet proven, newest first.
+    struct ProofCandidate {
+        int64_t scoreId = 0;
+        int32_t playTimeMs = 0;
+    };
+    std::vector<ProofCandidate> unprovenScores(int64_t memberId, int32_t score);
+    // Marks the score proven with the game's digest and recording; false (nothing changed) when
+    // that digest proved a score already.
+    bool addProof(int64_t scoreId, const std::string& digest, const std::string& recordingHex, uint32_t frames,
+                  int64_t now);
+    void refuseProof(int64_t scoreId, const std::string& reason);
+    // The answer given to a posted body before, by the body's hash.
+    std::optional<std::string> replayAnswer(const std::string& bodyHash);
+    void keepReplayAnswer(const std::string& bodyHash, const std::string& answer, int64_t now);
+    struct ProvenGame {
+        int64_t place = 0;
+        std::string nickname;
+        int32_t score = 0;
+        std::string recordingHex;
+    };
+    // The recordings of the best proven games on the all-time board, best first.
+    std::vector<ProvenGame> topProvenGames(size_t limit);
+    // Each of the member's scores with its proof state, best first.
+    struct ScoreProof {
+        int32_t score = 0;
+        int64_t createdAt = 0;
+        Proof proof = Proof::Waiting;
+    };
+    std::vector<ScoreProof> proofsOf(int64_t memberId, size_t limit);
+
     struct AuditEntry {
         int64_t id = 0, at = 0;
         std::string action;

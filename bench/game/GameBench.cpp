@@ -1,16 +1,22 @@
 // A full play frame of level 12 in progress (input, rules and drawing the bar into the frame
-// buffer) beside a memcpy of one 420 x 300 frame buffer.
+// buffer) beside a memcpy of one 420 x 300 frame buffer; the proof of a recorded game (the rules
+// alone, and with the server's digest of the play).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "app/Shell.h"
 #include "engine/NumberDisplay.h"
 #include "game/BarGame.h"
 #include "game/BarWorld.h"
+#include "game/Recording.h"
+#include "game/Replay.h"
+#include "headless/AutoPlayer.h"
 #include "headless/HeadlessSession.h"
 #include "platform/KeySource.h"
 #include "res/ResourceTable.h"
+#include "server/Proofs.h"
 
 namespace {
 
@@ -87,6 +93,59 @@ void BM_FrameBufferMemcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(from.size()));
 }
 BENCHMARK(BM_FrameBufferMemcpy);
+
+// The greedy player's best game of a long run (some six minutes of play).
+const replay::Recording& LongGame()
+{
+    static const replay::Recording game = [] {
+        installBuiltinResources();
+        HeadlessSession session;
+        int sinceArrow = 10;
+        for (uint32_t pass = 0; pass < 40000; ++pass) {
+            ++sinceArrow;
+            Plan plan;
+            if (session.game().GetCurrentStage() == &session.game().titleStage)
+                plan.key = pass % 10 == 1 ? Key::Space : 0;
+            else
+                plan = Decide(session, sinceArrow);
+            if (plan.key != 0 && plan.key != Key::Space) sinceArrow = 0;
+            if (plan.key != 0) {
+                session.keys().press(plan.key);
+                session.keys().release(plan.key);
+            }
+            session.Step();
+        }
+        return *session.shell().scoreReport().recording;
+    }();
+    return game;
+}
+
+// Frames replayed per second by the rules alone (a fresh game each time, as a proof makes one).
+void BM_ReplayRules(benchmark::State& state)
+{
+    const replay::Recording& game = LongGame();
+    for (auto _ : state) benchmark::DoNotOptimize(replay::Replay(game).score);
+    state.counters["frames"] = double(game.frames);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(game.frames) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayRules)->Unit(benchmark::kMillisecond);
+
+// The server's proof: decoding the posted bytes, the replay and the digest of every play state.
+void BM_ProveRecording(benchmark::State& state)
+{
+    const replay::Recording& game = LongGame();
+    const std::vector<uint8_t> bytes = replay::Encode(game);
+    std::string error;
+    for (auto _ : state) {
+        const auto decoded = replay::Decode(bytes.data(), bytes.size(), error);
+        benchmark::DoNotOptimize(ReplayForProof(*decoded).digest);
+    }
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(game.frames) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProveRecording)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
