@@ -29,7 +29,7 @@ cases=(
   "test reaches above its layer|append tests/engine/StageTest.cpp '#include \"game/BarGame.h\"'|tests/engine/StageTest.cpp: engine includes game/BarGame.h"
   "relative include out of a folder|append src/gfx/Image.cpp '#include \"../app/Shell.h\"'|src/gfx/Image.cpp: includes \"../app/Shell.h\", which climbs out of its folder"
   "relative include out of a tool's folder|append tools/headless/KeyScript.cpp '#include \"../resgen/Canvas.h\"'|tools/headless/KeyScript.cpp: includes \"../resgen/Canvas.h\", which climbs"
-  "server includes a layer with a screen|append server/WebApp.cpp '#include \"game/BarGame.h\"'|server/WebApp.cpp: server includes game/BarGame.h"
+  "server includes a layer with a window|append server/WebApp.cpp '#include \"app/Shell.h\"'|server/WebApp.cpp: server includes app/Shell.h"
   "server includes a fake|append server/Store.cpp '#include \"platform/null/ManualClock.h\"'|server/Store.cpp: server includes platform/null/ManualClock.h"
   "server includes a toolkit|append server/Mailer.cpp '#include <wx/frame.h>'|server/Mailer.cpp: includes <wx/frame.h> outside its backend"
   "program includes the server|append src/app/Shell.cpp '#include \"server/Store.h\"'|src/app/Shell.cpp: src includes server/Store.h (server)"
