@@ -28,7 +28,7 @@ function(kr_web_page entry)
   target_link_options(kruglauf PRIVATE
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH -sINITIAL_MEMORY=33554432
     -sTOTAL_STACK=1048576 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFILESYSTEM=0
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free -sEXPORTED_RUNTIME_METHODS=ENV
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_kr_audio_render -sEXPORTED_RUNTIME_METHODS=ENV
     --pre-js ${web}/page.js)
   set_property(TARGET kruglauf APPEND PROPERTY LINK_DEPENDS ${web}/page.js)
 

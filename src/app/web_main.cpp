@@ -8,7 +8,9 @@
 #include "app/Shell.h"
 #include "app/SystemServices.h"
 #include "platform/SettingsStore.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebClock.h"
+#include "platform/web/WebDialogHost.h"
 #include "platform/web/WebHttpClient.h"
 #include "platform/web/WebKeySource.h"
 #include "platform/web/WebKeyValueStore.h"
@@ -25,6 +27,9 @@ int main()
     WebKeySource keys;
     WebGamepads pads;
     WebWindowSystem window;
+    WebDialogHost dialogs;
+    WebAudioOut audio;
+    WebMidiStream music(audio);
     WebHttpClient http;
     WebUrlLauncher browser;
     WebSystemInfo system;
@@ -39,6 +44,9 @@ int main()
     platform.keys = &keys;
     platform.pads = &pads;
     platform.window = &window;
+    platform.dialogs = &dialogs;
+    platform.audio = &audio;
+    platform.midi = &music;
     platform.http = &http;
     platform.browser = &browser;
     platform.settings = &settingsStore;

@@ -122,7 +122,8 @@ var KR = (function () {
   function createWindow(title, width, height) {
     document.title = title;
     canvas = document.getElementById("screen");
-    context = canvas.getContext("2d", { alpha: false });
+    // A canvas kept in memory: it is written with putImageData only, never drawn on by the GPU.
+    context = canvas.getContext("2d", { alpha: false, willReadFrequently: true });
     client = document.getElementById("client");
     menubar = document.getElementById("menubar");
     buttonBox = document.getElementById("buttons");
@@ -405,6 +406,300 @@ var KR = (function () {
     pushScriptKeys(frame + 1);
   }
 
+
+  // ---- dialogs: built from the templates, in dialog units (1/4 of the font's mean width, 1/8
+  // of its height); they stack, and the program takes each one's commands from its queue ----
+  const dialogs = (() => {
+    const open = new Map();
+    let next = 1;
+    const german = () => (navigator.language || "").toLowerCase().startsWith("de");
+    function scaleFor(width) {
+      return Math.max(0.6, Math.min(1.35, (window.innerWidth - 12) / (width * 1.5 + 2)));
+    }
+    function make(title, className, close) {
+      const el = document.createElement("div");
+      el.className = "dialog " + className;
+      el.setAttribute("role", "dialog");
+      el.setAttribute("aria-modal", "true");
+      const caption = document.createElement("div");
+      caption.className = "caption";
+      caption.textContent = title;
+      el.appendChild(caption);
+      const d = { el, caption, queue: [], controls: new Map(), defaultId: 0, close };
+      el.addEventListener("keydown", (e) => {
+        if (e.key === "Enter" && e.target.tagName !== "TEXTAREA" && e.target.tagName !== "BUTTON") {
+          e.preventDefault();
+          if (d.defaultId) d.queue.push(d.defaultId);
+        } else if (e.key === "Escape") {
+          e.preventDefault();
+          if (d.close) d.queue.push(d.close);
+        }
+        e.stopPropagation();
+      });
+      open.set(next, d);
+      return next++;
+    }
+    function create(title, width, height, systemMenu) {
+      const h = make(title, "template", 2);
+      const d = open.get(h);
+      d.k = scaleFor(width);
+      d.body = document.createElement("div");
+      d.body.className = "body";
+      d.body.style.width = width * 1.5 * d.k + "px";
+      d.body.style.height = height * 1.625 * d.k + "px";
+      d.body.style.fontSize = 11 * d.k + "px";
+      d.el.appendChild(d.body);
+      if (systemMenu) {
+        const x = document.createElement("button");
+        x.type = "button";
+        x.className = "close";
+        x.setAttribute("aria-label", german() ? "Schlie\u00dfen" : "Close");
+        x.textContent = "\u00d7";
+        x.addEventListener("click", () => d.queue.push(2));
+        d.caption.appendChild(x);
+      }
+      return h;
+    }
+    function control(h, id, kind, x, y, width, height, style, text) {
+      const d = open.get(h);
+      if (!d) return;
+      let el;
+      const shown = /^\[.*\]$/.test(text) ? "" : text;  // a string-table key: the procedure sets the text
+      if (kind <= 1) {
+        el = document.createElement("button");
+        el.type = "button";
+        el.textContent = shown;
+        el.addEventListener("click", () => d.queue.push(id));
+        if (kind === 1) {
+          el.classList.add("default");
+          d.defaultId = id;
+        }
+      } else if (kind === 2) {
+        el = document.createElement(style & 1 ? "textarea" : "input");
+        if (!(style & 1)) el.type = style & 8 ? "password" : "text";
+        if (style & 2) el.readOnly = true;
+        el.autocomplete = "off";
+        el.spellcheck = false;
+        el.value = shown;
+      } else if (kind === 3) {
+        el = document.createElement("fieldset");
+        const legend = document.createElement("legend");
+        legend.textContent = shown;
+        el.appendChild(legend);
+      } else {
+        el = document.createElement("div");
+        el.className = "static";
+        el.textContent = shown;
+      }
+      el.dataset.control = String(id);
+      el.style.left = x * 1.5 * d.k + "px";
+      el.style.top = y * 1.625 * d.k + "px";
+      el.style.width = width * 1.5 * d.k + "px";
+      el.style.height = height * 1.625 * d.k + "px";
+      if (kind === 3) el.style.pointerEvents = "none";
+      d.body.appendChild(el);
+      d.controls.set(id, el);
+    }
+    function show(h) {
+      const d = open.get(h);
+      if (!d) return;
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      document.getElementById("dialogs").appendChild(d.el);
+      if (!d.el.contains(document.activeElement)) {
+        const first = d.el.querySelector("input:not([readonly]), button.default, button");
+        if (first) first.focus();
+      }
+    }
+    function close(h) {
+      const d = open.get(h);
+      if (!d) return;
+      d.el.remove();
+      open.delete(h);
+      // The keys go back to the game.
+      if (!open.size && document.activeElement) document.activeElement.blur();
+    }
+    function setText(h, id, text) {
+      const d = open.get(h);
+      const el = d && d.controls.get(id);
+      if (!el) return;
+      if (el.tagName === "INPUT" || el.tagName === "TEXTAREA") el.value = text;
+      else if (el.tagName === "FIELDSET") el.firstChild.textContent = text;
+      else el.textContent = text;
+    }
+    function getText(h, id) {
+      const d = open.get(h);
+      const el = d && d.controls.get(id);
+      if (!el) return "";
+      if (el.tagName === "INPUT" || el.tagName === "TEXTAREA") return el.value;
+      return el.tagName === "FIELDSET" ? el.firstChild.textContent : el.textContent;
+    }
+    function message(text, caption, kind) {
+      const answers = kind === 0 ? [[1, "OK"]] : kind === 1 ? [[1, "OK"], [2, german() ? "Abbrechen" : "Cancel"]]
+        : [[6, german() ? "Ja" : "Yes"], [7, german() ? "Nein" : "No"]];
+      const h = make(caption, "message", kind === 2 ? 0 : kind === 1 ? 2 : 1);
+      const d = open.get(h);
+      const body = document.createElement("div");
+      body.className = "body";
+      body.textContent = text;
+      const row = document.createElement("div");
+      row.className = "row";
+      for (const a of answers) {
+        const b = document.createElement("button");
+        b.type = "button";
+        b.textContent = a[1];
+        b.dataset.answer = String(a[0]);
+        b.addEventListener("click", () => d.queue.push(a[0]));
+        row.appendChild(b);
+      }
+      d.defaultId = answers[0][0];
+      d.el.append(body, row);
+      show(h);
+      row.firstChild.focus();
+      return h;
+    }
+    return {
+      create, control, show, close, setText, getText, message,
+      setTitle(h, text) { const d = open.get(h); if (d) d.caption.textContent = text; },
+      take(h) { const d = open.get(h); return d && d.queue.length ? d.queue.shift() : 0; },
+      busy(h, on) {
+        const d = open.get(h);
+        if (!d) return;
+        d.el.classList.toggle("busy", on);
+        for (const el of d.el.querySelectorAll("button, input, textarea")) el.disabled = on;
+      },
+      focus(h, id) { const d = open.get(h); const el = d && d.controls.get(id); if (el) el.focus(); },
+      open: () => open.size > 0,
+      wantsGameKey: () => false,
+    };
+  })();
+
+
+  // ---- sound: the program's mix in one worklet, the synthesizer in another ----
+  const audio = (() => {
+    const LEAD = 0.12;  // seconds mixed ahead of the audio clock
+    let ctx = null, effects = null, sent = 0, held = false, last = 0, rate = 44100;
+    let synth = null, sequencer = null, musicGain = null, musicLoading = null, volume = 1;
+    async function open() {
+      try {
+        ctx = new AudioContext({ sampleRate: 44100, latencyHint: "interactive" });
+        rate = ctx.sampleRate;
+        await ctx.audioWorklet.addModule("effects-worklet.js");
+        effects = new AudioWorkletNode(ctx, "kruglauf-effects", { numberOfInputs: 0, outputChannelCount: [2] });
+        effects.connect(ctx.destination);
+      } catch (e) {
+        console.warn("kruglauf: no sound:", e);
+        ctx = null;
+        return 0;
+      }
+      // Browsers start sound only after the player has done something on the page.
+      const wake = () => { if (ctx.state === "suspended" && !held) ctx.resume(); };
+      for (const type of ["keydown", "pointerdown", "touchstart"]) window.addEventListener(type, wake, true);
+      last = performance.now();
+      setInterval(pump, 20);
+      return rate;
+    }
+    function pump() {
+      const now = performance.now();
+      let frames;
+      if (ctx.state === "running") {
+        const clock = Math.round(ctx.currentTime * rate);
+        if (sent < clock) sent = clock;  // fell behind (the tab slept): carry on from now
+        frames = Math.round((ctx.currentTime + LEAD) * rate) - sent;
+      } else {
+        // Not heard yet: the sounds move on with the time, unheard, so that nothing old plays later.
+        frames = held ? 0 : Math.round((now - last) * rate / 1000);
+      }
+      last = now;
+      if (frames < 128) return;
+      blockStart = sent;
+      const ptr = Module._kr_audio_render(frames);
+      if (!ptr) return;
+      if (ctx.state === "running") {
+        effects.port.postMessage(HEAPF32.slice(ptr >> 2, (ptr >> 2) + frames * 2));
+        sent += frames;
+      }
+    }
+    let blockStart = 0;
+    function hold(on) {
+      held = on;
+      if (!ctx) return;
+      if (on) {
+        effects.port.postMessage("flush");
+        ctx.suspend();
+      } else {
+        ctx.resume();
+      }
+    }
+    function prepareMusic() {
+      if (musicLoading || !ctx) return;
+      musicLoading = (async () => {
+        await ctx.audioWorklet.addModule("libfluidsynth-2.4.6.js");
+        await ctx.audioWorklet.addModule("js-synthesizer.worklet.min.js");
+        await loadScript("js-synthesizer.min.js");
+        const s = new JSSynth.AudioWorkletNodeSynthesizer();
+        s.init(rate);
+        const node = s.createAudioNode(ctx);
+        musicGain = ctx.createGain();
+        musicGain.gain.value = volume;
+        node.connect(musicGain);
+        musicGain.connect(ctx.destination);
+        s.setGain(0.5);  // the synthesizer's own default is far quieter than the effects
+        const font = await fetch("soundfont.sf2");
+        if (!font.ok) throw new Error("soundfont: HTTP " + font.status);
+        await s.loadSFont(await font.arrayBuffer());
+        const seq = await s.createSequencer();
+        await seq.registerSynthesizer(s);
+        synth = s;
+        sequencer = seq;
+        document.body.dataset.music = "ready";
+      })().catch((e) => {
+        console.warn("kruglauf: no music:", e);
+        document.body.dataset.music = "none";
+      });
+    }
+    function loadScript(src) {
+      return new Promise((resolve, reject) => {
+        const el = document.createElement("script");
+        el.src = src;
+        el.onload = resolve;
+        el.onerror = () => reject(new Error("cannot load " + src));
+        document.head.appendChild(el);
+      });
+    }
+    function musicEvent(status, d1, d2, offset) {
+      if (!sequencer || ctx.state !== "running") return;
+      // The event's time in the block being mixed, as a delay from the audio clock's now.
+      const delay = Math.max(0, ((blockStart + offset) / rate - ctx.currentTime) * 1000);
+      const channel = status & 15;
+      let e = null;
+      switch (status & 0xF0) {
+      case 0x80: e = { type: "noteoff", channel, key: d1 }; break;
+      case 0x90: e = d2 ? { type: "noteon", channel, key: d1, vel: d2 } : { type: "noteoff", channel, key: d1 }; break;
+      case 0xA0: e = { type: "keypressure", channel, key: d1, value: d2 }; break;
+      case 0xB0: e = { type: "controlchange", channel, control: d1, value: d2 }; break;
+      case 0xC0: e = { type: "programchange", channel, preset: d1 }; break;
+      case 0xD0: e = { type: "channelpressure", channel, value: d1 }; break;
+      case 0xE0: e = { type: "pitchbend", channel, value: d1 | d2 << 7 }; break;
+      default: return;  // system messages are not played
+      }
+      sequencer.sendEventAt(e, delay, false);
+    }
+    function musicSilence() {
+      if (!synth) return;
+      sequencer.removeAllEvents();
+      synth.midiAllSoundsOff(-1);
+      for (let ch = 0; ch < 16; ++ch) synth.midiControl(ch, 121, 0);
+    }
+    function musicVolume(g) {
+      volume = g;
+      if (musicGain) musicGain.gain.setTargetAtTime(g, ctx.currentTime, 0.01);
+    }
+    return {
+      open, hold, prepareMusic, musicEvent, musicSilence, musicVolume,
+      state: () => (ctx ? ctx.state : "none"),
+    };
+  })();
+
   // The page's own server for everything online; set before the program reads its configuration.
   Module.preRun = (Module.preRun || []).concat([() => {
     ENV.KRUGLAUF_SCORE_HOST = location.host;
@@ -433,7 +728,7 @@ var KR = (function () {
     afterTick,
     started() { document.body.dataset.state = "title"; },
     ended() { document.body.dataset.state = "ended"; },
-    // Filled in by the dialog part below.
-    dialogs: { open: () => false, wantsGameKey: () => false },
+    dialogs,
+    audio,
   };
 })();
