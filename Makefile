@@ -20,11 +20,13 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	$(BUILD)/src/app/kruglauf
 
-# The score server on SQLite at 127.0.0.1:8080; SERVER_FLAGS adds options (see --help).
+# The score server on SQLite at 127.0.0.1:8080; SERVER_FLAGS adds options (see --help). The game's
+# web page is served at /play/ once `make web` has built it.
 server: build
-	$(BUILD)/server/kruglauf-server --listen 127.0.0.1:8080 $(SERVER_FLAGS)
+	$(BUILD)/server/kruglauf-server --listen 127.0.0.1:8080 $(if $(wildcard $(WEB_BUILD)/kruglauf.wasm),--web-root $(WEB_BUILD)) $(SERVER_FLAGS)
 
-test: build
+# The web page's tests (CTest label web) need the browser build beside the desktop one.
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The game as a web page (WebAssembly) in $(WEB_BUILD): a configure of its own with Debian's

@@ -18,6 +18,7 @@
 #include "server/Operator.h"
 #include "server/Proofs.h"
 #include "server/Text.h"
+#include "server/WebPlay.h"
 
 namespace {
 bool parseInt(const std::string& text, long long lo, long long hi, long long& value)
@@ -82,6 +83,7 @@ std::string usageText()
            "  --client-url URL         the game's own site and download (default http://" KRUGLAUF_CLIENT_URL ")\n"
            "  --base-url URL           this server as seen from outside, for links in mails\n"
            "                           (default http://HOST:PORT of --listen)\n"
+           "  --web-root DIR           serve the game's web page from DIR (`make web` writes build-web) at /play/\n"
            "  --smtp-url URL           mail relay, e.g. smtp://localhost:25; without one, mail stays in\n"
            "                           the outbox table\n"
            "  --mail-from ADDRESS      sender of the server's mails (default kruglauf@localhost)\n"
@@ -191,6 +193,10 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
             if (!isSafeUrl(v)) return error = a + " wants an http:// or https:// URL", false;
             (a == "--publisher-url" ? o.settings.publisherUrl : a == "--client-url" ? o.settings.clientUrl
                                                                                      : o.settings.baseUrl) = v;
+        } else if (a == "--web-root") {
+            if (!value(o.settings.webRoot)) return false;
+            if (!isWebRoot(o.settings.webRoot))
+                return error = "--web-root wants the folder `make web` wrote (with index.html and kruglauf.wasm)", false;
         } else if (a == "--smtp-url") {
             if (!value(o.mail.smtpUrl)) return false;
             if (o.mail.smtpUrl.rfind("smtp://", 0) != 0 && o.mail.smtpUrl.rfind("smtps://", 0) != 0)

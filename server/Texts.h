@@ -56,10 +56,14 @@ struct Texts {
     Text sendTitle, ownAddressInvalid, friendAddressInvalid, friendIsYou;
     Text sentHeading, sendingTo, namingYou, alreadySentHeading, alreadySentBefore, alreadySentAfter;
     Text notSentHeading, notSentGoBack;
-    Text gameMailSubject, gameMailBody;  // {from}; the body also {client}, {base}
+    Text gameMailSubject, gameMailBody;  // {from}; the body also {client}, {base}, {play}
 
     // Boards by week, pages of standings, the places around a member.
     Text weekBefore, weekAfter, noStandingsForBoard, previousPage, nextPage, pageWord, aroundYou;
+
+    // The game in the browser (only where the server serves it).
+    Text playInBrowser;
+    Text gameMailPlay;  // the mail's {play}: {base}
 };
 
 extern const Texts kEnglishTexts;

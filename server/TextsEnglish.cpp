@@ -133,7 +133,7 @@ const Texts kEnglishTexts{
     .gameMailSubject = "{from} sends you Kruglauf",
     .gameMailBody = "Hello,\n\n{from} thinks you would enjoy Kruglauf, a small arcade game: you are the bartender, "
                     "the guests are thirsty, and the beer has to slide down the right counter.\n\n"
-                    "Get the game here:\n{client}\n\n"
+                    "Get the game here:\n{client}\n\n{play}"
                     "Register your best scores and see yourself in the standings:\n{base}/\n\n"
                     "You get this mail once because {from} typed your address into the game. We keep no list of it "
                     "for anything else.\n",
@@ -144,4 +144,6 @@ const Texts kEnglishTexts{
     .nextPage = "Further places \xE2\x86\x92",
     .pageWord = "Page ",
     .aroundYou = "Around you",
+    .playInBrowser = "Play Kruglauf in your browser",
+    .gameMailPlay = "Or play it right away in your browser:\n{base}/play/\n\n",
 };

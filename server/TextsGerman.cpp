@@ -137,7 +137,7 @@ const Texts kGermanTexts{
     .gameMailSubject = "{from} schickt dir Kruglauf",
     .gameMailBody = "Hallo,\n\n{from} meint, Kruglauf k\xC3\xB6nnte dir gefallen, ein kleines Arcade-Spiel: Du stehst "
                     "hinter der Theke, die G\xC3\xA4ste sind durstig, und das Bier muss die richtige Theke "
-                    "hinunterrutschen.\n\nHier gibt es das Spiel:\n{client}\n\n"
+                    "hinunterrutschen.\n\nHier gibt es das Spiel:\n{client}\n\n{play}"
                     "Melde deine besten Punkte und finde dich in der Bestenliste:\n{base}/\n\n"
                     "Du bekommst diese Mail einmal, weil {from} deine Adresse ins Spiel getippt hat. Wir nutzen sie "
                     "f\xC3\xBCr nichts anderes.\n",
@@ -148,4 +148,6 @@ const Texts kGermanTexts{
     .nextPage = "Weitere Pl\xC3\xA4tze \xE2\x86\x92",
     .pageWord = "Seite ",
     .aroundYou = "Um dich herum",
+    .playInBrowser = "Kruglauf im Browser spielen",
+    .gameMailPlay = "Oder spiel es gleich im Browser:\n{base}/play/\n\n",
 };

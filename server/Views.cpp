@@ -115,6 +115,7 @@ Html render(const Texts& t, const Standings& s)
         out << ">"_html << label << "</a>"_html;
     }
     out << "</div>"_html;
+    if (s.playInBrowser) out << "<p class=\"play\"><a href=\"/play/\">"_html << t.playInBrowser << "</a></p>"_html;
     if (s.closingAt) {
         const std::string day = formatDate(*s.closingAt - 1);
         if (s.now < *s.closingAt)

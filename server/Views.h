@@ -27,6 +27,7 @@ struct Standings {
     int64_t now = 0;
     int64_t page = 1;
     std::string previousHref, nextHref;  // "" where there is no such page
+    bool playInBrowser = false;  // the server serves the game's page at /play/
 };
 
 struct SignUpForm {

@@ -156,4 +156,5 @@ void WebApp::install(http::Router& router)
     installSendGameRoutes(routes);
     installStandingsRoutes(routes);
     installGamePageRoutes(routes);
+    installPlayRoutes(routes);
 }

@@ -39,6 +39,7 @@ struct ServerSettings {
     size_t connectionsPerAddress = 16;     // at once, from one address (behind a proxy: requests)
     size_t maxConnections = 4096;
     AddressRanges trustedProxies;          // whose X-Forwarded-For names the client
+    std::string webRoot;                   // the built web page served at /play/; "" for none
 };
 
 class WebApp {

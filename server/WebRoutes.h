@@ -93,6 +93,7 @@ void installPasswordRoutes(WebRoutes& routes);   // a new password by mail
 void installSendGameRoutes(WebRoutes& routes);   // sending the game to a friend
 void installStandingsRoutes(WebRoutes& routes);  // the standings
 void installGamePageRoutes(WebRoutes& routes);   // the game's buttons, the web-library and version pages
+void installPlayRoutes(WebRoutes& routes);       // the game in the browser, when a web root is served
 
 // Shared by the account and password pages.
 // A password as the game sends it: at most 16 single-byte characters. On the web it arrives as

@@ -24,9 +24,12 @@ void sendGame(const WebContext& ctx, Call& c)
         c.show(200, c.t.sendTitle, views::GameSent{maskEmail(to), true});
         return;
     }
+    const std::string play = ctx.settings.webRoot.empty() ? std::string()
+                                                          : fillIn(c.t.gameMailPlay, {{"base", ctx.settings.baseUrl}});
     const std::string body = fillIn(c.t.gameMailBody, {{"from", from},
                                                        {"client", ctx.settings.clientUrl},
-                                                       {"base", ctx.settings.baseUrl}});
+                                                       {"base", ctx.settings.baseUrl},
+                                                       {"play", play}});
     const int64_t id = ctx.store.queueMail("game", to, fillIn(c.t.gameMailSubject, {{"from", from}}), body, now);
     ctx.mailQueued();
     c.note("game mail " + std::to_string(id) + " queued");

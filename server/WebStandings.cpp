@@ -64,6 +64,7 @@ void standings(const WebContext& ctx, Call& c)
     views::Standings s;
     s.now = now;
     s.closingAt = closingAt;
+    s.playInBrowser = !ctx.settings.webRoot.empty();
     s.heading = label(c.t, *board);
     s.currentHref = hrefOf(*board, 1);
     s.page = *page;

@@ -139,7 +139,7 @@ def test_title(browser, base, args):
 
 
 def test_frames(browser, base, args, work):
-    browser.call("Page.navigate", {"url": base + "/play?test"}, session=True)
+    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
     wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
     with open(args.script) as f:
         script = f.read()
