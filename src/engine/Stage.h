@@ -2,6 +2,8 @@
 // enter, per-kind lists for 16 collision groups, a collision matrix and a freeze counter.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 #include "engine/SceneNode.h"
 #include "gfx/Palette.h"
@@ -29,6 +31,15 @@ public:
 
     // Queues the node; it takes part from the next activation on.
     void AddNode(SceneNode* node);
+    // Makes a node and queues it as AddNode does, the stage's lists owning it.
+    template <typename Node, typename... Args>
+    Node* Make(Args&&... args)
+    {
+        auto node = std::make_unique<Node>(std::forward<Args>(args)...);
+        Node* made = node.get();
+        AddNode(node.release());
+        return made;
+    }
     // Files every queued node by depth and into its kind/group list (unknown kinds become 5).
     void ActivatePending();
     void Update();

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "audio/SoundDevice.h"
 #include "engine/ImageNode.h"
@@ -123,7 +124,7 @@ BarGame::BarGame(const BarServices& s)
     scoreDisplay_ = std::make_unique<NumberDisplay>(&digitFrames);
     scoreDisplay_->spacing = 1;
     scoreDisplay_->align = NumberDisplay::AlignLeft;
-    scoreDisplay_->SetXY(350, 284);
+    scoreDisplay_->SetXY(kScoreX, kDigitsY);
     levelCounter = Digits(&digitFrames, kLevelX, kDigitsY, NumberDisplay::AlignCentre);
     levelCounter->Set(1);
     boardScore_ = Digits(&digitFrames, kScoreX, kDigitsY, NumberDisplay::AlignLeft);
@@ -147,42 +148,20 @@ BarGame::BarGame(const BarServices& s)
     else
         world.playEffect = nullptr;
 
-    auto picture = [this](Image* image) {
-        auto* node = new ImageNode(image);
-        node->target = screen_;
-        return node;
-    };
+    auto picture = [this](Stage& stage, Image* image) { stage.Make<ImageNode>(image)->target = screen_; };
     // Equal depth: the node added later lies behind, so the caption is over the bar.
-    titleStage.AddNode(picture(overlayFrames.frame(kOverlayPressSpace)));
-    titleStage.AddNode(picture(barPicture.get()));
-    gameOverStage.AddNode(picture(overlayFrames.frame(kOverlayGameOver)));
-    gameOverStage.AddNode(picture(barPicture.get()));
-    titleStage.AddNode(new DrawHook([this] { DrawIdleBoard(); }));
-    gameOverStage.AddNode(new DrawHook([this] { DrawIdleBoard(); }));
+    picture(titleStage, overlayFrames.frame(kOverlayPressSpace));
+    picture(titleStage, barPicture.get());
+    picture(gameOverStage, overlayFrames.frame(kOverlayGameOver));
+    picture(gameOverStage, barPicture.get());
+    titleStage.Make<DrawHook>([this] { DrawIdleBoard(); });
+    gameOverStage.Make<DrawHook>([this] { DrawIdleBoard(); });
 
     NewGame();
 }
 
-BarGame::~BarGame()
-{
-    // The actors point at this game's frame sets; let none outlive them.
-    world.ClearBar();
-    world.bartender = nullptr;
-    world.scoreDisplay = nullptr;
-    bartender_.reset();
-    barPicture.reset();
-    lifeIcon.reset();
-    scoreDisplay_.reset();
-    levelCounter.reset();
-    livesDisplay.reset();
-    // The stages still hold the idle screens' draw hooks, which point here; the game is gone
-    // before anything could draw them.
-    boardScore_.reset();
-    boardLevel_.reset();
-    signLevel_.reset();
-    boardPicture_.reset();
-    levelSign.reset();
-}
+// Everything goes by ownership, in the reverse order of the members.
+BarGame::~BarGame() = default;
 
 int32_t BarGame::boardScore() const { return boardScore_->Get(); }
 int32_t BarGame::boardLevel() const { return boardLevel_->Get(); }
@@ -226,12 +205,10 @@ void BarGame::SetUpLevel()
 
     const int32_t n = levelCounter->Get();
     if (n > 0) {
-        std::unique_ptr<int32_t[]> looks(new int32_t[size_t(n)]);
-        DealLooks(n, looks.get());
-        for (int32_t i = 0; i < n; ++i) {
-            auto* guest = new Guest(world, &guestFrames, i, looks[i]);
-            world.AddToBar(bar::ActorKind::Guest, guest, i % bar::kLanes);
-        }
+        std::vector<int32_t> looks(static_cast<size_t>(n));
+        DealLooks(n, looks.data());
+        for (int32_t i = 0; i < n; ++i)
+            world.MakeOnBar<Guest>(bar::ActorKind::Guest, i % bar::kLanes, world, &guestFrames, i, looks[size_t(i)]);
     }
     bartender_->ResetForLevel();
 }

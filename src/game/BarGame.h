@@ -59,19 +59,32 @@ public:
     // The look (0 to 4) of each guest of `level`, in seating order; `looks` has room for `level`.
     static void DealLooks(int32_t level, int32_t* looks);
 
+    // Declared in the order they rest on each other, so that each is gone before what it points
+    // at: the art, the displays and the bartender drawn from it, the world whose actors point at
+    // all of these, and the stages whose pictures and board hooks point at the art and the game.
+    FrameSet bartenderFrames;             // 282: poses 0-4, glasses 5-8
+    FrameSet digitFrames;                 // 280
+    FrameSet guestFrames;                 // 283: five looks of three frames
+    FrameSet overlayFrames;               // 246: 0 game over, 1 press space
+    std::unique_ptr<Image> lifeIcon;      // 257
+    std::unique_ptr<Image> barPicture;    // 256
+    std::unique_ptr<Image> levelSign;     // 284: the sign that names a new level
+
+private:
+    std::unique_ptr<Image> boardPicture_;  // the board cut from the bar picture; drawn over the bartender
+    std::unique_ptr<NumberDisplay> scoreDisplay_;
+    std::unique_ptr<NumberDisplay> boardScore_;
+    std::unique_ptr<NumberDisplay> boardLevel_;
+    std::unique_ptr<NumberDisplay> signLevel_;
+    std::unique_ptr<Bartender> bartender_;
+
+public:
+    std::unique_ptr<NumberDisplay> levelCounter;  // the level number, on the board during play
+    std::unique_ptr<NumberDisplay> livesDisplay;  // one mug per life, at most 6
     BarWorld world;  // the bar's lists and what its actors share; each actor is handed it
     Stage titleStage;
     Stage playStage;
     Stage gameOverStage;
-    std::unique_ptr<NumberDisplay> levelCounter;  // the level number, on the board during play
-    std::unique_ptr<NumberDisplay> livesDisplay;  // one mug per life, at most 6
-    FrameSet bartenderFrames;                     // 282: poses 0-4, glasses 5-8
-    FrameSet digitFrames;                         // 280
-    FrameSet guestFrames;                         // 283: five looks of three frames
-    std::unique_ptr<Image> lifeIcon;              // 257
-    FrameSet overlayFrames;                       // 246: 0 game over, 1 press space
-    std::unique_ptr<Image> barPicture;            // 256
-    std::unique_ptr<Image> levelSign;             // 284: the sign that names a new level
     MidiPlayer music;
     CheckedCounter extraLifeCount;
 
@@ -102,12 +115,6 @@ private:
     const bool* effectsOn_;
     std::function<void()> requestStart_;
     Image* screen_;
-    std::unique_ptr<Bartender> bartender_;
-    std::unique_ptr<NumberDisplay> scoreDisplay_;
-    std::unique_ptr<Image> boardPicture_;  // the board cut from the bar picture; drawn over the bartender
-    std::unique_ptr<NumberDisplay> boardScore_;
-    std::unique_ptr<NumberDisplay> boardLevel_;
-    std::unique_ptr<NumberDisplay> signLevel_;
     bool boardShown_ = false;
     bool gameRunning_ = false;  // a game was started and has not been kept on the board yet
 };

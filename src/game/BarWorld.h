@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "engine/CheckedCounter.h"
 #include "engine/SceneNode.h"
@@ -51,6 +53,17 @@ public:
     // Files a guest (back of allActors, front of waitingGuests[lane]) or a glass (front of
     // allActors and of laneGlasses[lane]). Other lanes do nothing.
     void AddToBar(bar::ActorKind kind, SceneNode* actor, int32_t lane);
+    // Makes an actor and files it as AddToBar does, the lists owning it; a lane that does not
+    // exist makes none (null).
+    template <typename Actor, typename... Args>
+    Actor* MakeOnBar(bar::ActorKind kind, int32_t lane, Args&&... args)
+    {
+        if (lane < 0 || lane >= bar::kLanes) return nullptr;
+        auto actor = std::make_unique<Actor>(std::forward<Args>(args)...);
+        Actor* made = actor.get();
+        AddToBar(kind, actor.release(), lane);
+        return made;
+    }
     // Empties all thirteen lists, which deletes every guest and glass.
     void ClearBar();
     // Plays an effect through playEffect when one is set.

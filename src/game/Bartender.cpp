@@ -78,8 +78,7 @@ void Bartender::Move()
 void Bartender::Check()
 {
     if (pendingGlassLane != -1 && !world_.warningThisFrame) {
-        auto* glass = new Glass(world_, glassFrames, pendingGlassLane);
-        world_.AddToBar(bar::ActorKind::Glass, glass, pendingGlassLane);
+        world_.MakeOnBar<Glass>(bar::ActorKind::Glass, pendingGlassLane, world_, glassFrames, pendingGlassLane);
         world_.PlayEffect(bar::kSoundPour);
         pendingGlassLane = -1;
     }
