@@ -1,6 +1,9 @@
 // SQLite back end: one file in WAL mode, a busy timeout instead of immediate lock errors.
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "server/Database.h"
@@ -90,6 +93,10 @@ public:
         const std::filesystem::path parent = std::filesystem::path(path_).parent_path();
         std::error_code ignored;
         if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
+        // The file holds addresses and password hashes: a new one is readable by its owner only,
+        // and SQLite gives its journal and log the same permissions.
+        const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
         return std::make_unique<SqliteConnection>(path_);
     }
     Dialect dialect() const override { return Dialect::Sqlite; }

@@ -96,6 +96,8 @@ public:
     // `end` on are kept but not ranked; a changed end rebuilds the boards.
     void setRankingEnd(std::optional<int64_t> end);
     std::optional<int64_t> rankingEnd();
+    // For scores written past the store (an import, a benchmark's bulk load).
+    void rebuildAllBoards();
     void setProof(int64_t scoreId, Proof proof);
     // Best first; ties go to whoever reached the score first, then to the older member.
     std::vector<StandingRow> boardPage(const Board& board, bool provenOnly, size_t offset, size_t limit);

@@ -67,10 +67,28 @@ void Store::rebuildBoards(DbConnection& c, std::optional<int64_t> memberId)
             if (!fresh && score > it->second.best) it->second = Best{score, at, id};
         });
     }
-    for (const auto& [k, v] : best)
-        c.exec("INSERT INTO best_scores (board, period, proven_only, member_id, best, reached_at, score_id)"
-               " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-               {k.board, k.period, k.provenOnly, k.member, v.best, v.reachedAt, v.scoreId});
+    // Many rows to a statement: a rebuild of every member is one pass, not a round trip per row.
+    constexpr size_t kRowsPerStatement = 200;
+    std::vector<DbValue> values;
+    std::string sql;
+    auto flush = [&] {
+        if (values.empty()) return;
+        c.exec("INSERT INTO best_scores (board, period, proven_only, member_id, best, reached_at, score_id) VALUES " +
+                   sql,
+               values);
+        values.clear();
+        sql.clear();
+    };
+    for (const auto& [k, v] : best) {
+        const size_t n = values.size();
+        if (!sql.empty()) sql += ", ";
+        sql += "(";
+        for (size_t i = 1; i <= 7; ++i) sql += (i > 1 ? ", ?" : "?") + std::to_string(n + i);
+        sql += ")";
+        for (int64_t x : {k.board, k.period, k.provenOnly, k.member, v.best, v.reachedAt, v.scoreId}) values.emplace_back(x);
+        if (values.size() >= kRowsPerStatement * 7) flush();
+    }
+    flush();
 }
 
 void Store::addToBoards(DbConnection& c, int64_t scoreId, const ScoreRecord& s)
@@ -97,6 +115,11 @@ void Store::setRankingEnd(std::optional<int64_t> end)
                {end ? std::to_string(*end) : std::string()});
         rebuildBoards(c, std::nullopt);
     });
+}
+
+void Store::rebuildAllBoards()
+{
+    inWriteTransaction(pool_, [&](DbConnection& c) { rebuildBoards(c, std::nullopt); });
 }
 
 std::optional<int64_t> Store::rankingEnd()

@@ -231,11 +231,13 @@ void registrations(benchmark::State& state, Backend backend)
     state.counters["hash_ms"] = hashSeconds() * 1000;
 }
 
-// The standings page with 2,000 members and 6,000 scores, read by state.range(0) clients for a
-// second.
+// The standings with state.range(1) members of state.range(2) scores each (spread over 23 days),
+// read by state.range(0) clients for a second: the first page, a page deep in the board and a
+// month's board in turn.
 void standings(benchmark::State& state, Backend backend)
 {
     const int clients = static_cast<int>(state.range(0));
+    const int64_t members = state.range(1), perMember = state.range(2);
     BenchDatabase db;
     std::string why;
     if (!db.open(backend, why)) {
@@ -248,18 +250,25 @@ void standings(benchmark::State& state, Backend backend)
         return;
     }
     Store& store = server.host.store();
-    std::mt19937 random(42);
+    const bool pg = backend == Backend::Postgres;
+    // Rows made by the database itself: a million single inserts would take minutes.
+    const std::string numbers = pg ? "FROM generate_series(1, CAST(?1 AS BIGINT)) i"
+                                   : "FROM n";
+    const std::string counter = pg ? "" : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) ";
+    const std::string random = pg ? "CAST(floor(random() * ?3) AS BIGINT)" : "(abs(random()) % ?3)";
     inWriteTransaction(store.pool(), [&](DbConnection& c) {
-        for (int m = 1; m <= 2000; ++m) {
-            c.exec("INSERT INTO members (email, nickname, password_hash, created_at) VALUES (?1, ?2, 'x', 0)",
-                   {"s" + std::to_string(m) + "@example.org", "Spieler " + std::to_string(m)});
-            for (int k = 0; k < 3; ++k)
-                c.exec("INSERT INTO scores (member_id, score, computer_id, system, play_ms, total_play_ms, speed,"
-                       " checksum, file_size, created_at) VALUES (?1, ?2, 'id', 'sys', 0, 0, 0, 0, 0, ?3)",
-                       {int64_t{m}, static_cast<int64_t>(random() % 20000), static_cast<int64_t>(1797000000 + random() % 2000000)});
-        }
+        c.exec(counter + "INSERT INTO members (email, nickname, password_hash, created_at)"
+                         " SELECT 's' || i || '@example.org', 'Spieler ' || i, 'x', 0 " + numbers,
+               {members});
+        std::string scores = counter + "INSERT INTO scores (member_id, score, computer_id, system, play_ms, total_play_ms,"
+                                       " speed, checksum, file_size, created_at) SELECT (i - 1) / ?2 + 1, " + random +
+                             ", 'id', 'sys', 0, 0, 0, 0, 0, 1797000000 + " + random + " * 100 " + numbers;
+        c.exec(scores, {members * perMember, perMember, int64_t{20000}});
     });
-    if (backend == Backend::Postgres) store.pool().lease()->exec("ANALYZE");
+    store.rebuildAllBoards();
+    store.pool().lease()->exec("ANALYZE");
+    const std::vector<std::string> paths = {"/", "/?page=" + std::to_string(std::max<int64_t>(1, members / 100)),
+                                            "/?month=2026-12"};
     std::vector<std::vector<double>> latencies(clients);
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -268,9 +277,9 @@ void standings(benchmark::State& state, Backend backend)
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
                 httplib::Client client("127.0.0.1", server.host.port());
-                while (Clock::now() < until) {
+                for (size_t k = 0; Clock::now() < until; ++k) {
                     const auto a = Clock::now();
-                    auto res = client.Get("/");
+                    auto res = client.Get(paths[k % paths.size()]);
                     if (!res || res->status != 200) std::abort();
                     latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
                 }
@@ -282,7 +291,9 @@ void standings(benchmark::State& state, Backend backend)
     std::vector<double> all;
     for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
     state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
+    state.counters["p50_ms"] = percentile(all, 0.50);
     state.counters["p99_ms"] = percentile(all, 0.99);
+    state.counters["score_rows"] = static_cast<double>(members * perMember);
 }
 
 // One registration's commit on SQLite with each sync setting: FULL (the server's, an fsync of the
@@ -505,8 +516,10 @@ BENCHMARK_CAPTURE(registrations, postgresql, Backend::Postgres)
     ->Arg(1)->Arg(4)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sqliteCommit, full, "FULL")->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK_CAPTURE(sqliteCommit, normal, "NORMAL")->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK_CAPTURE(standings, sqlite, Backend::Sqlite)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(standings, postgresql, Backend::Postgres)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(standings, sqlite, Backend::Sqlite)->Args({8, 2000, 3})->Args({1, 100000, 10})->Iterations(1)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(standings, postgresql, Backend::Postgres)->Args({8, 2000, 3})->Args({1, 100000, 10})->Iterations(1)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(registrationsUnderAttack)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

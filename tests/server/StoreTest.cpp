@@ -187,3 +187,20 @@ TEST_P(StoreTest, OutboxClaimsEachMailOnceUntilItsHoldEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+
+TEST(SqliteFile, ANewDatabaseAndItsLogAreReadableByTheirOwnerOnly)
+{
+    TestDatabase db;
+    std::string why;
+    ASSERT_TRUE(db.open(Backend::Sqlite, why)) << why;
+    Store store(std::shared_ptr<Database>(openDatabase(db.target)), 1);
+    store.migrate();
+    store.addMember("anna@example.org", "Anna", "h", 1);
+    for (const std::string& file : {db.target, db.target + "-wal"}) {
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        const auto perms = std::filesystem::status(file).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none)
+            << file;
+    }
+}
