@@ -6,7 +6,13 @@ With --closed LANG the server's closing date has passed: the score is kept, the 
 its own dialog (in that language, en or de) that the competition has closed, opens no page and
 offers the score no more.
 
-Usage: desktop_registration_test.py --program P --server S --xclose X --recorder R --driver D [--closed LANG]
+With --nginx-conf the server stands behind that nginx file with a certificate authority made by
+the test: the hosts are written https://, the program checks the certificate against the
+authority (KRUGLAUF_CA_FILE), and the member page it opens loads over HTTPS in headless Chromium
+that trusts the authority through its NSS database.
+
+Usage: desktop_registration_test.py --program P --server S --xclose X --recorder R --driver D
+                                    [--closed LANG | --nginx-conf CONF [--shots DIR]]
 """
 import argparse
 import http.client
@@ -18,6 +24,9 @@ import subprocess
 import sys
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tls_front  # noqa: E402
 
 SKIP = 77
 NICKNAME = "Zapfmeisterin"
@@ -36,12 +45,18 @@ def main():
         parser.add_argument(name, required=True)
     parser.add_argument("--deadline", type=int, default=150)
     parser.add_argument("--closed", choices=("en", "de"))
+    parser.add_argument("--nginx-conf")
+    parser.add_argument("--shots")
     args = parser.parse_args()
     d = load_driver(args.driver)
     for tool in ("xdotool", "xwininfo", "import", "convert"):
         if not d.shutil.which(tool):
             print(f"SKIP: {tool} missing")
             return SKIP
+    missing = tls_front.tools_missing("nginx", "openssl", "certutil", "chromium") if args.nginx_conf else []
+    if missing:
+        print(f"SKIP: {' '.join(missing)} missing")
+        return SKIP
     if not os.environ.get("DISPLAY"):
         print("SKIP: no X display")
         return SKIP
@@ -70,12 +85,26 @@ def main():
                     self.port = int(m.group(1))
                 return self.port is not None
             self.wait_until(10, listening, "the score server to listen")
+            self.front = None
+            if args.nginx_conf:
+                self.front = tls_front.Nginx(self.work, args.nginx_conf, self.port)
+                self.front.start()
+
+        def page_host(self):
+            return f"localhost:{self.front.https_port}" if self.front else f"127.0.0.1:{self.port}"
 
         def environment(self):
             env = super().environment()
-            host = f"127.0.0.1:{self.port}"
+            host = f"https://{self.page_host()}" if self.front else self.page_host()
             env.update({"KRUGLAUF_SCORE_HOST": host, "KRUGLAUF_WEB_HOST": host, "KRUGLAUF_REDIRECT_HOST": host})
+            if self.front:
+                env["KRUGLAUF_CA_FILE"] = self.front.ca
             return env
+
+        def cleanup(self):
+            if getattr(self, "front", None):
+                self.front.stop()
+            super().cleanup()
 
         def server_requests(self):
             with open(self.server_err) as f:
@@ -96,6 +125,21 @@ def main():
         r = c.getresponse()
         body = r.read().decode("utf-8", "replace")
         return r.status, dict((k.lower(), v) for k, v in r.getheaders()), body
+
+    def member_page_over_https(run, url, score):
+        d.expect(url.startswith("https://"), f"the member page is not opened over HTTPS: {url}")
+        home = tls_front.chromium_home(run.work, run.front.ca)
+        dom, errors = tls_front.chromium_dom(url, home)
+        d.expect(f"Hello, {NICKNAME}" in dom and f'<span class="big">{score}</span>' in dom,
+                 f"the member page over HTTPS in Chromium: {dom[:300]!r} {errors[-500:]}")
+        if args.shots:
+            os.makedirs(args.shots, exist_ok=True)
+            tls_front.chromium_screenshot(url, home, os.path.join(args.shots, "member-page-https.png"))
+        # Without the authority in its database the browser refuses the page.
+        bare = os.path.join(run.work, "untrusting")
+        os.makedirs(bare)
+        dom, _ = tls_front.chromium_dom(url, bare)
+        d.expect(NICKNAME not in dom, "Chromium opened the page without trusting the test authority")
 
     def scenario(run):
         run.write_settings(['dword "language" 1'])
@@ -129,7 +173,9 @@ def main():
                  f"server log for the report: {lines}")
         url = run.browser_urls()[0]
         parts = urllib.parse.urlsplit(url)
-        d.expect(parts.netloc == f"127.0.0.1:{run.port}", f"member page on {parts.netloc}")
+        d.expect(parts.netloc == run.page_host(), f"member page on {parts.netloc}")
+        if run.front:
+            member_page_over_https(run, url, score)
         status, headers, _ = get(run.port, parts.path + "?" + parts.query)
         d.expect(status == 303 and headers.get("location") == "/user/default.asp",
                  f"member page login answered {status} {headers.get('location')}")
