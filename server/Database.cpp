@@ -46,7 +46,15 @@ ConnectionPool::ConnectionPool(std::shared_ptr<Database> database, size_t keep)
 
 ConnectionPool::Lease::~Lease()
 {
+    if (!pool_) return;  // moved from
+    --pool_->inUse_;
     if (c_) pool_->giveBack(std::move(c_));
+}
+
+size_t ConnectionPool::idle()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return idle_.size();
 }
 
 ConnectionPool::Lease ConnectionPool::lease()

@@ -1,6 +1,7 @@
 // The store's view of a database: connections that run parameterized SQL, a pool of them, and the
 // two back ends (SQLite file, PostgreSQL through libpq) behind one interface.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -84,8 +85,8 @@ public:
 
     class Lease {
     public:
-        Lease(ConnectionPool& pool, std::unique_ptr<DbConnection> c) : pool_(&pool), c_(std::move(c)) {}
-        Lease(Lease&& o) noexcept : pool_(o.pool_), c_(std::move(o.c_)) {}
+        Lease(ConnectionPool& pool, std::unique_ptr<DbConnection> c) : pool_(&pool), c_(std::move(c)) { ++pool.inUse_; }
+        Lease(Lease&& o) noexcept : pool_(o.pool_), c_(std::move(o.c_)) { o.pool_ = nullptr; }
         Lease& operator=(Lease&&) = delete;
         ~Lease();
         DbConnection* operator->() { return c_.get(); }
@@ -99,6 +100,9 @@ public:
     };
 
     Lease lease();
+    // Connections leased out now, and kept ready.
+    size_t inUse() const { return inUse_; }
+    size_t idle();
     Dialect dialect() const { return dialect_; }
     const Database& database() const { return *database_; }
 
@@ -111,6 +115,7 @@ private:
     Dialect dialect_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<DbConnection>> idle_;
+    std::atomic<size_t> inUse_{0};
 };
 
 // Runs `work` in a write transaction, retrying a few times when the database says it is busy, and

@@ -164,6 +164,7 @@ void Mailer::stop()
 
 void Mailer::poke()
 {
+    ++counts_.queued;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         poked_ = true;
@@ -182,11 +183,13 @@ int Mailer::sendDue()
         if (failure.empty()) {
             store_.markMailSent(mail.id, now_());
             ++sent;
+            ++counts_.sent;
             log_("mail " + std::to_string(mail.id) + " sent");
         } else {
             // Retries back off: 1, 2, 4 ... minutes, at most an hour apart.
             const int64_t wait = std::min<int64_t>(3600, int64_t{60} << std::min<int64_t>(mail.attempts - 1, 6));
             store_.markMailFailed(mail.id, failure, now_() + wait);
+            ++counts_.failed;
             log_("mail " + std::to_string(mail.id) + " not sent: " + failure);
         }
     }

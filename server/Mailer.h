@@ -39,6 +39,12 @@ public:
     // Sends what is due; the number sent.
     int sendDue();
 
+    // Since the start of this process, for the metrics.
+    struct Counts {
+        std::atomic<uint64_t> queued{0}, sent{0}, failed{0};
+    };
+    const Counts& counts() const { return counts_; }
+
 private:
     Store& store_;
     MailSettings settings_;
@@ -49,4 +55,5 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     bool poked_ = false;
+    Counts counts_;
 };

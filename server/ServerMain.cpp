@@ -14,6 +14,7 @@
 #include "BuildConfig.h"
 #include "net/Config.h"
 #include "server/Backup.h"
+#include "server/Operations.h"
 #include "server/Nickname.h"
 #include "server/Operator.h"
 #include "server/Proofs.h"
@@ -90,6 +91,9 @@ std::string usageText()
            "  --smtp-user NAME         relay login; its password from KRUGLAUF_SMTP_PASSWORD\n"
            "  --hash-ops N             Argon2id passes (default 3)\n"
            "  --hash-mem-mib N         Argon2id memory in MiB (default 64)\n"
+           "  --log-format text|json   one text line a request (default), or one JSON object a line with\n"
+           "                           a request id, also sent back as X-Request-Id\n"
+           "  --metrics-allow CIDR[,CIDR]  who may read /metrics besides loopback (repeatable)\n"
            "  --help                   this text\n"
            "\n"
            "The score reports are unscrambled with KRUGLAUF_SCRAMBLE_KEY (16 hex digits), else the built-in\n"
@@ -132,6 +136,7 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
         i = 1;
     }
     std::vector<std::string> positional;
+    std::string metricsAllow;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -212,6 +217,18 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
         } else if (a == "--hash-mem-mib") {
             if (!value(v) || !parseInt(v, 1, 4096, n)) return error = "--hash-mem-mib wants 1 to 4096", false;
             o.settings.hash.memBytes = static_cast<size_t>(n) << 20;
+        } else if (a == "--log-format") {
+            if (!value(v)) return false;
+            const auto format = parseLogFormat(v);
+            if (!format) return error = "--log-format wants text or json", false;
+            o.settings.logFormat = *format;
+        } else if (a == "--metrics-allow") {
+            // Repeated, the lists add up.
+            std::string why;
+            if (!value(v)) return false;
+            metricsAllow += (metricsAllow.empty() ? "" : ",") + v;
+            if (!AddressRanges::parse(metricsAllow, o.settings.metricsAllow, why))
+                return error = "--metrics-allow wants CIDR[,CIDR], e.g. 10.0.0.0/8,fd00::/8: " + why, false;
         } else {
             error = "unknown option " + a + " (see --help)";
             return false;
@@ -257,7 +274,9 @@ bool ServerHost::start(std::string& error)
         error = e.what();
         return false;
     }
-    mailer_ = std::make_unique<Mailer>(*store_, options_.mail, now_, log_);
+    const LogFormat format = options_.settings.logFormat;
+    mailer_ = std::make_unique<Mailer>(*store_, options_.mail, now_,
+                                       [log = log_, format](const std::string& m) { log(formatMessageLog(format, m)); });
     app_ = std::make_unique<WebApp>(*store_, options_.settings, mailer_.get(), log_, now_);
     router_ = std::make_unique<http::Router>();
     app_->install(*router_);
@@ -267,6 +286,7 @@ bool ServerHost::start(std::string& error)
                                                               s.trustedProxies});
     port_ = http_->bind(options_.host, options_.port, error);
     if (port_ == 0) return false;
+    watchServer(app_->metrics(), *http_, *store_, *mailer_);
     mailer_->start();
     return true;
 }
@@ -374,18 +394,19 @@ int runServerMain(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    const auto say = [format = options.settings.logFormat](const std::string& m) { logLine(formatMessageLog(format, m)); };
     ServerHost host(options, logLine);
     if (!host.start(error)) {
         std::fprintf(stderr, "kruglauf-server: %s\n", error.c_str());
         return 1;
     }
-    logLine("kruglauf-server listening on " + options.host + ":" + std::to_string(host.port()) + " with " +
+    say("kruglauf-server listening on " + options.host + ":" + std::to_string(host.port()) + " with " +
             openDatabase(options.db)->describe() +
             (options.mail.smtpUrl.empty() ? ", mail kept in the outbox" : ", mail through " + options.mail.smtpUrl));
-    std::thread waiter([&host, stopSignals] {
+    std::thread waiter([&host, &say, stopSignals] {
         int sig = 0;
         sigwait(&stopSignals, &sig);
-        logLine(std::string("kruglauf-server: ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
+        say(std::string("kruglauf-server: ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", stopping");
         host.stop();
     });
     host.serve();
@@ -393,6 +414,6 @@ int runServerMain(int argc, char** argv)
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
     if (host.mailer()) host.mailer()->stop();
-    logLine("kruglauf-server stopped");
+    say("kruglauf-server stopped");
     return 0;
 }

@@ -8,21 +8,12 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "server/Operations.h"
 #include "server/Text.h"
 #include "server/WebRoutes.h"
 
 namespace {
 constexpr const char* kLanguageCookie = "kruglauf_lang";
-
-std::string isoTime(std::chrono::system_clock::time_point t)
-{
-    const std::time_t s = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-    gmtime_r(&s, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
 
 // The page for a status no handler answered with a page of its own (unknown path, too large, ...).
 void errorPage(const http::Request& req, http::Response& res)
@@ -104,7 +95,7 @@ WebApp::WebApp(Store& store, ServerSettings settings, Mailer* mailer, Log log, C
       hasher_(settings_.hash),
       limiter_(settings_.ratePerMinute),
       scores_(store_, hasher_, settings_.scrambleKey, settings_.gameId, settings_.newestVersion, now_),
-      context_(std::make_unique<WebContext>(WebContext{store_, settings_, mailer_, hasher_, scores_, now_}))
+      context_(std::make_unique<WebContext>(WebContext{store_, settings_, mailer_, hasher_, scores_, now_, metrics_}))
 {
 }
 
@@ -112,17 +103,17 @@ WebApp::~WebApp() = default;
 
 void WebApp::install(http::Router& router)
 {
+    router.use(countRequests(metrics_));
+
     // One line a request: the path only, as queries carry member names and passwords.
     router.use([this](http::Request& req, http::Response& res, const http::Next& next) {
         const auto start = std::chrono::steady_clock::now();
+        const std::string id = newRequestId();
         next();
+        res.setHeader("X-Request-Id", id);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        char took[32];
-        std::snprintf(took, sizeof took, " %.1fms", ms);
-        std::string line = isoTime(std::chrono::system_clock::now()) + " " + req.client + " " + req.method + " " +
-                           req.path + " " + std::to_string(res.status) + took;
-        if (!res.note.empty()) line += " " + res.note;
-        log_(line);
+        log_(formatRequestLog(settings_.logFormat, {std::chrono::system_clock::now(), id, req.client, req.method,
+                                                    req.path, req.route, res.status, ms, res.note}));
     });
 
     router.use([](http::Request& req, http::Response& res, const http::Next& next) {
@@ -135,6 +126,8 @@ void WebApp::install(http::Router& router)
             Call(req, res, t).message(500, t.serverErrorTitle, t.serverErrorHeading, t.serverErrorText);
         }
     });
+
+    router.use(operationsPages(store_, metrics_, settings_.metricsAllow));
 
     router.use([this](http::Request& req, http::Response& res, const http::Next& next) {
         const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -12,8 +12,10 @@
 #include "server/Http.h"
 #include "server/Mailer.h"
 #include "server/Network.h"
+#include "server/Metrics.h"
 #include "server/Passwords.h"
 #include "server/RateLimiter.h"
+#include "server/RequestLog.h"
 #include "server/ScoreService.h"
 #include "server/Store.h"
 
@@ -40,6 +42,8 @@ struct ServerSettings {
     size_t maxConnections = 4096;
     AddressRanges trustedProxies;          // whose X-Forwarded-For names the client
     std::string webRoot;                   // the built web page served at /play/; "" for none
+    LogFormat logFormat = LogFormat::Text;
+    AddressRanges metricsAllow;            // who may read /metrics besides loopback
 };
 
 class WebApp {
@@ -55,6 +59,7 @@ public:
 
     const ServerSettings& settings() const { return settings_; }
     ScoreService& scores() { return scores_; }
+    Metrics& metrics() { return metrics_; }
 
 private:
     Store& store_;
@@ -65,6 +70,7 @@ private:
     PasswordHasher hasher_;
     RateLimiter limiter_;
     ScoreService scores_;
+    Metrics metrics_;
     std::unique_ptr<WebContext> context_;  // what the routes share; lives as long as they do
 };
 

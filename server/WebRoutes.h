@@ -9,6 +9,7 @@
 #include "server/Html.h"
 #include "server/Http.h"
 #include "server/Mailer.h"
+#include "server/Metrics.h"
 #include "server/Passwords.h"
 #include "server/ScoreService.h"
 #include "server/Store.h"
@@ -24,6 +25,7 @@ struct WebContext {
     const PasswordHasher& hasher;
     ScoreService& scores;
     std::function<int64_t()> now;  // Unix seconds
+    Metrics& metrics;
 
     void mailQueued() const
     {

@@ -4,8 +4,10 @@
 void installScoreRoutes(WebRoutes& routes)
 {
     ScoreService& scores = routes.ctx.scores;
-    routes.raw("POST", "/r0005.asp", [&scores](const http::Request& req, http::Response& res) {
+    Metrics& metrics = routes.ctx.metrics;
+    routes.raw("POST", "/r0005.asp", [&scores, &metrics](const http::Request& req, http::Response& res) {
         const ScoreOutcome outcome = scores.handle(req.body);
+        metrics.registration(outcome.status);
         res.note = outcome.logNote;
         res.status = 200;
         res.setContent(scores.reply(outcome.status), "text/plain; charset=us-ascii");

@@ -12,6 +12,11 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  log: /' "$work/lo
 "$server" --help | grep -q -- '--listen HOST:PORT' || fail "--help does not list --listen"
 if "$server" --bogus 2>"$work/err"; then fail "an unknown option was accepted"; fi
 grep -q 'unknown option --bogus' "$work/err" || fail "no message for an unknown option"
+for bad in "--log-format xml" "--metrics-allow 10.0.0.0/33" "--metrics-allow 10.0.0.0/8,"; do
+  # shellcheck disable=SC2086
+  if "$server" $bad 2>"$work/err"; then fail "$bad was accepted"; fi
+  grep -q -- "${bad%% *} wants" "$work/err" || fail "no message for $bad: $(cat "$work/err")"
+done
 
 db="$work/scores.db"
 printf 'Geheim-Wort1\n' | "$server" add-member --db "$db" --nickname Wirtin anna@example.org >"$work/out" 2>&1 \

@@ -17,6 +17,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -34,6 +35,64 @@ def expect(ok, message):
         raise Fail(message)
 
 
+class RecordingUpstream:
+    """Stands where the server would: notes when the first byte of a request arrives."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(4)
+        self.port = self.listener.getsockname()[1]
+        self.first_byte = None
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        conn, _ = self.listener.accept()
+        with conn:
+            data = conn.recv(65536)
+            self.first_byte = time.monotonic()
+            while b"\r\n\r\n" not in data:
+                data += conn.recv(65536)
+            head, body = data.split(b"\r\n\r\n", 1)
+            length = int(re.search(rb"(?i)content-length: *(\d+)", head).group(1))
+            while len(body) < length:
+                body += conn.recv(65536)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\n0\r\n")
+
+
+def slow_request_is_handed_on_whole(work, conf):
+    """Headers and half a body, 1.5 s of nothing, the rest: the upstream hears of the request only
+    when it is whole, so a slow client never holds a server connection."""
+    upstream = RecordingUpstream()
+    front = tls_front.Nginx(os.path.join(work, "slow"), conf, upstream.port)
+    try:
+        front.start()
+        context = ssl.create_default_context(cafile=front.ca)
+        body = b"f1=" + b"A" * 400
+        tls = context.wrap_socket(socket.create_connection(("127.0.0.1", front.https_port), timeout=10),
+                                  server_hostname="localhost")
+        tls.sendall(b"POST /r0005.asp HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                    b"Content-Length: " + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body[:200])
+        time.sleep(1.5)
+        last = time.monotonic()
+        tls.sendall(body[200:])
+        reply = b""
+        while True:
+            chunk = tls.recv(4096)
+            if not chunk:
+                break
+            reply += chunk
+        tls.close()
+        expect(reply.startswith(b"HTTP/1.1 200"), f"the slow request got {reply[:40]!r}")
+        expect(upstream.first_byte is not None, "the slow request did not reach the upstream")
+        early = last - upstream.first_byte
+        expect(early < 0.05, f"the upstream heard of the request {early:.2f} s before it was whole")
+        print(f"the upstream heard of a request sent over 1.5 s {-early * 1000:.1f} ms after its last byte")
+    finally:
+        front.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--server", required=True)
@@ -49,10 +108,8 @@ def main():
     nginx = None
     log_path = os.path.join(work, "server.log")
     try:
-        help_text = subprocess.run([args.server, "--help"], capture_output=True, text=True).stdout
-        proxy_option = ["--trusted-proxy", "127.0.0.1/32"] if "--trusted-proxy" in help_text else []
         server = subprocess.Popen([args.server, "--db", os.path.join(work, "scores.db"), "--listen", "127.0.0.1:0",
-                                   "--rate", "0", *proxy_option],
+                                   "--rate", "0", "--trusted-proxy", "127.0.0.1/32"],
                                   stdout=subprocess.DEVNULL, stderr=open(log_path, "w"))
         port = None
         for _ in range(200):
@@ -92,27 +149,7 @@ def main():
         expect(status == 413, f"a 20000-byte body answered {status}")
         expect(server_log().count("POST /signup") == before, "the oversized body reached the server")
 
-        # Headers and half the body, a pause, the rest: the server sees one quick request.
-        body = b"f1=" + b"A" * 400
-        raw = socket.create_connection(("127.0.0.1", nginx.https_port), timeout=10)
-        tls = context.wrap_socket(raw, server_hostname="localhost")
-        tls.sendall(b"POST /r0005.asp HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                    b"Content-Length: " + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body[:200])
-        time.sleep(1.5)
-        tls.sendall(body[200:])
-        reply = b""
-        while True:
-            chunk = tls.recv(4096)
-            if not chunk:
-                break
-            reply += chunk
-        tls.close()
-        expect(reply.startswith(b"HTTP/1.1 200"), f"the slow report got {reply[:40]!r}")
-        lines = [l for l in server_log().splitlines() if "POST /r0005.asp" in l]
-        expect(lines, "the slow report did not reach the server")
-        ms = float(re.search(r" ([0-9.]+)ms", lines[-1]).group(1))
-        expect(ms < 1000, f"the server spent {ms} ms on a request nginx should have buffered")
-        print(f"a report sent over 1.5 s took the server {ms} ms")
+        slow_request_is_handed_on_whole(work, args.conf)
 
         plain = http.client.HTTPConnection("127.0.0.1", nginx.http_port, timeout=10)
         plain.request("GET", "/user/default.asp", headers={"Host": "localhost"})
@@ -126,10 +163,13 @@ def main():
         r.read()
         expect(r.status == 200, f"a plain score report answered {r.status}")
 
-        if proxy_option:
-            https("GET", "/?from=elsewhere", source="127.0.0.2")
-            expect(re.search(r"127\.0\.0\.2 GET /\?from=elsewhere|127\.0\.0\.2 GET / ", server_log()) or
-                   '"127.0.0.2"' in server_log(), "the server did not log the forwarded client address")
+        # A client from another address, behind nginx: the server logs that address, not nginx's.
+        https("GET", "/signup", source="127.0.0.2")
+        expect(re.search(r" 127\.0\.0\.2 GET /signup 200 ", server_log()),
+               "the server did not log the forwarded client address")
+        # What a client writes into X-Forwarded-For itself is not believed.
+        https("GET", "/dll/", headers={"X-Forwarded-For": "203.0.113.9"}, source="127.0.0.3")
+        expect(re.search(r" 127\.0\.0\.3 GET /dll/ 200 ", server_log()), "a forged X-Forwarded-For was believed")
         print("PASS")
         return 0
     except (Fail, tls_front.FrontError) as failure:
