@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # CI=true (set by .ci/run) builds with warnings as errors, also in a build folder configured before.
 WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 
-.PHONY: run test build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web
+.PHONY: run test test-unit test-desktop test-server test-packaging build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web
 
 deps:
 	@scripts/install-deps
@@ -28,6 +28,11 @@ server: build
 # The web page's tests (CTest label web) need the browser build beside the desktop one.
 test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# One tier alone (see tests/CMakeLists.txt): `make test-unit` takes seconds and needs no X server;
+# test-desktop, test-server and test-packaging run the others.
+test-unit test-desktop test-server test-packaging: test-%: build
+	cd $(BUILD) && ctest -L '^$*$$' --output-on-failure -j $(JOBS)
 
 # The game as a web page (WebAssembly) in $(WEB_BUILD): a configure of its own with Debian's
 # emscripten; the resources come from the desktop build's generator.

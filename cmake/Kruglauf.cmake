@@ -24,7 +24,8 @@ function(kr_library name)
 endfunction()
 
 # kr_test(<name> [DEPS <targets>...])
-# A GoogleTest executable of every .cpp in the current folder, registered with CTest.
+# A GoogleTest executable of every .cpp in the current folder, registered with CTest in the
+# folder's tier (KR_TIER, see kr_add_subfolders).
 function(kr_test name)
   cmake_parse_arguments(KR "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,16 +40,33 @@ function(kr_test name)
   include(GoogleTest)
   # Scratch files in this build's own folder: two checkouts testing at once never share one.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/")
+  # Cases are named by their index, never by the bytes of their parameter (which hold pointers
+  # and change from build to build).
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-tmp/" LABELS "${KR_TIER}")
 endfunction()
 
-# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+# kr_add_test(NAME <name> ...): add_test, in the folder's tier. A test that takes the X server
+# (RESOURCE_LOCK xvfb) is put in the desktop tier by its own set_tests_properties.
+function(kr_add_test)
+  add_test(${ARGN})
+  cmake_parse_arguments(KR "" "NAME" "" ${ARGN})
+  set_tests_properties(${KR_NAME} PROPERTIES LABELS "${KR_TIER}")
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt. KR_TIERS lists
+# "folder=tier" pairs; a folder not named there is in the unit tier (KR_TIER inside it).
 function(kr_add_subfolders)
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   list(SORT children)
   foreach(c ${children})
     get_filename_component(d ${c} DIRECTORY)
+    set(KR_TIER unit)
+    foreach(pair ${KR_TIERS})
+      if(pair MATCHES "^${d}=(.*)$")
+        set(KR_TIER ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
     add_subdirectory(${d})
   endforeach()
 endfunction()
