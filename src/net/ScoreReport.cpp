@@ -74,6 +74,7 @@ std::string BuildReportForm(const ScoreReport& r, const MachineFacts& m, const s
 int32_t MeasureSpeed(SystemInfo* system, const std::atomic<bool>* cancel, uint32_t limit)
 {
     if (!system) return 0;
+    if (const auto figure = system->speedFigure()) return std::clamp<int32_t>(*figure, 0, int32_t(std::min<uint32_t>(limit, INT32_MAX)));
     auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     // A clock stepped backwards moves the reference with it instead of stretching the wait.
     int64_t t0 = system->calendarSeconds();
@@ -122,6 +123,7 @@ std::string DescribeSystem(uint32_t versionWord, uint32_t processorType)
 std::string DescribeSystem(SystemInfo* system)
 {
     if (!system) return DescribeSystem(0, 0);
+    if (auto text = system->description()) return *text;
     return DescribeSystem(system->versionWord(), system->processorType());
 }
 
@@ -146,6 +148,10 @@ uint32_t ChecksumOwnFile(SystemInfo* system, uint32_t& size)
 {
     size = 0;
     if (!system) return 0;
+    if (const auto sum = system->ownFileSum()) {
+        size = sum->size;
+        return sum->crc;
+    }
     return ChecksumFile(system->executablePath(), size);
 }
 

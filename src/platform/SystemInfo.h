@@ -22,4 +22,15 @@ public:
     // The machine's own 128-bit identifier, shared by every user of the machine; none when the
     // system keeps none.
     virtual std::optional<std::array<uint8_t, 16>> machineId() { return std::nullopt; }
+
+    // Where the program is no executable file (a web page), the platform says these itself:
+    // the system's description, the CRC-32 and size of the program's own code, and the speed
+    // figure (calendar-clock reads a second, from a measurement short enough for the platform).
+    // None: they come from the version words, the executable's file and a two-second count.
+    struct FileSum {
+        uint32_t crc = 0, size = 0;
+    };
+    virtual std::optional<std::string> description() { return std::nullopt; }
+    virtual std::optional<FileSum> ownFileSum() { return std::nullopt; }
+    virtual std::optional<int32_t> speedFigure() { return std::nullopt; }
 };

@@ -180,3 +180,29 @@ TEST(Checksum, UnreadableFileGivesZeroAndSizeZero)
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(ChecksumOwnFile(nullptr, size), 0u);
 }
+
+// A platform without an executable file (the web page) states the three facts itself; they win
+// over the version words, the file and the two-second count, and the figure keeps the count's limit.
+TEST(MachineFacts, APlatformsOwnFactsAreUsedAsGiven)
+{
+    FakeSystemInfo page;
+    page.exePath = writeTemp("own-file", "123456789");
+    page.describedAs = "Chrome Linux x86_64";
+    page.fileSum = SystemInfo::FileSum{0x12345678u, 499899u};
+    page.speed = 123456;
+    uint32_t size = 0;
+    EXPECT_EQ(DescribeSystem(&page), "Chrome Linux x86_64");
+    EXPECT_EQ(ChecksumOwnFile(&page, size), 0x12345678u);
+    EXPECT_EQ(size, 499899u);
+    EXPECT_EQ(MeasureSpeed(&page), 123456);
+    EXPECT_EQ(page.reads, 0) << "the calendar clock was spun although the platform gave its figure";
+    EXPECT_EQ(MeasureSpeed(&page, nullptr, 1000), 1000);
+    page.speed = -5;
+    EXPECT_EQ(MeasureSpeed(&page), 0);
+
+    FakeSystemInfo desktop;
+    desktop.exePath = page.exePath;
+    EXPECT_EQ(DescribeSystem(&desktop), "CPU UNKNOWN Ver 0.0 Build 0");
+    EXPECT_EQ(ChecksumOwnFile(&desktop, size), 0xCBF43926u);
+    EXPECT_EQ(size, 9u);
+}

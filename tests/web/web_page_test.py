@@ -135,7 +135,7 @@ def test_title(browser, base, args):
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; const s = new Set();
         for (let i = 0; i < d.length; i += 4 * 97) s.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]); return s.size; })()""")
     expect(colours > 8, f"the title screen shows {colours} colours")
-    browser.shot(os.path.join(args.shots, "web-title.png"))
+    shoot(browser, os.path.join(args.shots, "web-title.png"))
 
 
 def test_frames(browser, base, args, work):
@@ -173,6 +173,45 @@ def test_settings_survive_reload(browser, base, args):
     expect("Game" in browser.text() and "Spiel\n" not in browser.text(), "English was not kept over a reload")
 
 
+def test_registration(browser, base, args):
+    """The score of a game played in the page, registered through the page's dialogs, shows in
+    the standings."""
+    import http.client
+    from urllib.parse import urlencode
+    host = base[len("http://"):]
+    c = http.client.HTTPConnection(host, timeout=10)
+    c.request("POST", "/signup", body=urlencode({"email": "web@example.org", "nickname": "Netzwirt",
+                                                 "password": "geheim12", "password2": "geheim12"}),
+              headers={"Content-Type": "application/x-www-form-urlencoded"})
+    expect(c.getresponse().status == 200, "the sign-up failed")
+    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
+    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
+    with open(args.script) as f:
+        script = f.read()
+    # The script's game ends with 125 points; the page asks whether to register them.
+    browser.js(f"krTest.start({script!r}, [])")
+    wait_for(browser, "document.querySelector('#dialogs [data-control=\"6\"]') !== null", 120, "no score question")
+    browser.js("document.querySelector('#dialogs [data-control=\"6\"]').click()")
+    wait_for(browser, "document.querySelector('#dialogs [data-control=\"1003\"]') !== null", 10,
+             "no registration dialog")
+    browser.js("document.querySelector('#dialogs [data-control=\"1003\"]').value = 'web@example.org'")
+    browser.js("document.querySelector('#dialogs [data-control=\"1004\"]').value = 'geheim12'")
+    shoot(browser, os.path.join(args.shots, "web-registration.png"))
+    browser.js("document.querySelector('#dialogs [data-control=\"1\"]').click()")
+    wait_for(browser, "document.querySelector('#dialogs [data-answer]') !== null", 30, "no answer to the registration")
+    answer = browser.js("document.querySelector('#dialogs .dialog.message .body').textContent")
+    browser.js("document.querySelector('#dialogs [data-answer]').click()")
+    browser.go(base + "/", "/")
+    text = browser.text()
+    expect(re.search(r"Netzwirt\s+125", text), f"the standings do not show the page's score (the page said {answer!r})")
+
+
+def shoot(browser, path):
+    # Headless Chromium shows a canvas written only by putImageData once it has been read back.
+    browser.js("(() => { const c = document.getElementById('screen'); c.getContext('2d').getImageData(0, 0, c.width, c.height); return 1; })()")
+    browser.shot(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     for name in ("--page", "--runner", "--server", "--script", "--shots"):
@@ -195,7 +234,8 @@ def main():
         browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
         for name, case in (("title", lambda: test_title(browser, base, args)),
                            ("frames", lambda: test_frames(browser, base, args, work)),
-                           ("settings", lambda: test_settings_survive_reload(browser, base, args))):
+                           ("settings", lambda: test_settings_survive_reload(browser, base, args)),
+                           ("registration", lambda: test_registration(browser, base, args))):
             case()
             print(f"ok: {name}")
         print("PASS")

@@ -1,6 +1,7 @@
 // Fixed machine facts for tests.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/SystemInfo.h"
@@ -20,7 +21,14 @@ public:
 
     uint32_t version = 0;
     uint32_t processor = 0;
+    std::optional<std::string> description() override { return describedAs; }
+    std::optional<FileSum> ownFileSum() override { return fileSum; }
+    std::optional<int32_t> speedFigure() override { return speed; }
+
     std::string exePath;
+    std::optional<std::string> describedAs;
+    std::optional<FileSum> fileSum;
+    std::optional<int32_t> speed;
     int64_t seconds = 1000;
     int64_t readsPerSecond = 1;
     int64_t reads = 0;

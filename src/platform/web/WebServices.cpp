@@ -16,19 +16,36 @@ EM_JS(char*, kr_browser_name, (), {
     stringToUTF8(v, p, n);
     return p;
 });
+EM_JS(int, kr_wasm_sum, (uint32_t* out), {
+    const s = KR.wasmSum();
+    if (!s) return 0;
+    HEAPU32[out >> 2] = s.crc;
+    HEAPU32[(out >> 2) + 1] = s.size;
+    return 1;
+});
+EM_JS(int, kr_speed_figure, (), { return KR.speedFigure(); });
 // Up to 4 controllers, each as 4 ints: index (or -1), held buttons (bit per PadButton), x, y.
 EM_JS(int, kr_read_pads, (int* out), { return KR.readPads(out >> 2); });
 // clang-format on
 
 bool WebUrlLauncher::openDocument(const std::string& url) { return kr_open_tab(url.data(), int(url.size())) != 0; }
 
-std::string WebSystemInfo::executablePath()
+std::optional<std::string> WebSystemInfo::description()
 {
     char* name = kr_browser_name();
     std::string text = name ? name : "";
     std::free(name);
     return text;
 }
+
+std::optional<SystemInfo::FileSum> WebSystemInfo::ownFileSum()
+{
+    uint32_t sum[2] = {};
+    if (!kr_wasm_sum(sum)) return std::nullopt;
+    return FileSum{sum[0], sum[1]};
+}
+
+std::optional<int32_t> WebSystemInfo::speedFigure() { return kr_speed_figure(); }
 
 int64_t WebSystemInfo::calendarSeconds() { return int64_t(std::time(nullptr)); }
 

@@ -3,6 +3,7 @@
 // Gamepad API.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,15 @@ class WebSystemInfo : public SystemInfo {
 public:
     uint32_t versionWord() override { return 0; }
     uint32_t processorType() override { return 0; }
-    // "<browser family> <platform>" as the page reads it, e.g. "Chrome Linux x86_64".
-    std::string executablePath() override;
+    std::string executablePath() override { return {}; }
     int64_t calendarSeconds() override;
+    // "<browser family> <platform>" as the page reads it, e.g. "Chrome Linux x86_64".
+    std::optional<std::string> description() override;
+    // Of the .wasm the page loaded, as the page read it.
+    std::optional<FileSum> ownFileSum() override;
+    // Calendar-clock reads counted for 50 ms and scaled to the two seconds the desktop counts:
+    // the page would not repaint or play sound during a longer count.
+    std::optional<int32_t> speedFigure() override;
 };
 
 // navigator.getGamepads() read on every poll; buttons and axes of the standard mapping.

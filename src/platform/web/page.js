@@ -700,6 +700,54 @@ var KR = (function () {
     };
   })();
 
+  // ---- the score report's machine facts ----
+  let wasmSum = null;
+  function crc32(bytes) {
+    let table = crc32.table;
+    if (!table) {
+      table = crc32.table = new Uint32Array(256);
+      for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+        table[n] = c >>> 0;
+      }
+    }
+    let crc = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+    return (crc ^ 0xFFFFFFFF) >>> 0;
+  }
+  // The program is loaded here rather than by the runtime, so that its bytes are summed as they
+  // arrive: the report names the code that runs.
+  Module.instantiateWasm = (imports, done) => {
+    fetch(locateFile("kruglauf.wasm"), { credentials: "same-origin" })
+      .then((r) => {
+        if (!r.ok) throw new Error("kruglauf.wasm: HTTP " + r.status);
+        return r.arrayBuffer();
+      })
+      .then((buffer) => {
+        const bytes = new Uint8Array(buffer);
+        wasmSum = { crc: crc32(bytes), size: bytes.length };
+        return WebAssembly.instantiate(bytes, imports);
+      })
+      .then((result) => done(result.instance, result.module))
+      .catch((e) => {
+        document.body.dataset.state = "failed";
+        document.getElementById("loading").textContent =
+          "Kruglauf konnte nicht geladen werden. / Kruglauf could not be loaded.";
+        console.error("kruglauf: the program could not be loaded:", e);
+      });
+    return {};
+  };
+  function speedFigure() {
+    const end = performance.now() + 50;
+    let count = 0;
+    while (performance.now() < end) {
+      Math.floor(Date.now() / 1000);
+      ++count;
+    }
+    return Math.min(0x7FFFFFFF, count * 40);
+  }
+
   // The page's own server for everything online; set before the program reads its configuration.
   Module.preRun = (Module.preRun || []).concat([() => {
     ENV.KRUGLAUF_SCORE_HOST = location.host;
@@ -723,6 +771,7 @@ var KR = (function () {
     destroyWindow() { document.body.dataset.state = "ended"; },
     storageUsable, storageGet, storageSet,
     fetch: fetchBytes, openTab, browserName, readPads,
+    wasmSum: () => wasmSum, speedFigure,
     testRun: () => test !== null,
     debug: () => query.has("debug"),
     afterTick,
