@@ -69,6 +69,10 @@ if find "$build/server" -maxdepth 3 -type f -name kruglauf-server -perm -u+x 2>/
     dpkg-deb -c "$server" | grep '/man8/kruglauf-server.8.gz$' >/dev/null || fail "the server package has no manual page"
     dpkg-deb -c "$server" | grep ' \./usr/lib/systemd/system/kruglauf-server.service$' >/dev/null \
         || fail "the server package has no systemd unit in /usr/lib/systemd/system"
+    for doc in operating.md examples/nginx/kruglauf-server.conf; do
+        dpkg-deb -c "$server" | grep " \./usr/share/doc/kruglauf-server/$doc\$" >/dev/null \
+            || fail "the server package has no /usr/share/doc/kruglauf-server/$doc"
+    done
     dpkg-deb -c "$server" | grep 'games/kruglauf$' >/dev/null && fail "the server package carries the game"
     grep -q 'kruglauf-server' "$out/files" && fail "the game package carries the server"
 fi
