@@ -164,11 +164,11 @@ struct HttpServer::Impl {
         if (!ex->headSeen) {  // the first call has the head only
             ex->headSeen = true;
             const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-            if (length && std::strtoull(length, nullptr, 10) > limits.maxBodyBytes) ex->refuse = 413;
+            if (length && std::strtoull(length, nullptr, 10) > limits.bodyLimitFor(url)) ex->refuse = 413;
             return MHD_YES;
         }
         if (*uploadSize > 0) {
-            if (ex->request.body.size() + *uploadSize > limits.maxBodyBytes) ex->refuse = 413;
+            if (ex->request.body.size() + *uploadSize > limits.bodyLimitFor(url)) ex->refuse = 413;
             if (!ex->refuse) ex->request.body.append(upload, *uploadSize);  // else read and dropped, then answered
             *uploadSize = 0;
             return MHD_YES;

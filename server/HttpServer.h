@@ -18,6 +18,13 @@ struct HttpLimits {
     size_t connections = 4096;      // connections in all
     size_t workers = 4;             // handlers running at once
     AddressRanges trustedProxies;   // their X-Forwarded-For names the client; exempt from perAddress
+    // One path that takes larger bodies than maxBodyBytes (recorded games); none when empty.
+    std::string largeBodyPath;
+    size_t largeBodyBytes = 0;
+    size_t bodyLimitFor(const char* path) const
+    {
+        return !largeBodyPath.empty() && path != nullptr && largeBodyPath == path ? largeBodyBytes : maxBodyBytes;
+    }
 };
 
 class HttpServer {

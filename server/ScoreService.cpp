@@ -17,6 +17,17 @@ ScoreOutcome ScoreService::handle(std::string_view body)
         out.logNote = FormFaultName(fault);
         return out;
     }
+    // Plausibility, proven or not: no level gives its guests' time bonus and its own bonus in
+    // less than about three seconds of play, far below this rate even on the fullest level.
+    constexpr int64_t kMaxPointsPerSecond = 1000;
+    if (form.bestGamePlayTime < 0 || form.totalPlayTime < form.bestGamePlayTime) {
+        out.logNote = "the game's play time is beyond the total";
+        return out;
+    }
+    if (int64_t{form.score} > kMaxPointsPerSecond * (int64_t{form.bestGamePlayTime} / 1000 + 1)) {
+        out.logNote = "more points than the rules give in " + std::to_string(form.bestGamePlayTime) + " ms";
+        return out;
+    }
     const std::string email = normalizeEmail(latin1ToUtf8(form.loginName));
     const auto member = store_.memberByEmail(email);
     if (!member) {

@@ -283,7 +283,7 @@ bool ServerHost::start(std::string& error)
     const ServerSettings& s = options_.settings;
     http_ = std::make_unique<HttpServer>(*router_, HttpLimits{s.maxBodyBytes, s.requestSeconds, s.idleSeconds,
                                                               s.connectionsPerAddress, s.maxConnections, threads,
-                                                              s.trustedProxies});
+                                                              s.trustedProxies, "/replay", s.maxReplayBytes});
     port_ = http_->bind(options_.host, options_.port, error);
     if (port_ == 0) return false;
     watchServer(app_->metrics(), *http_, *store_, *mailer_);

@@ -95,7 +95,8 @@ WebApp::WebApp(Store& store, ServerSettings settings, Mailer* mailer, Log log, C
       hasher_(settings_.hash),
       limiter_(settings_.ratePerMinute),
       scores_(store_, hasher_, settings_.scrambleKey, settings_.gameId, settings_.newestVersion, now_),
-      context_(std::make_unique<WebContext>(WebContext{store_, settings_, mailer_, hasher_, scores_, now_, metrics_}))
+      proofs_(store_, now_),
+      context_(std::make_unique<WebContext>(WebContext{store_, settings_, mailer_, hasher_, scores_, now_, metrics_, proofs_}))
 {
 }
 
@@ -150,4 +151,5 @@ void WebApp::install(http::Router& router)
     installStandingsRoutes(routes);
     installGamePageRoutes(routes);
     installPlayRoutes(routes);
+    installReplayRoutes(routes);
 }

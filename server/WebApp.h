@@ -14,6 +14,7 @@
 #include "server/Network.h"
 #include "server/Metrics.h"
 #include "server/Passwords.h"
+#include "server/Proofs.h"
 #include "server/RateLimiter.h"
 #include "server/RequestLog.h"
 #include "server/ScoreService.h"
@@ -36,6 +37,7 @@ struct ServerSettings {
     int64_t sessionSeconds = 24 * 3600;
     int64_t resetSeconds = 3600;
     size_t maxBodyBytes = 16 * 1024;
+    size_t maxReplayBytes = 512 * 1024;  // a posted recording: four hours of frames
     int requestSeconds = 10;               // for a whole request head and body
     int idleSeconds = 5;                   // a kept-alive or stalled connection without a byte
     size_t connectionsPerAddress = 16;     // at once, from one address (behind a proxy: requests)
@@ -71,6 +73,7 @@ private:
     RateLimiter limiter_;
     ScoreService scores_;
     Metrics metrics_;
+    ProofService proofs_;
     std::unique_ptr<WebContext> context_;  // what the routes share; lives as long as they do
 };
 

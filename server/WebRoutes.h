@@ -11,6 +11,7 @@
 #include "server/Mailer.h"
 #include "server/Metrics.h"
 #include "server/Passwords.h"
+#include "server/Proofs.h"
 #include "server/ScoreService.h"
 #include "server/Store.h"
 #include "server/Texts.h"
@@ -26,6 +27,7 @@ struct WebContext {
     ScoreService& scores;
     std::function<int64_t()> now;  // Unix seconds
     Metrics& metrics;
+    ProofService& proofs;
 
     void mailQueued() const
     {
@@ -96,6 +98,7 @@ void installSendGameRoutes(WebRoutes& routes);   // sending the game to a friend
 void installStandingsRoutes(WebRoutes& routes);  // the standings
 void installGamePageRoutes(WebRoutes& routes);   // the game's buttons, the web-library and version pages
 void installPlayRoutes(WebRoutes& routes);       // the game in the browser, when a web root is served
+void installReplayRoutes(WebRoutes& routes);     // recorded games: their proof and their download
 
 // Shared by the account and password pages.
 // A password as the game sends it: at most 16 single-byte characters. On the web it arrives as

@@ -155,5 +155,5 @@ protected:
     ComputerId thisComputer;     // the run's computer identity
     CheckedCounter bestOffered;  // bound to the record
     uint32_t bestGamePlayTime = 0;
-    uint32_t totalPlayTime = 0;
+    uint32_t totalPlayTime = 3600000;  // an hour played before, as a player's settings keep it
 };

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "PostedReport.h"
 #include "StoreFixture.h"
 #include "server/Boards.h"
 #include "game/Recording.h"
@@ -229,6 +230,32 @@ TEST_P(ProofTest, AForgedRecordOfTheLargestScoreDoesNotRank)
     r.score = 2147483647;
     EXPECT_EQ(post(Body(r)).status, proof_status::Refused);
     EXPECT_EQ(provenOnBoard(), 0u);
+}
+
+// Every report, proven or not: the points within what the rules give in the game's play time, and
+// the game's play time within the total.
+TEST_P(ProofTest, ImplausibleReportsRegisterNothing)
+{
+    PasswordHasher hasher(HashLimits{1, size_t{8} << 20});
+    store->setPasswordHash(ann, *hasher.hash("geheim12"));
+    const ScrambleKey key = testOptions("").settings.scrambleKey;
+    ScoreService service(*store, hasher, key, 28, 1, [] { return int64_t{1000}; });
+    struct Case {
+        const char* name;
+        int32_t score, playMs, totalMs;
+        int status;
+    };
+    for (const Case& c : {Case{"the forged first place after 1 ms", 2147483647, 1, 2, reply_status::Refused},
+                          Case{"a good game", 2948, 343160, 400000, reply_status::Registered},
+                          Case{"a quick first level", 148, 28000, 28000, reply_status::Registered},
+                          Case{"points faster than any level gives them", 200000, 60000, 70000, reply_status::Refused},
+                          Case{"the game longer than all play", 2948, 343160, 343000, reply_status::Refused}}) {
+        const std::string email = "ann" + std::to_string(round) + "@example.org";
+        EXPECT_EQ(service.handle(postedReport(email, "geheim12", c.score, key, kPostedMachine, c.playMs, c.totalMs)).status,
+                  c.status)
+            << c.name;
+    }
+    EXPECT_EQ(store->scoreCount(ann), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProofTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
