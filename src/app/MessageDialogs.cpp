@@ -13,7 +13,7 @@ void QuestionDialog::onInit(DialogContext& dialog)
     // A B pressed before the question opened is no answer to it.
     if (pads_) {
         pads_->update(GamepadKeys::Context::Dialog);
-        pads_->keyState(Key::Escape);
+        padHeld_ = pads_->keyState(Key::Escape);
     }
     dialog.setText(QuestionControl::Yes, strings_.lookup("[yes]"));
     dialog.setText(QuestionControl::No, strings_.lookup("[no]"));
@@ -45,11 +45,30 @@ std::string questionText(const StringTable& strings, int32_t score)
     return text + "\r\n\r\n" + line;
 }
 
+bool QuestionDialog::onLetter(DialogContext& dialog, int letter)
+{
+    switch (letter) {
+    case 'Y':
+    case 'J': onCommand(dialog, QuestionControl::Yes); return true;
+    case 'N': onCommand(dialog, QuestionControl::No); return true;
+    default: return false;
+    }
+}
+
 void QuestionDialog::onTick(DialogContext& dialog)
 {
     if (!pads_) return;
     pads_->update(GamepadKeys::Context::Dialog);
-    if (pads_->keyState(Key::Escape)) onCommand(dialog, QuestionControl::No);
+    // Read every tick: a B pressed before the question could be read answers nothing until it
+    // has been let go.
+    const bool no = pads_->keyState(Key::Escape);
+    if (++ticks_ * uint32_t(TickMs) <= kReadingMs) {
+        padHeld_ = padHeld_ || no;
+    } else if (!no) {
+        padHeld_ = false;
+    } else if (!padHeld_) {
+        onCommand(dialog, QuestionControl::No);
+    }
 }
 
 void InfoDialog::onInit(DialogContext& dialog)

@@ -40,18 +40,24 @@ protected:
 };
 
 // Yes/no question. Yes while the score question is pending asks for the registration.
-// A controller's B answers No.
+// Y and J answer Yes, N No, in either language; a controller's B answers No. Nothing answers it
+// before it could be read.
 class QuestionDialog : public ShellDialog {
 public:
     using ShellDialog::ShellDialog;
+    static constexpr uint32_t kReadingMs = 1000;
     void onInit(DialogContext& dialog) override;
     void onCommand(DialogContext& dialog, int id) override;
     void onTick(DialogContext& dialog) override;
+    uint32_t readingMs() const override { return kReadingMs; }
+    bool onLetter(DialogContext& dialog, int letter) override;
     // The key state the controllers feed (null: no controllers).
     void setControllers(GamepadKeys* keys) { pads_ = keys; }
 
 private:
     GamepadKeys* pads_ = nullptr;
+    uint32_t ticks_ = 0;
+    bool padHeld_ = false;  // B down since before it could count
 };
 
 // One long text of the string table (infoTitle, infoBody) with an OK button.

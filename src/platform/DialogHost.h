@@ -2,6 +2,7 @@
 // by the host; texts are Latin-1 byte strings.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ public:
     // meanwhile): the place to look at input that does not arrive as the dialog's own events.
     virtual void onTick(DialogContext& dialog) {}
     static constexpr int TickMs = 20;
+    // Milliseconds from showing the dialog before a click or key press answers it, for a dialog
+    // that must be read first; 0 leaves only the host's short guard against keys meant for the game.
+    virtual uint32_t readingMs() const { return 0; }
+    // A fresh press (never an auto-repeat) of a letter key without Ctrl or Alt, as its upper-case
+    // ASCII code, offered before it types anywhere. True when the dialog took it as an answer.
+    virtual bool onLetter(DialogContext& dialog, int letter) { return false; }
 };
 
 class DialogHost {

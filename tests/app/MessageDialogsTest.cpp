@@ -1,5 +1,5 @@
 // The question and information dialog procedures: texts looked up when they open, no way out but
-// their own buttons, the picture repainted while they move.
+// their own buttons and answering keys, the picture repainted while they move.
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -80,6 +80,30 @@ TEST_F(MessageDialogsTest, EscapeAnswersNoOrClosesAndOtherIdsDoNothing)
     runInfoDialog(*services, app());
     EXPECT_TRUE(dialogs.runs.back().ended);
     EXPECT_FALSE(app().infoTitle);
+}
+
+TEST_F(MessageDialogsTest, QuestionTakesYAndJForYesAndNForNoAndNoOtherLetter)
+{
+    struct Case {
+        std::vector<int> presses;
+        bool ended;
+        bool yes;
+    };
+    const Case cases[] = {
+        {{-'Y'}, true, true}, {{-'J'}, true, true}, {{-'N'}, true, false},
+        {{-'A', -'S', -'X'}, false, false},  // neither answers nor closes
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(char(-c.presses[0]));
+        app().scoreQueryPending = true;
+        app().bestOffered.Set(500);
+        app().registrationRequested = false;
+        dialogs.presses[135].push_back(c.presses);
+        runQuestionDialog(*services, app());
+        EXPECT_EQ(dialogs.runs.back().ended, c.ended);
+        EXPECT_EQ(app().registrationRequested, c.yes);
+    }
 }
 
 TEST_F(MessageDialogsTest, InformationShowsTitleBodyAndOkAndClearsThemOnOk)

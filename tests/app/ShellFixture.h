@@ -54,7 +54,8 @@ public:
         int result = -1;
     };
 
-    // Presses for the next runs of a dialog id, one list per run; a run without a script presses nothing.
+    // Presses for the next runs of a dialog id, one list per run; a run without a script presses
+    // nothing. -1 moves the dialog; minus a capital letter ('Y') is a press of that letter key.
     std::map<int, std::deque<std::vector<int>>> presses;
     std::vector<Run> runs;
     std::vector<std::string> boxes;
@@ -77,7 +78,9 @@ public:
         }
         for (int id : script) {
             if (runs.back().ended) break;
-            if (id < 0)
+            if (id <= -'A')
+                procedure.onLetter(context, -id);
+            else if (id < 0)
                 procedure.onMoved(context);
             else
                 procedure.onCommand(context, id);

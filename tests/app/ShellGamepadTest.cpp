@@ -79,14 +79,18 @@ TEST_F(ShellGamepadTest, BAnswersNoToTheScoreQuestion)
 {
     start();
     untilTitle();
-    // B pressed before the question opens is no answer; B while it asks is No.
+    // B pressed before the question opens is no answer, nor one held from while it is read
+    // (a tick is 20 ms, the question is read for a second); a new press after that is No.
     pads.push(PadEvent::button(kPad, PadButton::B, true));
     pads.push(PadEvent::button(kPad, PadButton::B, false));
-    dialogs.ticks = 5;
+    dialogs.ticks = 80;
     dialogs.beforeTick = [&](int tick) {
-        if (tick != 3) return;
-        EXPECT_FALSE(dialogs.runs.back().ended);  // still asking
-        pads.push(PadEvent::button(kPad, PadButton::B, true));
+        if (tick == 3) pads.push(PadEvent::button(kPad, PadButton::B, true));
+        if (tick == 60) {
+            EXPECT_FALSE(dialogs.runs.back().ended);  // still asking
+            pads.push(PadEvent::button(kPad, PadButton::B, false));
+        }
+        if (tick == 62) pads.push(PadEvent::button(kPad, PadButton::B, true));
     };
     game().scoreDisplay()->Set(80);
     shell->runPass();

@@ -12,6 +12,9 @@ Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recor
                 dialog from its button carries the name typed in this run
   held_keys     keys pressed for the game answer no dialog: a Return held into the score
                 question, a letter held into the registration's name field; Escape answers No
+  hammered_keys SPACE and Return hammered every 100-500 ms for 10 s from the last frame of a
+                game answer nothing: the question stays open, the registration its click opens
+                takes no space into its name field, nothing is sent and no page opens
   send_game     the send-game dialog from the menu and from its button: a stored member name as
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
                 empty fields go out empty; the machine's identity (a stored one where the
@@ -55,9 +58,14 @@ SERVER_DELAY = 3
 # Dialog 380 in dialog units, and the centres of its two address fields.
 SEND_DIALOG_DU = (186, 167)
 SENDER_DU, RECIPIENT_DU = (93, 94), (93, 126)
-# Dialogs take no key press in their first 400 ms (a key meant for the game must not answer
-# them): the driver waits this long after a dialog appears before keys meant for it.
-DIALOG_QUIET = 0.6
+# Dialogs take no key press in their first 400 ms, nor any while a key refused that way or
+# pressed shortly before they opened has not rested for a second (a key meant for the game must
+# not answer them): the driver waits this long after a dialog appears before keys meant for it.
+DIALOG_QUIET = 1.2
+# The score question takes no answer in its first second, so that it can be read.
+QUESTION_READING = 1.3
+# Dialog 135 in dialog units, and the centre of its Yes button.
+QUESTION_DU, QUESTION_YES_DU = (182, 85), (51, 71)
 
 
 def guid_text(b):
@@ -471,7 +479,7 @@ def registration(run):
     score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
     expect(score > 0, f"the game ended with score {score}: the serve missed")
     run.wait_for_window(r"^Register your score$", 5)
-    time.sleep(DIALOG_QUIET)
+    time.sleep(QUESTION_READING)
     run.key("Return")
     run.wait_until(5, lambda: run.logged("registration"), "the registration after Yes")
     dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
@@ -624,7 +632,7 @@ def held_keys(run):
                    "the score question")
     run.wait_for_window(r"^Register your score$", 5)
     holder.wait(10)  # Return held and repeating into the question
-    time.sleep(0.5)
+    time.sleep(DIALOG_QUIET)
     expect(not run.logged("registration"), "the held Return answered the question with Yes")
     expect(run.windows(r"^Register your score$"), "the held Return closed the question")
     run.key("Escape")
@@ -657,7 +665,65 @@ def held_keys(run):
     expect(f.get("f3") == PASSWORD, f"f3 (password) was {f.get('f3')!r}")
 
 
-SCENARIOS = {"registration": registration, "send_game": send_game, "held_keys": held_keys}
+def hammered_keys(run):
+    """SPACE and Return tapped in turn at random every 100-500 ms for 10 s from the moment the game
+    ends answer nothing: not the question, not the registration a click on Yes opens meanwhile, and
+    no space reaches its name field. Only deliberate input afterwards registers."""
+    import random
+    run.write_settings(['dword "language" 1'])
+    run.start_server()
+    run.start_program()
+    run.play_to_game_over()
+    taps = []
+    rng = random.Random(23)
+    started = time.monotonic()
+    question = None
+    clicked = None
+    while time.monotonic() - started < 10:
+        key = rng.choice(["space", "Return"])
+        run.xdotool("key", key)
+        taps.append(key)
+        if question is None:
+            found = run.windows(r"^Register your score$")
+            question = found[0][0] if found else None
+        elif clicked is None and time.monotonic() - started > 6:
+            # A click answers the question while the keys go on; the registration opens under them.
+            clicked = time.monotonic() - started
+            run.click(*run.field_centre(question, QUESTION_DU, QUESTION_YES_DU))
+            run.park_pointer()
+        time.sleep(rng.uniform(0.1, 0.5))
+    run.timings.append(("taps of SPACE and Return", f"{len(taps)} in {time.monotonic() - started:.1f} s"))
+    expect(question is not None, "the score question never opened under the keys")
+    expect(clicked is not None, "the question was not open long enough to be clicked")
+    run.wait_until(5, lambda: run.logged("registration"), "the registration after the click on Yes")
+    dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+    run.command(["import", "-window", "root", os.path.join(run.work, "after-hammering.png")])
+    time.sleep(1.0)
+    expect(run.logged("registration") == 1, "the keys answered a dialog")
+    expect(not run.server_requests(), f"the keys sent a report: {run.server_requests()}")
+    expect(not run.browser_urls(), f"the keys opened a page: {run.browser_urls()}")
+    expect(run.windows(r"^Register your score \(\d+\)$"), "the keys closed the registration")
+
+    # Deliberate typing now: the name field holds exactly what is typed, no space from before.
+    run.type(LOGIN)
+    run.key("Tab")
+    run.type(PASSWORD)
+    time.sleep(0.2)
+    run.key("Return")
+    run.wait_until(20, run.server_requests, "the score report at the server")
+    run.wait_for_window(r"^Reg OK$", 10)
+    time.sleep(DIALOG_QUIET)
+    run.key("Escape")  # Cancel: no member page
+    run.wait_gone(r"^Register your score", 5)
+    run.close_program()
+    f = run.server_requests()[0].get("fields") or {}
+    expect(f.get("f1") == LOGIN, f"f1 (name) was {f.get('f1')!r}: the hammered keys reached the field")
+    expect(f.get("f3") == PASSWORD, f"f3 (password) was {f.get('f3')!r}")
+    expect(not run.browser_urls(), f"a page opened: {run.browser_urls()}")
+
+
+SCENARIOS = {"registration": registration, "send_game": send_game, "held_keys": held_keys,
+             "hammered_keys": hammered_keys}
 
 
 def main():

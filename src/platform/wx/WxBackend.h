@@ -8,6 +8,8 @@
 #include <wx/frame.h>
 #include <wx/string.h>
 
+#include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,14 +50,16 @@ public:
     void keyUp(int key) { state_.release(key); }
     void releaseAll() { state_.releaseAll(); }
 
-    // Every key held in any of our windows (wx key codes): what an opening dialog must not take
-    // for an answer. Forgotten when the program loses the keyboard to another one.
-    void rawDown(int wxKeyCode) { rawDown_.insert(wxKeyCode); }
-    void rawUp(int wxKeyCode) { rawDown_.erase(wxKeyCode); }
-    void forgetRaw() { rawDown_.clear(); }
+    // Every key held in any of our windows, or pressed or released there a moment ago (wx key
+    // codes): what an opening dialog must not take for an answer. Forgotten when the program
+    // loses the keyboard to another one.
+    void rawDown(int wxKeyCode);
+    void rawUp(int wxKeyCode);
+    void forgetRaw() { raw_.clear(); }
 
-    // Guards the keys of `dialog` (a top-level window) from now until closeGuard.
-    void openGuard(wxWindow* dialog);
+    // Guards the keys of `dialog` (a top-level window) from now until closeGuard; no press counts
+    // in its first `quietMs`. The guard lives as long as that.
+    KeyGuard* openGuard(wxWindow* dialog, uint32_t quietMs);
     void closeGuard(wxWindow* dialog);
     // The guard of the dialog `window` belongs to, or null.
     KeyGuard* guardOf(wxWindow* window);
@@ -65,12 +69,16 @@ public:
 private:
     WxWindowSystem& windows_;
     KeyLatch state_;
-    std::set<int> rawDown_;
+    struct RawKey {
+        bool down;
+        uint32_t at;  // its last event
+    };
+    std::map<int, RawKey> raw_;
     struct Guarded {
         wxWindow* dialog;
         KeyGuard guard;
     };
-    std::vector<Guarded> guards_;
+    std::list<Guarded> guards_;  // a dialog keeps a pointer to its guard
 };
 
 // Milliseconds of the monotonic clock, for the key guard.

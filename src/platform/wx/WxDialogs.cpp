@@ -39,6 +39,14 @@ wxPoint ownerOrigin(wxWindow* owner)
     return owner ? owner->ClientToScreen(wxPoint(0, 0)) : wxDefaultPosition;
 }
 
+// The control a key press is meant for. The toolkit's idea of the focus lags behind where no
+// window manager hands the dialog the keyboard; the event's own object does not.
+wxWindow* keyTarget(wxKeyEvent& e)
+{
+    auto* target = dynamic_cast<wxWindow*>(e.GetEventObject());
+    return target ? target : wxWindow::FindFocus();
+}
+
 class TemplateDialog : public wxDialog, public DialogContext {
 public:
     TemplateDialog(wxWindow* owner, const DialogTemplate& t, DialogProc& proc)
@@ -55,7 +63,8 @@ public:
         Move(ownerOrigin(owner));
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-            if (!busy_) proc_.onCommand(*this, e.GetId());
+            // A click before the dialog could be read is no answer to it.
+            if (!busy_ && monotonicMs() - shownAt_ >= proc_.readingMs()) proc_.onCommand(*this, e.GetId());
         });
         Bind(wxEVT_CHAR_HOOK, &TemplateDialog::onKey, this);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -99,6 +108,7 @@ public:
         // dialog manager does; the toolkit would otherwise pick one of its own.
         if (!focusChosen_ && firstFocus_) firstFocus_->SetFocus();
         ticker_.Start(DialogProc::TickMs);
+        shownAt_ = monotonicMs();
         const int result = ShowModal();
         ticker_.Stop();
         return result;
@@ -159,6 +169,9 @@ public:
             wxWakeUpIdle();
         });
     }
+
+    // The guard of this dialog's keys, when the host keeps one.
+    void setGuard(KeyGuard* guard) { guard_ = guard; }
 
     void end(int result) override
     {
@@ -300,23 +313,39 @@ private:
     void onKey(wxKeyEvent& e)
     {
         if (busy_) return;  // swallowed: no typing, no button, no Escape while work runs
-        switch (e.GetKeyCode()) {
-        case WXK_ESCAPE: proc_.onCommand(*this, DialogId::Cancel); return;
+        const int code = e.GetKeyCode();
+        // Keys that answer act once per press, never on its auto-repeat, and not before the
+        // dialog could be read.
+        auto fresh = [&] { return (!guard_ || guard_->take(code)) && monotonicMs() - shownAt_ >= proc_.readingMs(); };
+        switch (code) {
+        case WXK_ESCAPE:
+            if (fresh()) proc_.onCommand(*this, DialogId::Cancel);
+            return;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER: {
+            if (!fresh()) return;
             // Return presses the focused push button, else the default one (IDOK when none).
-            auto* focused = dynamic_cast<wxButton*>(FindFocus());
+            auto* focused = dynamic_cast<wxButton*>(keyTarget(e));
             if (focused && focused->GetParent() == this)
                 proc_.onCommand(*this, focused->GetId());
             else
                 proc_.onCommand(*this, defaultId_ != 0 ? defaultId_ : DialogId::Ok);
             return;
         }
-        default: e.Skip();
+        case WXK_SPACE:
+            // SPACE is the game's pour key: it types into a field but never presses a button.
+            if (dynamic_cast<wxButton*>(keyTarget(e))) return;
+            e.Skip();
+            return;
+        default:
+            if (code >= 'A' && code <= 'Z' && !e.HasModifiers() && fresh() && proc_.onLetter(*this, code)) return;
+            e.Skip();
         }
     }
 
     DialogProc& proc_;
+    KeyGuard* guard_ = nullptr;
+    uint32_t shownAt_ = 0;
     wxWindow* firstFocus_ = nullptr;
     bool focusChosen_ = false;
     int defaultId_ = 0;
@@ -370,15 +399,19 @@ public:
         Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { EndModal(e.GetId()); });
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
             const int code = e.GetKeyCode();
+            // Answers act once per press, never on an auto-repeat of it.
+            const bool fresh = !guard_ || guard_->take(code);
             if (code == WXK_ESCAPE) {
-                if (const int id = escapeId()) EndModal(id);
+                if (const int id = escapeId(); id && fresh) EndModal(id);
                 return;
             }
             if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) {
-                auto* focused = dynamic_cast<wxButton*>(FindFocus());
+                if (!fresh) return;
+                auto* focused = dynamic_cast<wxButton*>(keyTarget(e));
                 EndModal(focused && focused->GetParent() == this ? focused->GetId() : firstId());
                 return;
             }
+            if (code == WXK_SPACE) return;  // the game's pour key never presses a button
             e.Skip();
         });
         // The program is told to end: the box goes with its Escape answer (No for a question).
@@ -398,6 +431,8 @@ public:
         });
     }
 
+    void setGuard(KeyGuard* guard) { guard_ = guard; }
+
 private:
     // Escape and the close box: Cancel where there is one, OK for a plain notice, nothing for a question.
     int escapeId() const
@@ -412,6 +447,7 @@ private:
     int firstId() const { return buttons_ == DialogHost::Buttons::YesNo ? wxID_YES : wxID_OK; }
 
     DialogHost::Buttons buttons_;
+    KeyGuard* guard_ = nullptr;
     wxTimer quitWatch_;
 };
 
@@ -438,7 +474,7 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
         TemplateDialog dialog(owner(), dialogTemplate, procedure);
         openDialogs_.push_back(&dialog);
         WxKeySource* keys = windows_.keySource();
-        if (keys) keys->openGuard(&dialog);
+        if (keys) dialog.setGuard(keys->openGuard(&dialog, std::max(KeyGuard::kQuietMs, procedure.readingMs())));
         result = dialog.run();
         if (keys) keys->closeGuard(&dialog);
         openDialogs_.pop_back();
@@ -457,7 +493,7 @@ int WxDialogHost::messageBox(const std::string& text, const std::string& caption
     {
         MessageDialog dialog(owner(), text, caption, buttons);
         WxKeySource* keys = windows_.keySource();
-        if (keys) keys->openGuard(&dialog);
+        if (keys) dialog.setGuard(keys->openGuard(&dialog, KeyGuard::kQuietMs));
         result = toDialogId(dialog.ShowModal());
         if (keys) keys->closeGuard(&dialog);
     }

@@ -81,7 +81,7 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
         if (key) keys_.keyUp(key);  // wherever it arrives, a released key is no longer held
         // A released key is released for every open dialog, wherever its key-up arrives.
         if (guard) {
-            const bool accepted = guard->up(code);
+            const bool accepted = guard->up(code, monotonicMs());
             keys_.releaseInGuards(code);
             return accepted ? Event_Skip : Event_Processed;
         }
@@ -115,7 +115,19 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
     return Event_Processed;
 }
 
-void WxKeySource::openGuard(wxWindow* dialog) { guards_.push_back({dialog, KeyGuard(monotonicMs(), rawDown_)}); }
+void WxKeySource::rawDown(int wxKeyCode) { raw_[wxKeyCode] = {true, monotonicMs()}; }
+
+void WxKeySource::rawUp(int wxKeyCode) { raw_[wxKeyCode] = {false, monotonicMs()}; }
+
+KeyGuard* WxKeySource::openGuard(wxWindow* dialog, uint32_t quietMs)
+{
+    const uint32_t now = monotonicMs();
+    std::map<int, uint32_t> seen;
+    for (const auto& [code, key] : raw_)
+        if (key.down || now - key.at < KeyGuard::kRestMs) seen[code] = key.at;
+    guards_.push_back({dialog, KeyGuard(now, seen, quietMs)});
+    return &guards_.back().guard;
+}
 
 void WxKeySource::closeGuard(wxWindow* dialog)
 {
@@ -128,7 +140,8 @@ void WxKeySource::closeGuard(wxWindow* dialog)
 
 void WxKeySource::releaseInGuards(int wxKeyCode)
 {
-    for (Guarded& g : guards_) g.guard.up(wxKeyCode);
+    const uint32_t now = monotonicMs();
+    for (Guarded& g : guards_) g.guard.up(wxKeyCode, now);
 }
 
 KeyGuard* WxKeySource::guardOf(wxWindow* window)
