@@ -39,7 +39,8 @@ struct RegistrationFacts {
 };
 
 // Asks for member name and password and registers the offered score on the score server;
-// confirms and resets the scores, or sends the user to the page the reply names. Always ends with 0.
+// confirms and resets the scores, or says in its text why not (offering the page that helps).
+// Always ends with 0.
 class RegistrationDialog : public DialogProc {
 public:
     // `facts.bestOffered` must be set.
@@ -64,6 +65,7 @@ private:
     RegistrationFacts facts_;
     bool closed_ = false;
     bool sending_ = false;
+    bool offerPasswordPage_ = false;  // the third button opens the password page
     ScoreReport inFlight_;  // the worker's copy of the report while it is sent
 };
 

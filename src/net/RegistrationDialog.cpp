@@ -45,7 +45,11 @@ void RegistrationDialog::onCommand(DialogContext& dialog, int id)
     switch (id) {
     case Ok: submit(dialog); break;
     case Cancel: close(dialog); break;
-    case NewUser: openPage(online_, newMemberPageUrl(online_.config)); break;
+    case NewUser:
+        // After a wrong password the button offers the password page instead.
+        openPage(online_, offerPasswordPage_ ? passwordPageUrl(online_.config, report_.loginName)
+                                             : newMemberPageUrl(online_.config));
+        break;
     default: break;
     }
 }
@@ -71,6 +75,9 @@ void RegistrationDialog::submit(DialogContext& dialog)
     report_.totalPlayTime = static_cast<int32_t>(facts_.totalPlayTime);
     report_.tampered = global::tamperFlag;
     dialog.setText(Ok, online_.text("[reg_sending_btn]"));
+    dialog.setText(Body, online_.text("[reg_body]"));
+    offerPasswordPage_ = false;
+    dialog.setText(NewUser, online_.text("[reg_newuser_btn]"));
 
     // The speed measurement and the exchange take seconds: they run on a worker thread with
     // their own copy of the report, and the reply is handled here, on the dialog's thread.
@@ -100,13 +107,17 @@ void RegistrationDialog::handleReply(DialogContext& dialog)
         dialog.setText(Ok, online_.text("[reg_again_btn]"));
         openPage(online_, libraryPageUrl(online_.config));
         break;
+    // A name that is no member's or a wrong password is said; the page that helps is offered on
+    // the third button, never opened unasked.
     case 2:
         dialog.setText(Ok, online_.text("[reg_again_btn]"));
-        openPage(online_, newMemberPageUrl(online_.config));
+        dialog.setText(Body, online_.text("[reg_fail_member]"));
         break;
     case 3:
         dialog.setText(Ok, online_.text("[reg_again_btn]"));
-        openPage(online_, passwordPageUrl(online_.config, report_.loginName));
+        dialog.setText(Body, online_.text("[reg_fail_password]"));
+        dialog.setText(NewUser, online_.text("[reg_password_btn]"));
+        offerPasswordPage_ = true;
         break;
     case 0:
     case 1: {
@@ -136,7 +147,10 @@ void RegistrationDialog::handleReply(DialogContext& dialog)
         break;
     }
     default:
-        // Nothing to do: the OK button keeps its sending caption and may be pressed again.
+        // A failure on the way (the numbers of HttpError) or a report the server did not take.
+        dialog.setText(Ok, online_.text("[reg_again_btn]"));
+        dialog.setText(Body, online_.text(report_.status >= HttpError::OtherBase ? "[reg_fail_unreachable]"
+                                                                                 : "[reg_fail_refused]"));
         break;
     }
 }

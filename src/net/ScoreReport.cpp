@@ -211,6 +211,8 @@ bool PostScoreReport(ScoreReport& report, WebAccess& web, const OnlineServices& 
     request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
     request.maxReplyBytes = 16383;
     request.cancel = cancel;
+    // With the seconds of measuring before it, a silent server is given up within ten seconds.
+    request.timeoutMs = kReportExchangeMs;
 
     // The machine facts in the order the form lists them.
     MachineFacts machine;
@@ -240,6 +242,11 @@ int SubmitScore(ScoreReport& report, const OnlineServices& online, const std::at
     const std::string computerIdText = online.computerIdText();
     WebAccess web(online);
     if (!web.BindAndConnect(report)) return -1;
+    // A server that cannot be reached is said at once, not after seconds of measuring the machine.
+    if (!web.Reach(report)) {
+        web.CloseConnection();
+        return -1;
+    }
     const bool ok = PostScoreReport(report, web, online, computerIdText, cancel);
     web.CloseConnection();
     return ok ? 0 : -2;

@@ -87,6 +87,9 @@ bool StartsWithStatusLine(std::string_view text);
 // a status line is the failure InvalidResponse (the version code is left as it was).
 void ApplyReply(ScoreReport& report, std::string text);
 
+// The report's exchange is given up after this long (the seconds of measuring come before it).
+constexpr long kReportExchangeMs = 6000;
+
 // Posts the report, sent with the computer identity `computerIdText`, on the open connection and
 // reads the reply. True when status is 0 after it. A set `cancel` ends the speed measurement and
 // the exchange early (the attempt then fails).

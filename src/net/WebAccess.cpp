@@ -70,6 +70,17 @@ bool WebAccess::Exchange(HttpClient::Request request, HttpClient::Response& resp
     return true;
 }
 
+bool WebAccess::Reach(ScoreReport& record)
+{
+    if (!connected_ || !online_.http) return false;
+    const HttpClient::Response response = online_.http->reach(online_.config.scoreHost, kReachMs);
+    if (response.error == HttpError::None) return true;
+    lastError_ = response.error;
+    lastErrorText_ = response.errorText;
+    ReportLastError(record);
+    return false;
+}
+
 void WebAccess::OpenInBrowser(const std::string& url)
 {
     if (UrlLauncher* browser = online_.browser) {

@@ -24,6 +24,10 @@ public:
     // One request to the score server on the open connection. False when it failed on the way
     // (the failure is then the last error); an HTTP status of any value is a completed exchange.
     bool Exchange(HttpClient::Request request, HttpClient::Response& response);
+    // Whether the score server takes a connection at all, answered within kReachMs; when not,
+    // the failure goes into the record. A refused or unknown host is known at once.
+    bool Reach(ScoreReport& record);
+    static constexpr long kReachMs = 4000;
     bool connected() const { return connected_; }
 
     // Three attempts: the desktop's handler, then x-www-browser, then firefox. When all fail, the

@@ -28,6 +28,7 @@ public:
         std::size_t maxReplyBytes = 16383;  // the reply body is cut after this many bytes
         // When set (from another thread) the exchange is given up soon after; may be null.
         const std::atomic<bool>* cancel = nullptr;
+        long timeoutMs = 0;  // the whole exchange at most this long; 0: the backend's own bound
     };
     struct Response {
         int error = HttpError::None;  // None when an HTTP exchange completed (whatever its status)
@@ -39,4 +40,7 @@ public:
     virtual ~HttpClient() = default;
     // Blocks until the exchange is over or has failed; bounded by the backend's timeouts.
     virtual Response send(const Request& request) = 0;
+    // Opens a connection to `host` and closes it again, sending nothing, within `timeoutMs`: an
+    // early answer to whether the host can be reached at all. A backend that cannot tell says yes.
+    virtual Response reach(const std::string& host, long timeoutMs) { return {}; }
 };

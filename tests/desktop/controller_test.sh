@@ -93,7 +93,11 @@ while ! logged "stage over"; do
     sleep 0.3
 done
 wait_until 5 bash -c "grep -q '^kruglauf: question [1-9]' '$log'" || fail "no score question: A served no glass a guest caught"
+# The question takes no answer before it has been shown for a second.
 sleep 0.3
+press b
+sleep 1.2
+logged "dialog closed" && fail "B answered the question before it could be read"
 press b
 wait_until 5 logged "dialog closed" || fail "B did not answer the score question"
 grep -q "^kruglauf: registration" "$log" && fail "B answered the question with Yes"

@@ -154,46 +154,87 @@ TEST_F(RegistrationTest, TamperFlagTravelsWithTheReport)
     EXPECT_EQ(record.score, 0);
 }
 
-// Replies that send the user to a page; the dialog stays open with "Try again".
-struct PageCase {
+// Replies that do not register: the dialog stays open with "Try again" and says why in its text;
+// only a missing web library still opens a page by itself.
+struct FailureCase {
     const char* name;
-    const char* reply;     // null: no HTTP client (status -1)
-    const char* page;
+    HttpClient::Response reply;  // error 0 and status 0: no HTTP client (status -1)
+    const char* said;            // the dialog's text afterwards
+    const char* page;            // opened unasked, or null
+    const char* thirdButton;     // what the third button offers afterwards
 };
 
-class RegistrationPages : public RegistrationTest, public ::testing::WithParamInterface<PageCase> {};
+class RegistrationFailures : public RegistrationTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(RegistrationPages, OpenThePageAndOfferAnotherTry)
+TEST_P(RegistrationFailures, SayWhyAndOfferAnotherTry)
 {
-    const PageCase& c = GetParam();
-    if (c.reply)
-        http.replies = {FakeHttpClient::ok(c.reply)};
+    const FailureCase& c = GetParam();
+    if (c.reply.error != 0 || c.reply.httpStatus != 0)
+        http.replies = {c.reply};
     else
         online.http = nullptr;
     const auto& r = run(login());
     EXPECT_FALSE(r.ended);
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Try again"}));
-    EXPECT_EQ(browser.opened, std::vector<std::string>{c.page});
+    EXPECT_EQ(r.texts.at(Body), c.said);
+    EXPECT_EQ(r.texts.at(NewUser), c.thirdButton);
+    EXPECT_EQ(browser.opened, c.page ? std::vector<std::string>{c.page} : std::vector<std::string>{});
     EXPECT_EQ(bestOffered.Get(), 1200);
     EXPECT_EQ(gameScore.Get(), 1200);
     EXPECT_FALSE(settings.read(Settings::kLastLogin.name).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistrationPages,
-    ::testing::Values(PageCase{"NewMember", "2", "http://go.test/redirect.asp?gameid=28&button=new_user"},
-                      PageCase{"Password", "3", "http://www.test/getpass.asp?mail=ann@x.example"},
-                      PageCase{"Library", nullptr, "http://www.test/dll/"}),
+    Cases, RegistrationFailures,
+    ::testing::Values(
+        FailureCase{"NotAMember", FakeHttpClient::ok("2"), "Not a member.", nullptr, "New User"},
+        FailureCase{"WrongPassword", FakeHttpClient::ok("3"), "Wrong password.", nullptr, "Password page"},
+        FailureCase{"Refused", {HttpError::CannotConnect, "refused", 0, {}}, "Cannot reach the server. Try again later.",
+                    nullptr, "New User"},
+        FailureCase{"Silent", {HttpError::Timeout, "timed out", 0, {}}, "Cannot reach the server. Try again later.",
+                    nullptr, "New User"},
+        FailureCase{"NoName", {HttpError::NameNotResolved, "no such host", 0, {}},
+                    "Cannot reach the server. Try again later.", nullptr, "New User"},
+        FailureCase{"ReportNotTaken", FakeHttpClient::ok("4"), "Not accepted. Try again later.", nullptr, "New User"},
+        FailureCase{"ErrorPage", {0, {}, 500, ""}, "Not accepted. Try again later.", nullptr, "New User"},
+        FailureCase{"NoLibrary", {}, "Enter your member name and password.", "http://www.test/dll/", "New User"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RegistrationTest, VersionPageThenNewMemberPageAndClose)
+TEST_F(RegistrationTest, TheThirdButtonOpensWhatItOffersAndANewTryPutsTheTextBack)
+{
+    http.replies = {FakeHttpClient::ok("3"), FakeHttpClient::ok("2")};
+    auto script = login();
+    script.push_back(F::press(NewUser));  // the password page, asked for
+    script.push_back(F::press(Ok));       // not a member now: New User again
+    script.push_back(F::press(NewUser));
+    const auto& r = run(script);
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"http://www.test/getpass.asp?mail=ann@x.example",
+                                                        "http://go.test/redirect.asp?gameid=28&button=new_user"}));
+    std::vector<std::string> bodies;
+    for (const auto& [id, text] : r.writes)
+        if (id == Body) bodies.push_back(text);
+    EXPECT_EQ(bodies, (std::vector<std::string>{"Enter your member name and password.", "Enter your member name and password.",
+                                                "Wrong password.", "Enter your member name and password.",
+                                                "Not a member."}));
+}
+
+TEST_F(RegistrationTest, AServerThatCannotBeReachedIsToldBeforeTheMachineIsMeasured)
+{
+    http.reachReplies = {HttpClient::Response{HttpError::CannotConnect, "refused", 0, {}}};
+    const auto& r = run(login());
+    EXPECT_TRUE(http.requests.empty()) << "nothing is posted to a server that refused the connection";
+    EXPECT_EQ(system.reads, 0) << "the speed was measured first";
+    EXPECT_EQ(record.status, HttpError::CannotConnect);
+    EXPECT_EQ(r.texts.at(Body), "Cannot reach the server. Try again later.");
+}
+
+TEST_F(RegistrationTest, VersionPageThenCloseWithoutOpeningTheNewMemberPage)
 {
     http.replies = {FakeHttpClient::ok("2\r\n5\r\n")};
     const auto& r = run(login());
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(browser.opened, (std::vector<std::string>{"http://www.test/version.asp?gameid=5",
-                                                        "http://go.test/redirect.asp?gameid=28&button=new_user"}));
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"http://www.test/version.asp?gameid=5"}));
 }
 
 TEST_F(RegistrationTest, VersionPageWithRegistrationClosesOnce)
@@ -206,17 +247,6 @@ TEST_F(RegistrationTest, VersionPageWithRegistrationClosesOnce)
     EXPECT_EQ(bestOffered.Get(), 0);
 }
 
-TEST_F(RegistrationTest, OtherStatusKeepsSendingCaption)
-{
-    http.replies = {HttpClient::Response{HttpError::CannotConnect, "refused", 0, {}}};
-    const auto& r = run(login());
-    EXPECT_FALSE(r.ended);
-    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
-    EXPECT_EQ(record.status, 12029);
-    EXPECT_TRUE(browser.attempts.empty());
-    EXPECT_EQ(bestOffered.Get(), 1200);
-}
-
 TEST_F(RegistrationTest, OkStillWorksAfterAFailedAttempt)
 {
     http.replies = {HttpClient::Response{HttpError::Timeout, "timed out", 0, {}}, FakeHttpClient::ok("0")};
@@ -225,7 +255,7 @@ TEST_F(RegistrationTest, OkStillWorksAfterAFailedAttempt)
     const auto& r = run(script);
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(http.requests.size(), 2u);
-    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Sending..."}));
+    EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Try again", "Sending..."}));
     EXPECT_EQ(bestOffered.Get(), 0);
 }
 
@@ -358,8 +388,8 @@ TEST_F(SendGameTest, YesKeepsTheSenderAndEmptiesTheFriendNoCloses)
     EXPECT_EQ(browser.opened, (std::vector<std::string>{urlFor("me@a.example", "one@b.example"),
                                                         urlFor("me@a.example", "two@b.example")}));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[0].text, "Do you want to send the game to more friends now?");
-    EXPECT_EQ(dialogs.boxes[0].caption, "Sent");
+    EXPECT_EQ(dialogs.boxes[0].text, "The page will confirm. More friends?");
+    EXPECT_EQ(dialogs.boxes[0].caption, "Page opened");
     EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::YesNo);
     EXPECT_EQ(r.texts.at(Sender), "me@a.example");
     EXPECT_EQ(r.texts.at(Recipient), "");
@@ -369,11 +399,11 @@ TEST_F(SendGameTest, BrowserFailureStillAsksForMoreFriends)
 {
     browser.answers = {false, false, false};
     dialogs.answers = {DialogId::Ok, DialogId::No};
-    const auto& r = run({F::press(Send)});
+    const auto& r = run({F::type(Recipient, "x@y.example"), F::press(Send)});
     EXPECT_TRUE(r.ended);
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0].text, "Unable to open web browser window");
-    EXPECT_EQ(dialogs.boxes[1].caption, "Sent");
+    EXPECT_EQ(dialogs.boxes[1].caption, "Page opened");
     EXPECT_EQ(browser.attempts.size(), 3u);
 }
 
@@ -386,7 +416,29 @@ TEST_F(SendGameTest, WithTheOnlineFunctionsOffSendShowsWhyAndOpensNothing)
     EXPECT_TRUE(browser.attempts.empty());
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_NE(dialogs.boxes[0].text.find("KRUGLAUF_WEB_HOST"), std::string::npos);
-    EXPECT_EQ(dialogs.boxes[1].caption, "Sent");
+    EXPECT_EQ(dialogs.boxes[1].caption, "Page opened");
+    EXPECT_TRUE(r.ended);
+}
+
+TEST_F(SendGameTest, AFriendsAddressThatIsNoneIsRefusedBeforeAnythingGoesOut)
+{
+    const char* refused[] = {"", "not-an-address", "two@@b.example", "a b@c.example", "x@localhost", ".x@b.example",
+                             "x@b.example."};
+    for (const char* to : refused) {
+        SCOPED_TRACE(to);
+        const auto& r = run({F::type(Sender, "me@a.example"), F::type(Recipient, to), F::press(Send)});
+        EXPECT_FALSE(r.ended);
+        EXPECT_EQ(r.texts.at(SendGameControl::Body), "Not an address.");
+        EXPECT_EQ(r.focus, std::vector<int>{Recipient});
+        EXPECT_EQ(r.texts.at(Recipient), to) << "the address stays to be mended";
+    }
+    EXPECT_TRUE(browser.attempts.empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    // Mended, it goes out and the dialog's own text comes back.
+    dialogs.answers = {DialogId::No};
+    const auto& r = run({F::type(Recipient, "x"), F::press(Send), F::type(Recipient, "x.y+z@b-c.example"), F::press(Send)});
+    EXPECT_EQ(browser.opened, std::vector<std::string>{urlFor("", "x.y%2Bz@b-c.example")});
+    EXPECT_EQ(r.texts.at(SendGameControl::Body), "Send the game to a friend.");
     EXPECT_TRUE(r.ended);
 }
 

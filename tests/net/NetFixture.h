@@ -49,7 +49,15 @@ inline const char* kTestTable =
     "|key|[sendgame_recipient]|str|Your friend's e-mail address"
     "|key|[sendgame_body]|str|Send the game to a friend."
     "|key|[sent_head]|str|Sent"
-    "|key|[sent_body]|str|Do you want to send the game to more friends now?";
+    "|key|[sent_body]|str|Do you want to send the game to more friends now?"
+    "|key|[reg_fail_unreachable]|str|Cannot reach the server. Try again later."
+    "|key|[reg_fail_refused]|str|Not accepted. Try again later."
+    "|key|[reg_fail_member]|str|Not a member."
+    "|key|[reg_fail_password]|str|Wrong password."
+    "|key|[reg_password_btn]|str|Password page"
+    "|key|[sendgame_bad_address]|str|Not an address."
+    "|key|[sent_opened_head]|str|Page opened"
+    "|key|[sent_opened_body]|str|The page will confirm. More friends?";
 
 inline const std::array<uint8_t, 8> kTestKey = {0x5B, 0x3A, 0x9C, 0x1D, 0x7E, 0x2F, 0x48, 0x60};
 

@@ -17,8 +17,8 @@ Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recor
                 takes no space into its name field, nothing is sent and no page opens
   send_game     the send-game dialog from the menu and from its button: a stored member name as
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
-                empty fields go out empty; the machine's identity (a stored one where the
-                machine has no identifier) is the one sent
+                a friend's address that is none goes nowhere; the machine's identity (a stored
+                one where the machine has no identifier) is the one sent
 """
 import argparse
 import hashlib
@@ -66,6 +66,8 @@ DIALOG_QUIET = 1.2
 QUESTION_READING = 1.3
 # Dialog 135 in dialog units, and the centre of its Yes button.
 QUESTION_DU, QUESTION_YES_DU = (182, 85), (51, 71)
+# The box after the send-game page opened: the page, not the program, says whether it went out.
+SENT_BOX = r"^Sending the game$"
 
 
 def guid_text(b):
@@ -425,7 +427,7 @@ class Run:
         """Presses Send (Return, the default button) and answers the follow-up question."""
         urls = len(self.browser_urls())
         self.key("Return")
-        box = self.wait_for_window(r"^The game has been sent$", 5)
+        box = self.wait_for_window(SENT_BOX, 5)
         self.wait_until(5, lambda: len(self.browser_urls()) > urls, "the send-game URL in the browser")
         time.sleep(DIALOG_QUIET)
         if answer_more:
@@ -434,13 +436,13 @@ class Run:
             # purpose: when a focused box closes, the main window comes up over the send dialog,
             # which stays open behind it.
             self.key("Return")
-            self.wait_gone(r"^The game has been sent$", 5)
+            self.wait_gone(SENT_BOX, 5)
         else:
             # No needs a focused button, and a button only counts as focused in a window that has
             # the keyboard focus. Both dialogs close, and the main window gets the focus back.
             self.xdotool("windowfocus", "--sync", box)
             self.key("shift+Tab", "Return")
-            self.wait_gone(r"^The game has been sent$", 5)
+            self.wait_gone(SENT_BOX, 5)
             self.wait_gone(r"^Send the game to a friend$", 5)
             self.xdotool("windowfocus", "--sync", self.main_window)
         time.sleep(0.3)
@@ -537,7 +539,7 @@ def registration(run):
 
     # The member name typed in this run is the sender of the send-game dialog.
     dialog = run.open_send_dialog(via_menu=False)
-    run.fill_field(dialog, RECIPIENT_DU, "my friend@example.org")
+    run.fill_field(dialog, RECIPIENT_DU, "my.friend@example.org")
     run.send(answer_more=False)
     run.close_program()
 
@@ -565,7 +567,7 @@ def registration(run):
     member = (f"http://{WEB_HOST}/user/default.asp?computerid={computer_id}&gameid=28"
               f"&loginname={LOGIN}&loginpassword={PASSWORD}&showable=1")
     sent = (f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={computer_id}&gameid=28"
-            f"&from={LOGIN}&to=my%20friend@example.org")
+            f"&from={LOGIN}&to=my.friend@example.org")
     expect(urls == [member, sent], f"browser got {urls}\nexpected {[member, sent]}")
 
     settings = run.settings_text()
@@ -586,24 +588,31 @@ def send_game(run):
     run.start_program()
 
     dialog = run.open_send_dialog(via_menu=True)
-    run.fill_field(dialog, RECIPIENT_DU, "first friend@example.org")
+    run.fill_field(dialog, RECIPIENT_DU, "first.friend@example.org")
     run.send(answer_more=True)
-    # Yes keeps the dialog, ready for the next friend.
+    # Yes keeps the dialog, ready for the next friend. The sender is the server's to check, and
+    # what it carries reaches the browser escaped.
     expect(run.windows(r"^Send the game to a friend$"), "the send-game dialog closed after Yes")
-    run.fill_field(dialog, SENDER_DU, "Anna Berg@example.org")
-    run.fill_field(dialog, RECIPIENT_DU, "J\u00fcrgen Gro\u00df@example.org")
+    run.fill_field(dialog, SENDER_DU, "J\u00fcrgen Gro\u00df@example.org")
+    run.fill_field(dialog, RECIPIENT_DU, "anna+berg@example.org")
     run.send(answer_more=False)
 
-    # Both fields empty still goes out, with empty values.
+    # A friend's address that is none, an empty one included, goes nowhere; the dialog says so.
     dialog = run.open_send_dialog(via_menu=False)
-    run.fill_field(dialog, SENDER_DU, "")
-    run.send(answer_more=False)
+    for to in ("not-an-address", ""):
+        run.fill_field(dialog, RECIPIENT_DU, to)
+        run.key("Return")
+        time.sleep(DIALOG_QUIET)
+        expect(not run.windows(SENT_BOX), f"the friend's address {to!r} was sent")
+        expect(run.windows(r"^Send the game to a friend$"), f"the dialog closed on the address {to!r}")
+    run.command(["import", "-window", "root", os.path.join(run.work, "refused-address.png")])
+    run.key("Escape")
+    run.wait_gone(r"^Send the game to a friend$", 5)
     run.close_program()
 
     base = f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={id_text}&gameid=28"
-    expected = [base + "&from=kept.sender@example.org&to=first%20friend@example.org",
-                base + "&from=Anna%20Berg@example.org&to=J%FCrgen%20Gro%DF@example.org",
-                base + "&from=&to="]
+    expected = [base + "&from=kept.sender@example.org&to=first.friend@example.org",
+                base + "&from=J%FCrgen%20Gro%DF@example.org&to=anna%2Bberg@example.org"]
     urls = run.browser_urls()
     expect(urls == expected, "browser got\n  " + "\n  ".join(urls) + "\nexpected\n  " + "\n  ".join(expected))
     expect(not run.server_requests(), "sending the game reached the score server")

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -118,7 +119,8 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts_.totalMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     request.timeoutMs > 0 ? std::min(request.timeoutMs, timeouts_.totalMs) : timeouts_.totalMs);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "VaveDava");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -158,6 +160,33 @@ HttpClient::Response CurlHttpClient::send(const Request& request)
         return response;
     }
     response.httpStatus = static_cast<int>(code);
+    return response;
+}
+
+HttpClient::Response CurlHttpClient::reach(const std::string& host, long timeoutMs)
+{
+    Response response;
+    // A handle of its own, cleaned up at once, so that the connection is closed and never
+    // taken for the report's exchange.
+    CURL* curl = handle_ ? curl_easy_init() : nullptr;
+    if (!curl) return response;  // cannot tell; the exchange itself will say
+    const bool tls = host.rfind("https://", 0) == 0;
+    const std::string url = (tls ? host : "http://" + host) + "/";
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, tls ? "https" : "http");
+    // Nothing is sent on this connection: the exchange that follows checks the certificate.
+    if (tls) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, timeouts_.connectMs));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    const CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) {
+        response.error = failureNumber(rc);
+        response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+    }
+    curl_easy_cleanup(curl);
     return response;
 }
 

@@ -22,6 +22,7 @@ public:
     bool usable() const { return handle_ != nullptr; }
     const Timeouts& timeouts() const { return timeouts_; }
     Response send(const Request& request) override;
+    Response reach(const std::string& host, long timeoutMs) override;
 
     // A libcurl error code as one of our failure numbers (never 0 or 1).
     static int failureNumber(int curlCode);

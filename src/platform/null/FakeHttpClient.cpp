@@ -10,3 +10,12 @@ HttpClient::Response FakeHttpClient::send(const Request& request)
     if (reply.body.size() > request.maxReplyBytes) reply.body.resize(request.maxReplyBytes);
     return reply;
 }
+
+HttpClient::Response FakeHttpClient::reach(const std::string& host, long)
+{
+    reached.push_back(host);
+    if (reachReplies.empty()) return {};
+    Response reply = reachReplies.front();
+    reachReplies.erase(reachReplies.begin());
+    return reply;
+}

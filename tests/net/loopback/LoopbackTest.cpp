@@ -108,13 +108,14 @@ TEST_F(Loopback, LongReplyIsCutAtTheReadLimit)
     EXPECT_EQ(response.body.substr(0, 3), "3\nx");
 }
 
-// Failures on the way: each ends within its timeout with a failure number, never 0 or 1.
+// Failures on the way: each ends within its timeout with a failure number, never 0 or 1. A host
+// that takes no connection is known before the machine is measured (-1: no connection made).
 TEST_F(Loopback, RefusedConnection)
 {
     online.config.scoreHost = "127.0.0.1:" + std::to_string(LoopbackServer::closedPort());
     const auto start = Wall::now();
-    EXPECT_EQ(SubmitScore(record, online), -2);
-    EXPECT_LT(secondsSince(start), 1.5);
+    EXPECT_EQ(SubmitScore(record, online), -1);
+    EXPECT_LT(secondsSince(start), 0.5);
     EXPECT_EQ(record.status, HttpError::CannotConnect);
     EXPECT_FALSE(record.message.empty());
 }
@@ -123,7 +124,7 @@ TEST_F(Loopback, UnresolvableHost)
 {
     online.config.scoreHost = "nonexistent.invalid";
     const auto start = Wall::now();
-    EXPECT_EQ(SubmitScore(record, online), -2);
+    EXPECT_EQ(SubmitScore(record, online), -1);
     EXPECT_LT(secondsSince(start), 2.5);
     // Without a resolver answering in time this is a timeout; either way a failure number.
     EXPECT_TRUE(record.status == HttpError::NameNotResolved || record.status == HttpError::Timeout)
