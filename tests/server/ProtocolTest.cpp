@@ -41,11 +41,14 @@ protected:
     }
 
     // A game offered `score`; the player types name and password and presses OK.
-    const FakeDialogHost::Run& registerScore(int32_t score, const std::string& name, const std::string& password)
+    // `askForThePage`: the player then takes up the page the dialog offers on its third button.
+    const FakeDialogHost::Run& registerScore(int32_t score, const std::string& name, const std::string& password,
+                                             bool askForThePage = false)
     {
         offer(score);
         gameScore.Set(score);
         dialogs.script = {F::type(LoginName, name), F::type(Password, password), F::press(Ok)};
+        if (askForThePage) dialogs.script.push_back(F::press(RegistrationControl::NewUser));
         RegistrationDialog dialog(online, record, facts(&gameScore));
         dialogs.runModal(registrationDialogTemplate().value(), dialog);
         return dialogs.runs.back();
@@ -95,8 +98,8 @@ protected:
 
 TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
 {
-    // Not a member yet: status 2, and the program opens the new-member page.
-    registerScore(1200, "ann@x.example", "geheim12");
+    // Not a member yet: status 2, and the program offers the new-member page.
+    registerScore(1200, "ann@x.example", "geheim12", true);
     EXPECT_EQ(record.status, 2);
     ASSERT_EQ(browser.opened.size(), 1u);
     auto newMember = web().Get(pathOf(browser.opened[0]));
@@ -138,7 +141,7 @@ TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
 TEST_P(ProtocolTest, WrongPasswordGetsThreeAndThePasswordPage)
 {
     signUp("ann@x.example", "Ann", "geheim12");
-    registerScore(1200, "ann@x.example", "falsch99");
+    registerScore(1200, "ann@x.example", "falsch99", true);
     EXPECT_EQ(record.status, 3);
     EXPECT_EQ(scoresOf("ann@x.example"), 0);
     ASSERT_EQ(browser.opened.size(), 1u);
