@@ -96,6 +96,12 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "CREATE INDEX audit_by_member ON audit(member_id)",
     },
     {
+        // PostgreSQL would otherwise take a board's three key columns as independent and read a
+        // deep page through a bitmap and a sort instead of the ranked index.
+        "{postgres}CREATE STATISTICS best_scores_boards (dependencies, mcv) ON board, period, proven_only"
+        " FROM best_scores",
+    },
+    {
         // Proofs: the digest of each proven game's replayed play (a game proves one score only),
         // its recording for download, why a score's last recording was refused, and the answers
         // to recordings already posted (a body posted again is answered as the first time).
@@ -114,8 +120,14 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
     },
 };
 
+// "" for a statement of the other dialect ({postgres} before it: PostgreSQL only).
 std::string forDialect(std::string_view sql, Dialect dialect)
 {
+    constexpr std::string_view kPostgresOnly = "{postgres}";
+    if (sql.substr(0, kPostgresOnly.size()) == kPostgresOnly) {
+        if (dialect != Dialect::Postgres) return "";
+        sql.remove_prefix(kPostgresOnly.size());
+    }
     std::string out(sql);
     auto replaceAll = [&out](std::string_view from, std::string_view to) {
         for (size_t p = out.find(from); p != std::string::npos; p = out.find(from, p + to.size()))
@@ -160,7 +172,7 @@ void Store::migrate()
                           std::to_string(latestSchemaVersion()));
         for (int64_t v = have + 1; v <= latestSchemaVersion(); ++v) {
             for (std::string_view statement : kMigrations[static_cast<size_t>(v - 1)])
-                c.exec(forDialect(statement, dialect));
+                if (const std::string sql = forDialect(statement, dialect); !sql.empty()) c.exec(sql);
             c.exec("INSERT INTO schema_migrations (version, applied_at) VALUES (?1, ?2)",
                    {v, static_cast<int64_t>(std::time(nullptr))});
         }

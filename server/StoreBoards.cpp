@@ -48,15 +48,19 @@ std::optional<int64_t> Store::storedRankingEnd(DbConnection& c)
 void Store::rebuildBoards(DbConnection& c, std::optional<int64_t> memberId)
 {
     const int64_t end = storedRankingEnd(c).value_or(INT64_MAX);
-    // ?2 = 0 stands for every member.
-    const int64_t only = memberId.value_or(0);
-    if (memberId) c.exec("DELETE FROM best_scores WHERE member_id = ?1", {only});
-    else c.exec("DELETE FROM best_scores");
-    const auto scores = c.exec(std::string("SELECT s.id, s.member_id, s.score, s.created_at, s.proof FROM scores s"
-                                           " JOIN members m ON m.id = s.member_id"
-                                           " WHERE s.created_at < ?1 AND (?2 = 0 OR s.member_id = ?2) AND ") +
-                                   kEligible + " ORDER BY s.created_at, s.id",
-                               {end, only});
+    // Two statements rather than one with an optional member, so that each has a plan of its own:
+    // one member's scores through his index, everyone's in one pass.
+    const std::string select = std::string("SELECT s.id, s.member_id, s.score, s.created_at, s.proof FROM scores s"
+                                           " JOIN members m ON m.id = s.member_id WHERE s.created_at < ?1 AND ") +
+                               kEligible;
+    DbResult scores;
+    if (memberId) {
+        c.exec("DELETE FROM best_scores WHERE member_id = ?1", {*memberId});
+        scores = c.exec(select + " AND s.member_id = ?2 ORDER BY s.created_at, s.id", {end, *memberId});
+    } else {
+        c.exec("DELETE FROM best_scores");
+        scores = c.exec(select + " ORDER BY s.created_at, s.id", {end});
+    }
     std::map<BoardKey, Best> best;
     for (const auto& row : scores.rows) {
         const int64_t id = row.integer(0), member = row.integer(1), score = row.integer(2), at = row.integer(3);
@@ -140,10 +144,12 @@ void Store::setProof(int64_t scoreId, Proof proof)
 std::vector<StandingRow> Store::boardPage(const Board& board, bool provenOnly, size_t offset, size_t limit)
 {
     auto c = pool_.lease();
-    const auto r = c->exec("SELECT b.member_id, m.nickname, b.best, b.reached_at FROM best_scores b"
-                           " JOIN members m ON m.id = b.member_id"
-                           " WHERE b.board = ?1 AND b.period = ?2 AND b.proven_only = ?3"
-                           " ORDER BY b.best DESC, b.reached_at, b.member_id LIMIT ?4 OFFSET ?5",
+    // The rows skipped are counted in the board's own index; only the page is joined.
+    const auto r = c->exec("SELECT b.member_id, m.nickname, b.best, b.reached_at FROM"
+                           " (SELECT member_id, best, reached_at FROM best_scores"
+                           "  WHERE board = ?1 AND period = ?2 AND proven_only = ?3"
+                           "  ORDER BY best DESC, reached_at, member_id LIMIT ?4 OFFSET ?5) b"
+                           " JOIN members m ON m.id = b.member_id ORDER BY b.best DESC, b.reached_at, b.member_id",
                            {kindOf(board), board.period, flag(provenOnly), static_cast<int64_t>(limit),
                             static_cast<int64_t>(offset)});
     std::vector<StandingRow> rows;

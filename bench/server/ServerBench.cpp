@@ -265,11 +265,15 @@ void standings(benchmark::State& state, Backend backend)
                              ", 'id', 'sys', 0, 0, 0, 0, 0, 1797000000 + " + random + " * 100 " + numbers;
         c.exec(scores, {members * perMember, perMember, int64_t{20000}});
     });
-    store.rebuildAllBoards();
     store.pool().lease()->exec("ANALYZE");
+    store.rebuildAllBoards();
+    // What PostgreSQL's autovacuum does for a running server: the ranked index read without
+    // visiting the table.
+    store.pool().lease()->exec(pg ? "VACUUM ANALYZE" : "ANALYZE");
     const std::vector<std::string> paths = {"/", "/?page=" + std::to_string(std::max<int64_t>(1, members / 100)),
                                             "/?month=2026-12"};
-    std::vector<std::vector<double>> latencies(clients);
+    // Latencies per client and path: [c * paths + path].
+    std::vector<std::vector<double>> latencies(clients * paths.size());
     for (auto _ : state) {
         const auto start = Clock::now();
         const auto until = start + std::chrono::seconds(1);
@@ -281,7 +285,7 @@ void standings(benchmark::State& state, Backend backend)
                     const auto a = Clock::now();
                     auto res = client.Get(paths[k % paths.size()]);
                     if (!res || res->status != 200) std::abort();
-                    latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+                    latencies[c * paths.size() + k % paths.size()].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
                 }
             });
         }
@@ -293,6 +297,12 @@ void standings(benchmark::State& state, Backend backend)
     state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
     state.counters["p50_ms"] = percentile(all, 0.50);
     state.counters["p99_ms"] = percentile(all, 0.99);
+    const char* names[] = {"first_p50_ms", "deep_p50_ms", "month_p50_ms"};
+    for (size_t p = 0; p < paths.size(); ++p) {
+        std::vector<double> one;
+        for (int c = 0; c < clients; ++c) one.insert(one.end(), latencies[c * paths.size() + p].begin(), latencies[c * paths.size() + p].end());
+        state.counters[names[p]] = percentile(one, 0.50);
+    }
     state.counters["score_rows"] = static_cast<double>(members * perMember);
 }
 
