@@ -73,3 +73,14 @@ std::string newRequestId()
     static std::atomic<uint64_t> next{1};
     return process + "-" + std::to_string(next++);
 }
+
+std::string requestIdFor(const http::Request& request, const AddressRanges& trustedProxies)
+{
+    const std::string given = request.header("X-Request-Id");
+    bool wellFormed = !given.empty() && given.size() <= 64;
+    for (char c : given)
+        wellFormed = wellFormed && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                    c == '-' || c == '_');
+    if (wellFormed && trustedProxies.contains(request.peer)) return given;
+    return newRequestId();
+}

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "server/Http.h"
+#include "server/Network.h"
+
 enum class LogFormat { Text, Json };
 
 std::optional<LogFormat> parseLogFormat(std::string_view name);
@@ -30,3 +33,6 @@ std::string formatMessageLog(LogFormat format, std::string_view message,
                              std::chrono::system_clock::time_point at = std::chrono::system_clock::now());
 // Unique within the process and, by a random part, across the processes of one deployment.
 std::string newRequestId();
+// The id a trusted proxy gave the request in X-Request-Id (1 to 64 letters, digits, '-', '_'), so
+// that its log and ours meet; else a new one. Anyone else's header is not taken.
+std::string requestIdFor(const http::Request& request, const AddressRanges& trustedProxies);

@@ -109,7 +109,7 @@ void WebApp::install(http::Router& router)
     // One line a request: the path only, as queries carry member names and passwords.
     router.use([this](http::Request& req, http::Response& res, const http::Next& next) {
         const auto start = std::chrono::steady_clock::now();
-        const std::string id = newRequestId();
+        const std::string id = requestIdFor(req, settings_.trustedProxies);
         next();
         res.setHeader("X-Request-Id", id);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

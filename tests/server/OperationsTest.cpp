@@ -296,4 +296,34 @@ TEST_F(OperationsTest, JsonLogLinesCarryTheRequestIdSentBack)
     EXPECT_EQ(lines[2]["path"], "/signup") << "the query stays out of the log";
 }
 
+TEST_F(OperationsTest, OnlyATrustedProxyNamesTheRequestId)
+{
+    AddressRanges proxies;
+    std::string error;
+    ASSERT_TRUE(AddressRanges::parse("192.0.2.0/24", proxies, error)) << error;
+    struct Case {
+        const char* peer;
+        std::string given;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"192.0.2.7", "0123456789abcdef0123456789abcdef", true},
+        {"192.0.2.7", "edge-1_A", true},
+        {"192.0.2.7", std::string(64, 'a'), true},
+        {"192.0.2.7", std::string(65, 'a'), false},
+        {"192.0.2.7", "a b", false},
+        {"192.0.2.7", "\"x\"", false},
+        {"192.0.2.7", "", false},
+        {"198.51.100.1", "0123456789abcdef0123456789abcdef", false},
+    };
+    for (const Case& c : cases) {
+        http::Request req;
+        req.peer = c.peer;
+        req.headers = {{"x-request-id", c.given}};
+        const std::string id = requestIdFor(req, proxies);
+        EXPECT_EQ(id == c.given, c.taken) << c.peer << " " << c.given;
+        EXPECT_FALSE(id.empty());
+    }
+}
+
 }  // namespace

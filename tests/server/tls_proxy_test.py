@@ -138,6 +138,8 @@ def main():
 
         status, headers, page = https("GET", "/")
         expect(status == 200 and "Standings" in page, f"standings over HTTPS: {status}")
+        expect(re.fullmatch(r"[0-9a-f]{32}", headers.get("x-request-id", "")),
+               f"the server did not take nginx's request id: {headers.get('x-request-id')}")
         expect("max-age" in headers.get("strict-transport-security", ""), "no Strict-Transport-Security")
 
         status, _, _ = https("GET", "/metrics")
