@@ -33,5 +33,8 @@ set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_DESCRIPTION "score server of the Kruglauf game
 The publisher's side of the game's online functions: score registration,
 member pages and the standings, over SQLite or PostgreSQL.")
+# Maintainer scripts that let systemd read the unit again and restart a running server on upgrade.
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/packaging/server-scripts/postinst"
+    "${CMAKE_SOURCE_DIR}/packaging/server-scripts/prerm" "${CMAKE_SOURCE_DIR}/packaging/server-scripts/postrm")
 
 include(CPack)

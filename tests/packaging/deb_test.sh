@@ -69,6 +69,11 @@ if find "$build/server" -maxdepth 3 -type f -name kruglauf-server -perm -u+x 2>/
     dpkg-deb -c "$server" | grep '/man8/kruglauf-server.8.gz$' >/dev/null || fail "the server package has no manual page"
     dpkg-deb -c "$server" | grep ' \./usr/lib/systemd/system/kruglauf-server.service$' >/dev/null \
         || fail "the server package has no systemd unit in /usr/lib/systemd/system"
+    dpkg-deb -e "$server" "$out/server-control"
+    for script in postinst prerm postrm; do
+        [ -x "$out/server-control/$script" ] || fail "the server package has no $script"
+        sh -n "$out/server-control/$script" || fail "$script does not parse"
+    done
     for doc in operating.md examples/nginx/kruglauf-server.conf; do
         dpkg-deb -c "$server" | grep " \./usr/share/doc/kruglauf-server/$doc\$" >/dev/null \
             || fail "the server package has no /usr/share/doc/kruglauf-server/$doc"
