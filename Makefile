@@ -8,7 +8,7 @@ WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 .PHONY: run test test-unit test-desktop test-server test-packaging build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(if $(findstring KRUGLAUF_GAME=OFF,$(CMAKE_FLAGS)),server)
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG)

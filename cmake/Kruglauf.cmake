@@ -55,12 +55,16 @@ function(kr_add_test)
 endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt. KR_TIERS lists
-# "folder=tier" pairs; a folder not named there is in the unit tier (KR_TIER inside it).
+# "folder=tier" pairs; a folder not named there is in the unit tier (KR_TIER inside it). Folders in
+# KR_GAME_FOLDERS need the game's backends and are left out when KRUGLAUF_GAME is off.
 function(kr_add_subfolders)
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   list(SORT children)
   foreach(c ${children})
     get_filename_component(d ${c} DIRECTORY)
+    if(NOT KRUGLAUF_GAME AND d IN_LIST KR_GAME_FOLDERS)
+      continue()
+    endif()
     set(KR_TIER unit)
     foreach(pair ${KR_TIERS})
       if(pair MATCHES "^${d}=(.*)$")
