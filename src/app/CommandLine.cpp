@@ -107,13 +107,14 @@ std::string helpText()
            "Keys:\n"
            "  Up, Down        change lanes\n"
            "  Space           pour a beer; start a game on the title screen\n"
-           "  F1              start a new game\n"
+           "  F1              end the game and go back to the title screen\n"
            "  F11             switch full screen on and off\n"
            "  Ctrl +, Ctrl -  draw the window larger or smaller\n"
            "  Ctrl 0          the largest size that fits the screen\n"
            "  P, Pause        pause and go on\n"
            "  M               mute and unmute music and effects\n"
-           "  Escape          answer No to the score question\n"
+           "  Y, J, Return    answer Yes to the score question (after a second)\n"
+           "  N, Escape       answer No to the score question\n"
            "\n"
            "Gamepad:\n"
            "  D-pad, left stick  change lanes\n"
@@ -151,4 +152,14 @@ std::string versionText(const std::vector<std::string>& libraries)
     if (!libraries.empty()) text += "Built with:\n";
     for (const std::string& library : libraries) text += "  " + library + "\n";
     return text;
+}
+
+uint32_t desktopLanguage(const std::function<const char*(const char*)>& getenv)
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = getenv(name);
+        if (!value || !*value) continue;
+        return std::string_view(value).substr(0, 2) == "de" ? Language::German : Language::English;
+    }
+    return Language::English;
 }

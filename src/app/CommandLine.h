@@ -2,6 +2,7 @@
 // that are printed without opening a window.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,12 @@ struct SessionOptions {
     bool fullScreen = false;
     int zoom = 0;                      // 1-4; 0 leaves the remembered or fitted zoom
     std::optional<uint32_t> language;  // Language::German or Language::English over the stored one
+    uint32_t desktopLanguage = 0;      // the language until the player chooses one: German (0) or English
 };
+
+// The desktop's language from the locale variables (LC_ALL, LC_MESSAGES, LANG, the first that is
+// set): German for one starting with "de", else English. `getenv` reads a variable (null: unset).
+uint32_t desktopLanguage(const std::function<const char*(const char*)>& getenv);
 
 struct CommandLineOutcome {
     bool run = true;    // false: print `out` and `err` and end with `exitCode`

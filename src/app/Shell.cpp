@@ -1,6 +1,7 @@
 // Start-up order, the main loop, the command table and shutdown.
 #include "app/Shell.h"
 
+#include "BuildConfig.h"
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "app/GameRecorder.h"
@@ -124,8 +125,11 @@ void Shell::startUp()
 
     services_.strings.attachWindow(window_->windowHandle());
     services_.strings.attachButtons(&bar);
-    const uint32_t language = session.language ? *session.language : settings_.read(Settings::kLanguage);
-    // 0 (also when absent) German, 1 English; any other value loads no table.
+    // Until the player chooses, the desktop's language.
+    const uint32_t language = session.language                                    ? *session.language
+                              : settings_.FindDword(Settings::kLanguage.name) ? settings_.read(Settings::kLanguage)
+                                                                              : session.desktopLanguage;
+    // 0 German, 1 English; any other value loads no table.
     if (language == Language::German || language == Language::English) setLanguage(language);
     showSoundChecks();
     showScreenChecks();
@@ -143,6 +147,7 @@ void Shell::startUp()
 void Shell::setLanguage(uint32_t language)
 {
     services_.strings.setLanguage(builtinTable(language));
+    language_ = language;
     showSoundChecks();  // translating the menu clears its check marks
     showScreenChecks();
     if (trace) trace(language == Language::English ? "language english" : "language german");
@@ -165,6 +170,9 @@ void Shell::showScreenChecks()
     ws->setMenuCheck(Command::FillOff, !window_->fillScreen());
     ws->setMenuCheck(Command::AutoPauseOn, autoPause_);
     ws->setMenuCheck(Command::AutoPauseOff, !autoPause_);
+    ws->setMenuCheck(Command::FullScreen, window_->fullScreenChoice());
+    ws->setMenuCheck(Command::English, language_ == Language::English);
+    ws->setMenuCheck(Command::German, language_ == Language::German);
 }
 
 void Shell::run()
@@ -358,7 +366,14 @@ void Shell::dispatch(uint16_t id)
     case Command::Quit: window_->close(); break;
     case Command::GameRules: info("[txt_info_gamerules_head]", "[txt_info_gamerules_body]"); break;
     case Command::CompetitionInfo: info("[txt_info_compoinfo_head]", "[txt_info_compoinfo_body]"); break;
-    case Command::AboutPublisher: info("[txt_info_brewco_head]", "[txt_info_brewco_body]"); break;
+    case Command::AboutPublisher:
+        info("[txt_info_brewco_head]", "[txt_info_brewco_body]");
+        *app.infoBody += "\r\n\r\nKruglauf " KRUGLAUF_VERSION;
+        break;
+    case Command::FullScreen:
+        window_->onMaximizeRequest();
+        rememberFullScreen();
+        break;
     case Command::RegisterScore:
         if (game_->idle()) app.registrationRequested = true;
         break;
@@ -430,6 +445,7 @@ void Shell::rememberFullScreen()
     if (choice == storedFullScreen_) return;
     storedFullScreen_ = choice;
     settings_.write(Settings::kFullScreen, choice ? 1 : 0);
+    showScreenChecks();
 }
 
 void Shell::tellSettingsProblem()

@@ -76,6 +76,7 @@ public:
 
 private:
     void setLanguage(uint32_t language);
+    uint32_t language_ = ~0u;  // the table shown, Language::German or Language::English
     void showSoundChecks();
     // The zoom shown, the fill and the background pause as check marks in the settings menu.
     void showScreenChecks();

@@ -1,6 +1,8 @@
 // The command line: session options, help and version, and wrong command lines with exit code 2.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "BuildConfig.h"
 #include "app/CommandLine.h"
 #include "ui/StringTable.h"
@@ -80,6 +82,31 @@ TEST(CommandLineTest, ArgumentListsGiveOptionsOrAnExit)
         } else {
             EXPECT_EQ(o.err, "");
         }
+    }
+}
+
+TEST(CommandLineTest, TheDesktopsLanguageComesFromTheFirstLocaleVariableSet)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        uint32_t language;
+    };
+    const Case cases[] = {
+        {{}, Language::English},
+        {{{"LANG", "de_DE.UTF-8"}}, Language::German},
+        {{{"LANG", "de_AT"}, {"LC_MESSAGES", "en_GB.UTF-8"}}, Language::English},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "de_CH.UTF-8"}}, Language::German},
+        {{{"LC_ALL", "de_DE"}, {"LC_MESSAGES", "en_US"}}, Language::German},
+        {{{"LC_ALL", ""}, {"LANG", "de"}}, Language::German},  // an empty variable counts as unset
+        {{{"LANG", "C.UTF-8"}}, Language::English},
+        {{{"LANG", "dk_DK"}}, Language::English},
+    };
+    for (const Case& c : cases) {
+        auto get = [&](const char* name) -> const char* {
+            auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(desktopLanguage(get), c.language) << (c.env.empty() ? "" : c.env.begin()->second);
     }
 }
 

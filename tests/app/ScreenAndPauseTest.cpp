@@ -77,11 +77,28 @@ TEST_F(ScreenTest, SettingsMenuChecksTheZoomFillAndBackgroundPause)
     EXPECT_TRUE(checked(Command::FillOn));
     EXPECT_FALSE(checked(Command::FillOff));
     EXPECT_TRUE(checked(Command::AutoPauseOff));
-    // Translating the menu clears its marks; they are set again.
+    // Translating the menu clears its marks; they are set again, and the language's own.
+    EXPECT_TRUE(checked(Command::German));
     command(Command::English);
     EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
     EXPECT_TRUE(checked(Command::FillOn));
     EXPECT_TRUE(checked(Command::AutoPauseOff));
+    EXPECT_TRUE(checked(Command::English));
+    EXPECT_FALSE(checked(Command::German));
+}
+
+TEST_F(ScreenTest, TheFullScreenItemIsTheSameWishAsF11AndShowsIt)
+{
+    startOn(1920, 1080);
+    EXPECT_FALSE(checked(Command::FullScreen));
+    command(Command::FullScreen);
+    EXPECT_TRUE(window().fullScreenChoice());
+    EXPECT_TRUE(checked(Command::FullScreen));
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 1u);
+    window().onMaximizeRequest();  // F11 or the maximize box
+    shell->runPass();
+    EXPECT_FALSE(checked(Command::FullScreen));
+    EXPECT_EQ(readDword(Settings::kFullScreen.name), 0u);
 }
 
 TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Settings.h"
+#include "BuildConfig.h"
 #include "ShellFixture.h"
 #include "app/Commands.h"
 #include "app/MessageDialogs.h"
@@ -130,6 +131,31 @@ TEST_F(ShellTest, CommandLineLanguageHoldsForTheSessionWithoutBeingStored)
         startAfresh();
         if (c.stored >= 0) storeDword(Settings::kLanguage.name, uint32_t(c.stored));
         session.language = c.chosen;
+        start();
+        EXPECT_EQ(ws.menu[0].text, c.firstMenu);
+        shell->shutDown();
+        expectStoredAsBefore(Settings::kLanguage.name, c.stored);
+    }
+}
+
+TEST_F(ShellTest, TheFirstStartSpeaksTheDesktopsLanguageUntilThePlayerChooses)
+{
+    struct Case {
+        int stored;  // -1: absent
+        uint32_t desktop;
+        const char* firstMenu;
+    };
+    const Case cases[] = {
+        {-1, Language::English, "Game"},
+        {-1, Language::German, "Spiel"},
+        {0, Language::English, "Spiel"},  // chosen before: the desktop does not count
+        {1, Language::German, "Game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        startAfresh();
+        if (c.stored >= 0) storeDword(Settings::kLanguage.name, uint32_t(c.stored));
+        session.desktopLanguage = c.desktop;
         start();
         EXPECT_EQ(ws.menu[0].text, c.firstMenu);
         shell->shutDown();
@@ -344,7 +370,9 @@ TEST_F(ShellTest, InformationCommandsShowTheirTextsInTheCurrentLanguage)
             const auto& run = dialogs.runs.back();
             EXPECT_EQ(run.templateId, 129);
             EXPECT_EQ(run.title, services->strings.lookup(c.head));
-            EXPECT_EQ(run.texts.at(1007), services->strings.lookup(c.body));
+            // The About box names the program's version under its text.
+            const std::string version = c.id == Command::AboutPublisher ? "\r\n\r\nKruglauf " KRUGLAUF_VERSION : "";
+            EXPECT_EQ(run.texts.at(1007), services->strings.lookup(c.body) + version);
             EXPECT_NE(run.title, "[translation missing]");
             EXPECT_EQ(run.texts.at(1), "OK");
             EXPECT_TRUE(run.ended);

@@ -216,7 +216,7 @@ settings_round_trip)
     mkdir -p "$(dirname "$settings_file")"
     printf 'dword "time" 5000\n' >"$settings_file"
     start_program
-    logged "language german" || fail "a first start is not German"
+    logged "language german" || fail "a first start on a German desktop is not German"
     choose_english
     buttons english-first
     # Play one game to its end by serving glasses nobody catches, so that a stretch of play time

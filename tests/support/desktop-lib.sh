@@ -28,6 +28,9 @@ start_sandbox() {
     trap stop_sandbox EXIT
     export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
     export SDL_AUDIODRIVER=dummy KRUGLAUF_DEBUG=1 BROWSER=true
+    # A German desktop: the first start speaks its language.
+    unset LC_ALL
+    export LANG=C.UTF-8 LC_MESSAGES=de_DE.UTF-8
     mkdir -p "$HOME"
 }
 stop_sandbox() {

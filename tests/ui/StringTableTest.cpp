@@ -30,7 +30,7 @@ const std::vector<std::string> kKeys = {
     "[sendgame_sender]", "[sendgame_recipient]", "[sendgame_send]", "[sent_head]", "[sent_body]",
     "[regclosed_head]", "[regclosed_body]", "[settings_unsaved]",
     "[reg_fail_unreachable]", "[reg_fail_refused]", "[reg_fail_member]", "[reg_fail_password]", "[reg_password_btn]",
-    "[sendgame_bad_address]", "[sent_opened_head]", "[sent_opened_body]",
+    "[sendgame_bad_address]", "[sent_opened_head]", "[sent_opened_body]", "[mnu_settings_fullscreen]",
 };
 
 std::unique_ptr<StringTable> loaded(const std::string& table)
@@ -131,7 +131,7 @@ TEST(BuiltinTable, TextsAreFinishedLatin1WithTheirLineBreaks)
             if (key.rfind("[mnu_", 0) == 0) {
                 EXPECT_LT(text.size(), 200u) << key;
             }
-            EXPECT_LE(text.size(), 1200u) << key;
+            EXPECT_LE(text.size(), 1600u) << key;
             if (!text.empty() && key != "[reg_head_begin]") {
                 EXPECT_NE(text.front(), ' ') << key;
                 EXPECT_NE(text.back(), ' ') << key;

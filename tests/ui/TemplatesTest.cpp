@@ -31,6 +31,7 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
           {0, "[mnu_settings_sfx_vol]"},
           {40050, "[mnu_settings_mute]"},
           {0, "[mnu_settings_zoom]"},
+          {40062, "[mnu_settings_fullscreen]"},
           {40047, "[mnu_settings_fill_on]"},
           {40048, "[mnu_settings_fill_off]"},
           {40060, "[mnu_settings_autopause_on]"},
@@ -75,11 +76,11 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
             EXPECT_TRUE(levels[j].checkable);
         }
     }
-    // Check marks: the sound switches, the mute, fill and background pause; nothing else of the
-    // menu at its top level (the zoom submenu's 1x-4x have theirs too).
+    // Check marks: the sound switches, the mute, full screen, fill, background pause and the
+    // languages; nothing else of the menu at its top level (the zoom submenu's 1x-4x have theirs too).
     for (size_t i = 0; i < menu.size(); ++i) {
         for (size_t j = 0; j < menu[i].items.size(); ++j) {
-            const bool checks = i == 3 && (j < 4 || j == 6 || j >= 8);
+            const bool checks = (i == 3 && (j < 4 || j == 6 || j >= 8)) || i == 5;
             EXPECT_EQ(menu[i].items[j].checkable, checks) << menu[i].items[j].caption;
         }
     }
