@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 # CI=true (set by .ci/run) builds with warnings as errors, also in a build folder configured before.
 WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 
-.PHONY: run test test-unit test-desktop test-server test-packaging build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web
+.PHONY: run test test-unit test-desktop test-server test-packaging build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web bench-web test-web
 
 deps:
 	@scripts/install-deps $(if $(findstring KRUGLAUF_GAME=OFF,$(CMAKE_FLAGS)),server)
@@ -33,6 +33,8 @@ test: build web
 # test-desktop, test-server and test-packaging run the others.
 test-unit test-desktop test-server test-packaging: test-%: build
 	cd $(BUILD) && ctest -L '^$*$$' --output-on-failure -j $(JOBS)
+test-web: build web
+	cd $(BUILD) && ctest -L '^web$$' --output-on-failure -j $(JOBS)
 
 # The game as a web page (WebAssembly) in $(WEB_BUILD): a configure of its own with Debian's
 # emscripten; the resources come from the desktop build's generator.
@@ -53,6 +55,13 @@ package: build
 bench: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	scripts/run-benchmarks $(BUILD)
+	$(if $(wildcard $(WEB_BUILD)/kruglauf.wasm),$(WEB_BENCH))
+
+# The web page's goals (download, first frame, work of a pass) in headless Chromium.
+WEB_BENCH = python3 bench/web/web_bench.py --page $(WEB_BUILD) --server $(BUILD)/server/kruglauf-server \
+	--script tests/game/golden/level1_cleared.keys
+bench-web: build web
+	$(WEB_BENCH)
 
 contact-sheet: build
 	$(BUILD)/tools/resgen/kr-contact-sheet $(BUILD)/contact-sheet

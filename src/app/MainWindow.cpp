@@ -57,7 +57,8 @@ int MainWindow::fittingZoom() const
     int areaWidth = 0, areaHeight = 0, chromeWidth = 0, chromeHeight = 0;
     ws_->workArea(areaWidth, areaHeight);
     ws_->windowChrome(chromeWidth, chromeHeight);
-    return zoom::fitting({areaWidth, areaHeight}, {baseWidth(), baseHeight()}, {chromeWidth, chromeHeight});
+    return zoom::fitting({areaWidth, areaHeight}, {baseWidth(), baseHeight()}, {chromeWidth, chromeHeight},
+                         ws_->takesWholeWorkArea() ? 1.0 : zoom::kWorkAreaShare);
 }
 
 void MainWindow::setZoom(int z)

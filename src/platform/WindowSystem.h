@@ -113,6 +113,9 @@ public:
         width = 16;
         height = 80;
     }
+    // The window may take the whole work area (a web page: no desktop needs to stay in sight);
+    // otherwise a zoom leaves some of it free.
+    virtual bool takesWholeWorkArea() const { return false; }
     // True while the game window is the foreground window.
     virtual bool isForeground() const = 0;
     virtual void destroyWindow() = 0;

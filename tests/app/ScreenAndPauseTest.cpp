@@ -108,22 +108,26 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
         int stored;       // -1: absent
         int sessionZoom;  // 0: none
         int workWidth, workHeight;
+        bool wholeArea;  // the window may take all of it (a web page)
         int zoom;
     };
     const Case cases[] = {
-        {"nothing stored, small screen", -1, 0, 1280, 1024, 1},
-        {"nothing stored, full HD", -1, 0, 1920, 1080, 2},
-        {"nothing stored, 4K", -1, 0, 3840, 2160, 4},
-        {"stored 0 means fit", 0, 0, 1920, 1080, 2},
-        {"a stored choice wins over the fit", 3, 0, 1280, 1024, 3},
-        {"a stored value out of range is ignored", 9, 0, 3840, 2160, 4},
-        {"the session's zoom wins over the stored one", 2, 4, 1280, 1024, 4},
+        {"nothing stored, small screen", -1, 0, 1280, 1024, false, 1},
+        {"nothing stored, full HD", -1, 0, 1920, 1080, false, 2},
+        {"nothing stored, 4K", -1, 0, 3840, 2160, false, 4},
+        {"stored 0 means fit", 0, 0, 1920, 1080, false, 2},
+        {"a stored choice wins over the fit", 3, 0, 1280, 1024, false, 3},
+        {"a stored value out of range is ignored", 9, 0, 3840, 2160, false, 4},
+        {"the session's zoom wins over the stored one", 2, 4, 1280, 1024, false, 4},
+        {"a window leaves some of a just large enough area free", -1, 0, 1150, 700, false, 1},
+        {"a page takes the whole of it", -1, 0, 1150, 700, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startAfresh();
         if (c.stored >= 0) storeDword(Settings::kZoom.name, uint32_t(c.stored));
         session.zoom = c.sessionZoom;
+        ws.wholeWorkArea = c.wholeArea;
         startOn(c.workWidth, c.workHeight);
         EXPECT_EQ(window().zoom(), c.zoom);
         EXPECT_EQ(clientWidth(), 552 * c.zoom);
@@ -136,6 +140,7 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
         }
     }
     session.zoom = 0;
+    ws.wholeWorkArea = false;
 }
 
 TEST_F(ScreenTest, ZoomCommandsAndKeysStepStoreAndSurviveARestart)

@@ -148,6 +148,7 @@ def test_frames(browser, base, args, work):
     wait_for(browser, f"krTest.frame() >= {last}", 120, f"the page did not reach frame {last}")
     zoom = picture_zoom(browser)
     expect(zoom >= 1, "the canvas is narrower than the client")
+    shoot(browser, os.path.join(args.shots, "web-play.png"))
     pictures = os.path.join(work, "runner")
     for frames, every in ((3, 1), (max(FRAMES) + 1, 500)):
         done = subprocess.run([args.runner, "--frames", str(frames), "--png", pictures, "--every", str(every), args.script],
@@ -171,6 +172,39 @@ def test_settings_survive_reload(browser, base, args):
              5, "the menu did not switch to English")
     open_page(browser, base + "/play")
     expect("Game" in browser.text() and "Spiel\n" not in browser.text(), "English was not kept over a reload")
+
+
+def test_sharp_at_every_ratio(browser, base, args):
+    """The canvas is sized and placed in device pixels at the largest whole zoom that fits the page."""
+    sizes = [("desktop-1.25", {"width": 1280, "height": 800, "deviceScaleFactor": 1.25, "mobile": False}),
+             ("desktop-1.5", {"width": 1280, "height": 800, "deviceScaleFactor": 1.5, "mobile": False}),
+             ("phone", PHONE)]
+    try:
+        for name, metrics in sizes:
+            browser.size(metrics)
+            open_page(browser, base + "/play/")
+            time.sleep(0.3)
+            m = browser.js("""(() => { const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+                const bar = document.getElementById('menubar').getBoundingClientRect().height;
+                return {w: c.width, h: c.height, x: r.left * devicePixelRatio, y: r.top * devicePixelRatio,
+                        cssw: r.width * devicePixelRatio, page: document.documentElement.clientWidth * devicePixelRatio,
+                        tall: innerHeight * devicePixelRatio, bar: (bar + 16) * devicePixelRatio,
+                        overflow: document.documentElement.scrollWidth - innerWidth}; })()""")
+            zoom = m["w"] // 552
+            expect(m["w"] == 552 * zoom and m["h"] == 300 * zoom, f"{name}: canvas {m['w']}x{m['h']} is no whole zoom")
+            # Layout keeps CSS pixels in 64ths: that much off a device pixel is snapped when painting.
+            snap = metrics["deviceScaleFactor"] / 64 + 1e-6
+            expect(abs(m["cssw"] - m["w"]) <= snap, f"{name}: canvas shown {m['cssw']} device pixels wide, not {m['w']}")
+            expect(abs(m["x"] - round(m["x"])) <= snap and abs(m["y"] - round(m["y"])) <= snap,
+                   f"{name}: canvas at ({m['x']}, {m['y']}) device pixels, not on whole ones")
+            bigger = zoom + 1
+            expect(zoom == 4 or 552 * bigger > m["page"] or 300 * bigger + m["bar"] > m["tall"],
+                   f"{name}: zoom {zoom} although {bigger} fits {m['page']}x{m['tall']}")
+            expect(m["overflow"] <= 0, f"{name}: the page is {m['overflow']} px wider than the window")
+            if name == "phone":
+                shoot(browser, os.path.join(args.shots, "web-phone.png"))
+    finally:
+        browser.size(DESKTOP)
 
 
 def test_registration(browser, base, args):
@@ -235,6 +269,7 @@ def main():
         for name, case in (("title", lambda: test_title(browser, base, args)),
                            ("frames", lambda: test_frames(browser, base, args, work)),
                            ("settings", lambda: test_settings_survive_reload(browser, base, args)),
+                           ("sharp", lambda: test_sharp_at_every_ratio(browser, base, args)),
                            ("registration", lambda: test_registration(browser, base, args))):
             case()
             print(f"ok: {name}")

@@ -56,6 +56,7 @@ public:
     void desktopSize(int& width, int& height) const override;
     void workArea(int& width, int& height) const override;
     bool isForeground() const override { return foreground; }
+    bool takesWholeWorkArea() const override { return wholeWorkArea; }
     void destroyWindow() override;
 
     // Display modes from `modes`; a change succeeds when one of them matches the fields asked for.
@@ -74,6 +75,7 @@ public:
     bool foreground = true;
     int desktopWidth = 1280, desktopHeight = 1024;
     int workAreaWidth = 0, workAreaHeight = 0;  // 0: the desktop
+    bool wholeWorkArea = false;                  // true: as a web page, the window may fill it
     std::vector<DisplayMode> modes;
     bool modeChangesWork = true;
     ButtonText* captionText = nullptr;  // set: the column's captions are fitted with it  // false: every change fails, as on a display that cannot switch

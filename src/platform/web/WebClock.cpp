@@ -9,8 +9,19 @@ uint32_t WebClock::now()
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
 }
 
+// clang-format off
+EM_JS(void, kr_frame_work, (double ms), { KR.frameWork(ms); });
+// clang-format on
+
 void WebClock::sleepUntil(uint32_t deadline)
 {
+    // The program's own work since it last woke: what one pass of the loop costs in the page.
+    const double start = emscripten_get_now();
+    if (wokeAt_ >= 0) kr_frame_work(start - wokeAt_);
+    struct Woke {
+        double& at;
+        ~Woke() { at = emscripten_get_now(); }
+    } woke{wokeAt_};
     if (manual_) {
         if (int32_t(deadline - manualNow_) > 0) manualNow_ = deadline;
         emscripten_sleep(0);

@@ -17,5 +17,6 @@ public:
 
 private:
     bool manual_ = false;
+    double wokeAt_ = -1;  // browser time the last sleep ended, for the page's frame-work figures
     uint32_t manualNow_ = 0;
 };

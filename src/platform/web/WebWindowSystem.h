@@ -36,6 +36,7 @@ public:
     void desktopSize(int& width, int& height) const override;
     void workArea(int& width, int& height) const override;
     void windowChrome(int& width, int& height) const override;
+    bool takesWholeWorkArea() const override { return true; }
     bool isForeground() const override;
     void destroyWindow() override;
 

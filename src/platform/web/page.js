@@ -104,8 +104,23 @@ var KR = (function () {
     // The canvas's CSS size is its device size over the ratio, so one canvas pixel is one device pixel.
     client.style.width = w / dpr() + "px";
     client.style.height = h / dpr() + "px";
+    placeClient();
     context.fillStyle = "#000";
     context.fillRect(0, 0, w, h);
+  }
+
+  // Centred, and on whole device pixels: a canvas pixel then lands on exactly one device pixel.
+  function placeClient() {
+    const r = dpr();
+    if (document.fullscreenElement) {
+      client.style.marginLeft = client.style.marginTop = "";
+      return;
+    }
+    const free = Math.max(0, Math.floor(document.documentElement.clientWidth * r) - canvas.width);
+    client.style.marginLeft = Math.floor(free / 2) / r + "px";
+    client.style.marginTop = "8px";
+    const top = client.getBoundingClientRect().top + window.scrollY;
+    client.style.marginTop = 8 + (Math.ceil(top * r - 1e-6) - top * r) / r + "px";
   }
 
   function clientSize() {
@@ -159,13 +174,17 @@ var KR = (function () {
       firstFrame = performance.now();
       document.body.dataset.firstFrameMs = String(Math.round(firstFrame));
     }
+    // The first frame that shows a picture (the very first one is blank, see the frame buffer).
+    if (!document.body.dataset.firstPictureMs && bytes.some((b, i) => (i & 3) !== 3 && b !== 0))
+      document.body.dataset.firstPictureMs = String(Math.round(performance.now()));
   }
 
   function areaSize(which) {
     const bar = menubar ? menubar.getBoundingClientRect().height : 0;
     if (which === 0) return [Math.round(screen.width * dpr()), Math.round(screen.height * dpr())];
-    if (which === 1) return [Math.round(window.innerWidth * dpr()), Math.round(window.innerHeight * dpr())];
-    return [0, Math.round(bar * dpr())];
+    // The page's margins around the client count as its chrome.
+    if (which === 1) return [Math.floor(document.documentElement.clientWidth * dpr()), Math.floor(window.innerHeight * dpr())];
+    return [0, Math.ceil((bar + 16) * dpr())];
   }
 
   // ---- menu bar: rebuilt from the program's model whenever it changes ----
@@ -241,6 +260,8 @@ var KR = (function () {
         });
       }
     }
+    // The bar's height may have changed with its texts.
+    if (canvas) placeClient();
   }
   document.addEventListener("click", (e) => {
     if (menubar && !menubar.contains(e.target)) closeMenus();
@@ -738,6 +759,11 @@ var KR = (function () {
       });
     return {};
   };
+  // Milliseconds of the program's work between two sleeps, for the page's benchmark.
+  const work = [];
+  function frameWork(ms) {
+    if (work.length < 100000) work.push(ms);
+  }
   function speedFigure() {
     const end = performance.now() + 50;
     let count = 0;
@@ -771,7 +797,7 @@ var KR = (function () {
     destroyWindow() { document.body.dataset.state = "ended"; },
     storageUsable, storageGet, storageSet,
     fetch: fetchBytes, openTab, browserName, readPads,
-    wasmSum: () => wasmSum, speedFigure,
+    wasmSum: () => wasmSum, speedFigure, frameWork, frameWorkList: () => work.slice(),
     testRun: () => test !== null,
     debug: () => query.has("debug"),
     afterTick,
