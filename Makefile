@@ -8,7 +8,7 @@ WERROR_FLAG = $(if $(filter true,$(CI)),-DKRUGLAUF_WERROR=ON)
 .PHONY: run test test-unit test-desktop test-server test-packaging build deps bench contact-sheet golden-pictures test-asan fuzz clean server package web bench-web test-web
 
 deps:
-	@scripts/install-deps $(if $(findstring KRUGLAUF_GAME=OFF,$(CMAKE_FLAGS)),server)
+	@scripts/install-deps $(if $(SERVER_ONLY),server)
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(WERROR_FLAG)
@@ -25,8 +25,10 @@ run: build
 server: build
 	$(BUILD)/server/kruglauf-server --listen 127.0.0.1:8080 $(if $(wildcard $(WEB_BUILD)/kruglauf.wasm),--web-root $(WEB_BUILD)) $(SERVER_FLAGS)
 
-# The web page's tests (CTest label web) need the browser build beside the desktop one.
-test: build web
+# The web page's tests (CTest label web) need the browser build beside the desktop one; a build of
+# the score server alone has no page.
+SERVER_ONLY = $(findstring KRUGLAUF_GAME=OFF,$(CMAKE_FLAGS))
+test: build $(if $(SERVER_ONLY),,web)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # One tier alone (see tests/CMakeLists.txt): `make test-unit` takes seconds and needs no X server;
