@@ -7,7 +7,7 @@
 
 static_assert(reply_status::Closed == kClosedStatus, "the program reads the closed reply by this number");
 
-ScoreOutcome ScoreService::handle(std::string_view body)
+ScoreOutcome ScoreService::handle(std::string_view body, const std::string& client)
 {
     ScoreOutcome out;
     ReportForm form;
@@ -35,13 +35,20 @@ ScoreOutcome ScoreService::handle(std::string_view body)
         out.logNote = "unknown member";
         return out;
     }
+    if (const int64_t wait = throttle_.waitSeconds(email, client)) {
+        // Not checked at all, so that guessing gains nothing; the game lets its player try again.
+        out.logNote = "password tries for member " + std::to_string(member->id) + " paused " + std::to_string(wait) + "s";
+        return out;
+    }
     // The game's texts are Latin-1; passwords chosen on the web are hashed as UTF-8.
     const std::string password = latin1ToUtf8(form.password);
     if (!hasher_.verify(member->passwordHash, password)) {
+        throttle_.failed(email, client);
         out.status = reply_status::Password;
         out.logNote = "wrong password for member " + std::to_string(member->id);
         return out;
     }
+    throttle_.succeeded(email, client);
     if (hasher_.needsRehash(member->passwordHash)) {
         if (auto fresh = hasher_.hash(password)) store_.setPasswordHash(member->id, *fresh);
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "net/ScoreForm.h"
+#include "server/PasswordThrottle.h"
 #include "server/Passwords.h"
 #include "server/Store.h"
 
@@ -28,13 +29,20 @@ struct ScoreOutcome {
 
 class ScoreService {
 public:
-    ScoreService(Store& store, const PasswordHasher& hasher, ScrambleKey key, int32_t gameId, int32_t newestVersion,
-                 std::function<int64_t()> now)
-        : store_(store), hasher_(hasher), key_(key), gameId_(gameId), newestVersion_(newestVersion), now_(std::move(now))
+    ScoreService(Store& store, const PasswordHasher& hasher, PasswordThrottle& throttle, ScrambleKey key, int32_t gameId,
+                 int32_t newestVersion, std::function<int64_t()> now)
+        : store_(store),
+          hasher_(hasher),
+          throttle_(throttle),
+          key_(key),
+          gameId_(gameId),
+          newestVersion_(newestVersion),
+          now_(std::move(now))
     {
     }
 
-    ScoreOutcome handle(std::string_view body);
+    // A report posted from `client` (the address its wrong passwords are counted for).
+    ScoreOutcome handle(std::string_view body, const std::string& client);
     // "<status>\r\n<version>\r\n": the version code tells programs of an older version (they are
     // all version 1) that a newer one exists when it is above 1.
     std::string reply(int status) const;
@@ -42,6 +50,7 @@ public:
 private:
     Store& store_;
     const PasswordHasher& hasher_;
+    PasswordThrottle& throttle_;
     ScrambleKey key_;
     int32_t gameId_;
     int32_t newestVersion_;

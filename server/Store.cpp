@@ -118,6 +118,15 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " answer TEXT NOT NULL,"
         " created_at {int} NOT NULL)",
     },
+    {
+        // Limits that hold across the processes of one database: request buckets per client
+        // (milli-tokens) and wrong passwords per account and client (the key is a hash of both).
+        "CREATE TABLE rate_buckets (key TEXT PRIMARY KEY, tokens {int} NOT NULL, at {int} NOT NULL,"
+        " allowed {int} NOT NULL)",
+        "CREATE INDEX rate_buckets_by_age ON rate_buckets(at)",
+        "CREATE TABLE password_failures (key TEXT PRIMARY KEY, failures {int} NOT NULL, last_at {int} NOT NULL)",
+        "CREATE INDEX password_failures_by_age ON password_failures(last_at)",
+    },
 };
 
 // "" for a statement of the other dialect ({postgres} before it: PostgreSQL only).
@@ -412,4 +421,48 @@ void Store::prune(int64_t now)
     auto c = pool_.lease();
     c->exec("DELETE FROM sessions WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM password_resets WHERE expires_at <= ?1", {now});
+}
+
+bool Store::takeRateToken(const std::string& key, int64_t nowMs, int perMinute)
+{
+    // One statement, so that concurrent requests of one key serialize on its row. Every SET
+    // expression sees the row as it was; `refill` is the bucket topped up for the time passed.
+    static const std::string refill = "(CASE WHEN rate_buckets.tokens + (?2 - rate_buckets.at) * ?4 / 60 >= ?3 THEN ?3"
+                                      " ELSE rate_buckets.tokens + (?2 - rate_buckets.at) * ?4 / 60 END)";
+    const int64_t capacity = int64_t{perMinute} * 1000;
+    auto c = pool_.lease();
+    auto r = c->exec("INSERT INTO rate_buckets (key, tokens, at, allowed) VALUES (?1, ?3 - 1000, ?2, 1)"
+                     " ON CONFLICT (key) DO UPDATE SET"
+                     " tokens = CASE WHEN " + refill + " >= 1000 THEN " + refill + " - 1000 ELSE " + refill + " END,"
+                     " at = CASE WHEN ?2 > rate_buckets.at THEN ?2 ELSE rate_buckets.at END,"
+                     " allowed = CASE WHEN " + refill + " >= 1000 THEN 1 ELSE 0 END"
+                     " RETURNING allowed",
+                     {key, nowMs, capacity, int64_t{perMinute}});
+    return r.rows.at(0).integer(0) == 1;
+}
+
+void Store::forgetRateBuckets(int64_t beforeMs)
+{
+    pool_.lease()->exec("DELETE FROM rate_buckets WHERE at < ?1", {beforeMs});
+}
+
+std::optional<PasswordFailures> Store::passwordFailures(const std::string& key)
+{
+    auto r = pool_.lease()->exec("SELECT failures, last_at FROM password_failures WHERE key = ?1", {key});
+    if (r.rows.empty()) return std::nullopt;
+    return PasswordFailures{r.rows[0].integer(0), r.rows[0].integer(1)};
+}
+
+void Store::addPasswordFailure(const std::string& key, int64_t nowMs, int64_t forgetBeforeMs)
+{
+    auto c = pool_.lease();
+    c->exec("DELETE FROM password_failures WHERE last_at < ?1", {forgetBeforeMs});
+    c->exec("INSERT INTO password_failures (key, failures, last_at) VALUES (?1, 1, ?2)"
+            " ON CONFLICT (key) DO UPDATE SET failures = password_failures.failures + 1, last_at = ?2",
+            {key, nowMs});
+}
+
+void Store::clearPasswordFailures(const std::string& key)
+{
+    pool_.lease()->exec("DELETE FROM password_failures WHERE key = ?1", {key});
 }

@@ -64,6 +64,11 @@ struct TimeRange {
     int64_t to = INT64_MAX;
 };
 
+struct PasswordFailures {
+    int64_t count = 0;
+    int64_t lastMs = 0;
+};
+
 class Store {
 public:
     explicit Store(std::shared_ptr<Database> database, size_t poolSize = 16);
@@ -196,6 +201,15 @@ public:
 
     // Removes expired sessions and resets.
     void prune(int64_t now);
+
+    // A request bucket of `perMinute` requests shared by every process of the database: true
+    // when `key` may make one more at `nowMs` (wall-clock milliseconds), which it then has used.
+    bool takeRateToken(const std::string& key, int64_t nowMs, int perMinute);
+    void forgetRateBuckets(int64_t beforeMs);
+    // Wrong passwords in a row under `key` (an account and a client).
+    std::optional<PasswordFailures> passwordFailures(const std::string& key);
+    void addPasswordFailure(const std::string& key, int64_t nowMs, int64_t forgetBeforeMs);
+    void clearPasswordFailures(const std::string& key);
 
     ConnectionPool& pool() { return pool_; }
 

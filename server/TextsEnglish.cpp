@@ -82,6 +82,7 @@ const Texts kEnglishTexts{
     .signIn = "Sign in",
     .forgotPassword = "Forgot your password?",
     .loginWrong = "The member name or the password is wrong.",
+    .loginPaused = "Too many wrong passwords for this member name. Please wait {seconds} seconds and try again.",
 
     .passwordTitle = "Password",
     .passwordRequestIntro = "We send a link to your e-mail address with which you can choose a new password.",

@@ -84,6 +84,8 @@ const Texts kGermanTexts{
     .signIn = "Anmelden",
     .forgotPassword = "Passwort vergessen?",
     .loginWrong = "Mitgliedsname oder Passwort stimmen nicht.",
+    .loginPaused = "Zu viele falsche Passw\xC3\xB6rter f\xC3\xBCr diesen Mitgliedsnamen. Bitte warte {seconds} Sekunden "
+                   "und versuch es dann noch einmal.",
 
     .passwordTitle = "Passwort",
     .passwordRequestIntro = "Wir schicken dir einen Link an deine E-Mail-Adresse, mit dem du ein neues Passwort "

@@ -22,12 +22,35 @@ void startSession(const WebContext& ctx, http::Response& res, int64_t memberId)
                                     (ctx.settings.baseUrl.rfind("https:", 0) == 0 ? "; Secure" : ""));
 }
 
-// The member when the name and password match.
-std::optional<Member> checkLogin(const WebContext& ctx, const std::string& name, const std::string& password)
+// Checks a member name and password from `client`: the member when they match; else nothing,
+// with `wait` set when that client must pause before trying this account again.
+std::optional<Member> checkLogin(const WebContext& ctx, const std::string& name, const std::string& password,
+                                 const std::string& client, int64_t& wait)
 {
-    const auto member = ctx.store.memberByEmail(normalizeEmail(fromGameOrWeb(name)));
-    if (!member || !ctx.hasher.verify(member->passwordHash, fromGameOrWeb(password))) return std::nullopt;
+    const std::string email = normalizeEmail(fromGameOrWeb(name));
+    wait = 0;
+    const auto member = ctx.store.memberByEmail(email);
+    if (!member) return std::nullopt;
+    if ((wait = ctx.throttle.waitSeconds(email, client)) > 0) return std::nullopt;
+    if (!ctx.hasher.verify(member->passwordHash, fromGameOrWeb(password))) {
+        ctx.throttle.failed(email, client);
+        return std::nullopt;
+    }
+    ctx.throttle.succeeded(email, client);
     return member;
+}
+
+// The sign-in page again, saying why.
+void loginRefused(Call& c, int64_t wait, const char* note)
+{
+    if (wait > 0) {
+        c.note(std::string(note) + ", paused");
+        c.res.setHeader("Retry-After", std::to_string(wait));
+        c.show(429, c.t.memberPageTitle, views::Login{fillIn(c.t.loginPaused, {{"seconds", std::to_string(wait)}})});
+        return;
+    }
+    c.note(note);
+    c.show(403, c.t.memberPageTitle, views::Login{c.t.loginWrong.str()});
 }
 
 views::Member memberView(const WebContext& ctx, const Texts& t, const Member& m)
@@ -114,12 +137,11 @@ void installAccountRoutes(WebRoutes& routes)
     // password in the address, with a session cookie carrying the login.
     routes.get("/user/default.asp", [&ctx](Call& c) {
         if (c.req.has("loginname") || c.req.has("loginpassword")) {
-            const auto member = checkLogin(ctx, c.param("loginname"), c.param("loginpassword"));
+            int64_t wait = 0;
+            const auto member = checkLogin(ctx, c.param("loginname"), c.param("loginpassword"), c.req.client, wait);
             if (!member) {
-                c.note("member page: login refused");
                 c.res.setHeader("Cache-Control", "no-store");
-                c.show(403, c.t.memberPageTitle, views::Login{c.t.loginWrong.str()});
-                return;
+                return loginRefused(c, wait, "member page: login refused");
             }
             startSession(ctx, c.res, member->id);
             c.note("member " + std::to_string(member->id) + " signed in");
@@ -141,12 +163,9 @@ void installAccountRoutes(WebRoutes& routes)
     });
 
     routes.post("/user/login", [&ctx](Call& c) {
-        const auto member = checkLogin(ctx, c.param("email"), c.param("password"));
-        if (!member) {
-            c.note("login refused");
-            c.show(403, c.t.memberPageTitle, views::Login{c.t.loginWrong.str()});
-            return;
-        }
+        int64_t wait = 0;
+        const auto member = checkLogin(ctx, c.param("email"), c.param("password"), c.req.client, wait);
+        if (!member) return loginRefused(c, wait, "login refused");
         startSession(ctx, c.res, member->id);
         c.note("member " + std::to_string(member->id) + " signed in");
         c.redirect("/user/default.asp");

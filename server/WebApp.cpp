@@ -91,12 +91,17 @@ WebApp::WebApp(Store& store, ServerSettings settings, Mailer* mailer, Log log, C
       settings_(std::move(settings)),
       mailer_(mailer),
       log_(std::move(log)),
+      realClock_(!now),
       now_(now ? std::move(now) : Clock(unixNow)),
+      nowMs_(realClock_ ? std::function<int64_t()>(unixNowMs) : std::function<int64_t()>([this] { return now_() * 1000; })),
       hasher_(settings_.hash),
       limiter_(settings_.ratePerMinute),
-      scores_(store_, hasher_, settings_.scrambleKey, settings_.gameId, settings_.newestVersion, now_),
+      sharedLimits_(settings_.sharedLimits.value_or(store_.pool().lease()->dialect() == Dialect::Postgres)),
+      throttle_(store_, nowMs_),
+      scores_(store_, hasher_, throttle_, settings_.scrambleKey, settings_.gameId, settings_.newestVersion, now_),
       proofs_(store_, now_),
-      context_(std::make_unique<WebContext>(WebContext{store_, settings_, mailer_, hasher_, scores_, now_, metrics_, proofs_}))
+      context_(std::make_unique<WebContext>(
+          WebContext{store_, settings_, mailer_, hasher_, throttle_, scores_, now_, metrics_, proofs_}))
 {
 }
 
@@ -131,10 +136,18 @@ void WebApp::install(http::Router& router)
     router.use(operationsPages(store_, metrics_, settings_.metricsAllow));
 
     router.use([this](http::Request& req, http::Response& res, const http::Next& next) {
-        const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count();
-        if (limiter_.allow(req.client, nowMs)) return next();
+        if (settings_.ratePerMinute <= 0) return next();
+        if (sharedLimits_) {
+            const int64_t nowMs = nowMs_();
+            // Full buckets are the same as none: those not touched for a minute go.
+            if (sharedSweep_.fetch_add(1) % 1000 == 0) store_.forgetRateBuckets(nowMs - 60000);
+            if (store_.takeRateToken("request " + req.client, nowMs, settings_.ratePerMinute)) return next();
+        } else {
+            const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count();
+            if (limiter_.allow(req.client, nowMs)) return next();
+        }
         res.note = "rate limited";
         res.setHeader("Retry-After", "60");
         const Texts& t = pageTexts(req, res);

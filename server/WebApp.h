@@ -2,6 +2,7 @@
 // the middleware every request passes: one log line, an error page for a failure, the limit on
 // requests per address. The HTTP library is bound to the router by HttpServer.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "server/Mailer.h"
 #include "server/Network.h"
 #include "server/Metrics.h"
+#include "server/PasswordThrottle.h"
 #include "server/Passwords.h"
 #include "server/Proofs.h"
 #include "server/RateLimiter.h"
@@ -46,6 +48,9 @@ struct ServerSettings {
     std::string webRoot;                   // the built web page served at /play/; "" for none
     LogFormat logFormat = LogFormat::Text;
     AddressRanges metricsAllow;            // who may read /metrics besides loopback
+    // Requests per address counted in the store, so that they hold across the processes of one
+    // database; unset: on PostgreSQL, as only it can have several.
+    std::optional<bool> sharedLimits;
 };
 
 class WebApp {
@@ -68,9 +73,14 @@ private:
     ServerSettings settings_;
     Mailer* mailer_;
     Log log_;
+    bool realClock_;
     Clock now_;
+    std::function<int64_t()> nowMs_;  // wall-clock milliseconds, for what processes share
     PasswordHasher hasher_;
     RateLimiter limiter_;
+    bool sharedLimits_;  // the request limit kept in the store, for every process of it
+    std::atomic<unsigned> sharedSweep_{0};
+    PasswordThrottle throttle_;
     ScoreService scores_;
     Metrics metrics_;
     ProofService proofs_;

@@ -24,6 +24,7 @@ struct WebContext {
     const ServerSettings& settings;
     Mailer* mailer;  // may be null (tests without mail)
     const PasswordHasher& hasher;
+    PasswordThrottle& throttle;
     ScoreService& scores;
     std::function<int64_t()> now;  // Unix seconds
     Metrics& metrics;

@@ -142,3 +142,42 @@ TEST(ConcurrencyPostgres, TwoServersShareOneDatabase)
     EXPECT_EQ(a.store().scoreCount(m->id), 48);
     EXPECT_EQ(b.store().placeOn(Board{}, false, m->id)->best, 705);
 }
+
+// Two servers on one database (PostgreSQL, or one SQLite file with the limits in it): the
+// requests of one address and the wrong passwords of one account count on both together.
+TEST_P(ConcurrencyTest, LimitsHoldAcrossServersOfOneDatabase)
+{
+    server_.reset();
+    ServerOptions o = testOptions(db_.target);
+    o.settings.ratePerMinute = 5;
+    o.settings.sharedLimits = true;
+    RunningServer a(o), b(o);
+    std::string why;
+    ASSERT_TRUE(a.start(why)) << why;
+    ASSERT_TRUE(b.start(why)) << why;
+    std::vector<int> statuses;
+    for (int i = 0; i < 6; ++i) {
+        auto res = httplib::Client("127.0.0.1", (i % 2 ? a : b).port()).Get("/");
+        statuses.push_back(res ? res->status : 0);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 200, 200, 200, 429}));
+
+    o.settings.ratePerMinute = 0;
+    RunningServer c(o), d(o);
+    ASSERT_TRUE(c.start(why)) << why;
+    ASSERT_TRUE(d.start(why)) << why;
+    ASSERT_EQ(httplib::Client("127.0.0.1", c.port())
+                  .Post("/signup", httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
+                                                   {"password", "geheim12"}, {"password2", "geheim12"}})
+                  ->status,
+              200);
+    const auto login = [](RunningServer& s, const char* password) {
+        auto res = httplib::Client("127.0.0.1", s.port())
+                       .Post("/user/login", httplib::Params{{"email", "anna@example.org"}, {"password", password}});
+        return res ? res->status : 0;
+    };
+    EXPECT_EQ(login(c, "falsch01"), 403);
+    EXPECT_EQ(login(d, "falsch02"), 403);
+    EXPECT_EQ(login(c, "falsch03"), 403);
+    EXPECT_EQ(login(d, "geheim12"), 429);  // paused on the other server too
+}

@@ -1,6 +1,7 @@
 // The server facing strangers: address ranges and the client behind trusted proxies; a request
 // head sent one byte at a time cut off at the deadline while others are served; the cap on
-// connections from one address; proxies exempt from it, their forwarded client limited instead.
+// connections from one address; proxies exempt from it, their forwarded client limited instead;
+// growing pauses for wrong passwords per account and client, the score form's counted too.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -9,8 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#include "PostedReport.h"
 #include "ServerFixture.h"
 #include "server/Network.h"
+#include "server/PasswordThrottle.h"
 
 TEST(ServerNetwork, AddressRangesParseAndMatch)
 {
@@ -104,6 +107,16 @@ public:
         if (!send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extraHeaders + "\r\n")) return "";
         return receive();
     }
+    std::string post(const std::string& path, const std::string& form)
+    {
+        if (!send("POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
+                  "application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form))
+            return "";
+        std::string out = receive();
+        // The score reply is short and has no page end: read until the server closes.
+        for (std::string more; !(more = receive()).empty();) out += more;
+        return out;
+    }
 
 private:
     int fd_ = -1;
@@ -119,7 +132,7 @@ protected:
         std::string why;
         ASSERT_TRUE(db_.open(Backend::Sqlite, why)) << why;
         options.db = db_.target;
-        server_ = std::make_unique<RunningServer>(std::move(options));
+        server_ = std::make_unique<RunningServer>(std::move(options), [this] { return now_.load(); });
         ASSERT_TRUE(server_->start(why)) << why;
     }
     // The address in the log line of each request for `path`.
@@ -136,6 +149,7 @@ protected:
     }
     TestDatabase db_;
     std::unique_ptr<RunningServer> server_;
+    std::atomic<int64_t> now_{1797000000};
 };
 }  // namespace
 
@@ -201,4 +215,44 @@ TEST_F(ExposureTest, BehindATrustedProxyTheForwardedClientIsLimitedAndLogged)
     EXPECT_EQ(statusOf(Raw("127.0.0.7", server_->port()).ask("/", anna)), 200);
     EXPECT_EQ(loggedClients("/"), (std::vector<std::string>{"198.51.100.1", "198.51.100.1", "198.51.100.1",
                                                             "198.51.100.2", "127.0.0.7"}));
+}
+
+TEST(ServerPasswordThrottle, PausesGrowAfterAFewMistakes)
+{
+    const struct {
+        int64_t failures, ms;
+    } cases[] = {{0, 0}, {2, 0}, {3, 1000}, {4, 2000}, {7, 16000}, {12, 512000}, {13, 900000}, {64, 900000}};
+    for (const auto& c : cases) EXPECT_EQ(PasswordThrottle::delayMs(c.failures), c.ms) << c.failures;
+}
+
+TEST_F(ExposureTest, WrongPasswordsPauseThatAccountForThatAddressOnly)
+{
+    start(testOptions(""));
+    ASSERT_EQ(statusOf(Raw("127.0.0.8", server_->port())
+                           .post("/signup", "email=anna%40example.org&nickname=Anna&password=geheim12&password2=geheim12")),
+              200);
+    const auto login = [&](const char* from, const char* password) {
+        return statusOf(Raw(from, server_->port()).post("/user/login", std::string("email=anna%40example.org&password=") + password));
+    };
+    const auto report = [&](const char* from, const char* password) {
+        const std::string reply =
+            Raw(from, server_->port()).post("/r0005.asp", postedReport("anna@example.org", password, 100, testOptions("").settings.scrambleKey));
+        return reply.substr(reply.find("\r\n\r\n") + 4, 1);
+    };
+    // Two wrong on the web and one in the game: three mistakes are free, then the pause starts.
+    EXPECT_EQ(login("127.0.0.8", "falsch01"), 403);
+    EXPECT_EQ(report("127.0.0.8", "falsch02"), "3");  // the password page
+    EXPECT_EQ(login("127.0.0.8", "falsch03"), 403);
+    EXPECT_EQ(login("127.0.0.8", "geheim12"), 429);  // even the right one waits, unchecked
+    EXPECT_EQ(report("127.0.0.8", "geheim12"), "4");  // registered nothing, try again
+    // Anna at another computer is not held up by what happens at this one.
+    EXPECT_EQ(login("127.0.0.9", "geheim12"), 303);
+    now_ += 1;
+    EXPECT_EQ(login("127.0.0.8", "falsch04"), 403);  // the fourth mistake: two seconds now
+    now_ += 1;
+    EXPECT_EQ(login("127.0.0.8", "geheim12"), 429);
+    now_ += 1;
+    EXPECT_EQ(login("127.0.0.8", "geheim12"), 303);  // and a success forgets the mistakes
+    EXPECT_EQ(login("127.0.0.8", "falsch05"), 403);
+    EXPECT_EQ(login("127.0.0.8", "geheim12"), 303);
 }
