@@ -239,7 +239,8 @@ TEST_P(ProofTest, ImplausibleReportsRegisterNothing)
     PasswordHasher hasher(HashLimits{1, size_t{8} << 20});
     store->setPasswordHash(ann, *hasher.hash("geheim12"));
     const ScrambleKey key = testOptions("").settings.scrambleKey;
-    ScoreService service(*store, hasher, key, 28, 1, [] { return int64_t{1000}; });
+    PasswordThrottle throttle(*store, [] { return int64_t{1000000}; });
+    ScoreService service(*store, hasher, throttle, key, 28, 1, [] { return int64_t{1000}; });
     struct Case {
         const char* name;
         int32_t score, playMs, totalMs;
@@ -251,7 +252,7 @@ TEST_P(ProofTest, ImplausibleReportsRegisterNothing)
                           Case{"points faster than any level gives them", 200000, 60000, 70000, reply_status::Refused},
                           Case{"the game longer than all play", 2948, 343160, 343000, reply_status::Refused}}) {
         const std::string email = "ann" + std::to_string(round) + "@example.org";
-        EXPECT_EQ(service.handle(postedReport(email, "geheim12", c.score, key, kPostedMachine, c.playMs, c.totalMs)).status,
+        EXPECT_EQ(service.handle(postedReport(email, "geheim12", c.score, key, kPostedMachine, c.playMs, c.totalMs), "192.0.2.1").status,
                   c.status)
             << c.name;
     }
