@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageDialogs.h"
 #include "app/OnlineCommands.h"
+#include "app/PendingProof.h"
 #include "app/SoundSettings.h"
 #include "app/SystemServices.h"
 #include "engine/NumberDisplay.h"
@@ -91,6 +92,8 @@ void Shell::startUp()
     prepareScoreReport(services_, report_, app.bestOffered);
     app.bestOffered.Set(0);
     app.bestGamePlayTime = 0;
+    pendingProof_ = std::make_unique<PendingProof>(services_);
+    pendingProof_->start();
     app.storedPlayTime = settings_.read(Settings::kTime);
 
     window_ = std::make_unique<MainWindow>(services_, services_.platform.window, kTitle);
@@ -267,6 +270,7 @@ void Shell::runPass()
     rememberFullScreen();
     tellSettingsProblem();
 
+    pendingProof_->poll();
     scoreQuestion();
 
     if (app.registrationRequested) {
@@ -276,6 +280,7 @@ void Shell::runPass()
             facts.gameScore = game_->scoreDisplay();
             facts.bestGamePlayTime = app.bestGamePlayTime;
             facts.totalPlayTime = app.storedPlayTime + game_->runPlayTime();
+            pendingProof_->wait();  // one exchange with the score server at a time
             inDialog("registration", [&] { runRegistrationDialog(services_, report_, facts); });
         }
         app.registrationRequested = false;
@@ -378,6 +383,7 @@ void Shell::dispatch(uint16_t id)
         if (game_->idle()) app.registrationRequested = true;
         break;
     case Command::SendGame:
+        pendingProof_->wait();
         inDialog("send game", [&] { runSendGameDialog(services_, report_); });
         break;
     // Each of these can take a while (a message box, a settings file synced to disk, another
@@ -469,6 +475,7 @@ void Shell::storePlayTime()
 void Shell::shutDown()
 {
     storePlayTime();
+    if (pendingProof_) pendingProof_->stop();
     // Nothing may reach the window's buttons or menu once it is gone.
     services_.strings.attachButtons(nullptr);
     services_.strings.attachWindow(nullptr);

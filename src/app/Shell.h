@@ -13,6 +13,7 @@
 
 class BarGame;
 class GameRecorder;
+class PendingProof;
 class Image;
 class MainWindow;
 class SettingsStore;
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<BarGame> game_;
     std::unique_ptr<GameRecorder> recorder_;
+    std::unique_ptr<PendingProof> pendingProof_;
     const void* tracedStage_ = nullptr;
     bool playTimeStored_ = false;
     bool muteKeyDown_ = false;

@@ -1,9 +1,10 @@
 // The registration dialog (resource 131) and the send-the-game dialog (resource 380).
 #pragma once
-#include <optional>
 #include <cstdint>
+#include <optional>
 
 #include "net/OnlineServices.h"
+#include "net/ProofPost.h"
 #include "net/ScoreReport.h"
 #include "platform/DialogHost.h"
 
@@ -67,6 +68,7 @@ private:
     bool sending_ = false;
     bool offerPasswordPage_ = false;  // the third button opens the password page
     ScoreReport inFlight_;  // the worker's copy of the report while it is sent
+    std::optional<proof::Result> proofSent_;  // the worker's answer to the game's proof
 };
 
 // Asks for the sender's and a friend's address and opens the send-game page, friend after friend.

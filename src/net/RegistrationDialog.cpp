@@ -83,7 +83,16 @@ void RegistrationDialog::submit(DialogContext& dialog)
     // their own copy of the report, and the reply is handled here, on the dialog's thread.
     sending_ = true;
     inFlight_ = report_;
-    dialog.runInBackground([this](const std::atomic<bool>& cancel) { SubmitScore(inFlight_, online_, &cancel); },
+    proofSent_.reset();
+    dialog.runInBackground([this](const std::atomic<bool>& cancel) {
+                               SubmitScore(inFlight_, online_, &cancel);
+                               // The score is registered: its game follows as the proof, under the
+                               // member name it was registered with.
+                               if ((inFlight_.status == 0 || inFlight_.status == 1) && inFlight_.recording) {
+                                   inFlight_.recording->member = inFlight_.loginName;
+                                   proofSent_ = proof::Post(*inFlight_.recording, online_, &cancel);
+                               }
+                           },
                            [this](DialogContext& d) {
                                sending_ = false;
                                report_.status = inFlight_.status;
@@ -123,6 +132,12 @@ void RegistrationDialog::handleReply(DialogContext& dialog)
     case 1: {
         if (facts_.gameScore) facts_.gameScore->Set(0);
         facts_.bestOffered->Set(0);
+        if (proofSent_ && proofSent_->sent == proof::Sent::Failed && inFlight_.recording)
+            proof::Keep(online_.settings, *inFlight_.recording);  // sent at the next start
+        if (proofSent_ && proofSent_->sent == proof::Sent::Refused && online_.dialogs)
+            online_.dialogs->messageBox(online_.text("[regproof_refused_body]") + "\n\n" + proofSent_->reason,
+                                        online_.text("[regproof_refused_head]"), DialogHost::Buttons::Ok);
+        report_.recording.reset();
         int answer = DialogId::Ok;
         if (online_.dialogs)
             answer = online_.dialogs->messageBox(online_.text("[regok_body]"), online_.text("[regok_head]"),

@@ -9,6 +9,7 @@ struct Setting {
         Number,  // a 32-bit number
         Switch,  // 1 on, 0 off
         Text,    // Latin-1 text up to SettingsStore::kMaxStringBytes
+        Bytes,   // raw bytes, read and written by their own user
     };
     const char* name;
     Type type;
@@ -28,8 +29,11 @@ inline constexpr Setting kEffects{"effects", Setting::Type::Switch, 1};
 inline constexpr Setting kMusicVolume{"musicVolume", Setting::Type::Number, 100};  // percent
 inline constexpr Setting kEffectsVolume{"effectsVolume", Setting::Type::Number, 100};
 inline constexpr Setting kLastLogin{"lastLogin", Setting::Type::Text, 0};
+// The recorded game of a registered score whose proof could not be sent yet.
+inline constexpr Setting kPendingProof{"pendingProof", Setting::Type::Bytes, 0};
 
 inline constexpr const Setting* kAll[] = {&kLanguage, &kTime,  &kZoom,        &kFullScreen,   &kFillScreen, &kAutoPause,
-                                          &kMusic,    &kEffects, &kMusicVolume, &kEffectsVolume, &kLastLogin};
+                                          &kMusic,    &kEffects, &kMusicVolume, &kEffectsVolume, &kLastLogin,
+                                          &kPendingProof};
 
 }  // namespace Settings
