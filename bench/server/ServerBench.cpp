@@ -510,6 +510,45 @@ void registrationsUnderAttack(benchmark::State& state)
     state.counters["rss_growth_mib"] = static_cast<double>(residentKib() - rssBefore) / 1024.0;
 }
 
+// What sharing the request limit through PostgreSQL costs: a page that needs no database (the
+// version page), read by 8 clients for 2 s, with the limit counted in the process beside counted
+// in the store (one more statement a request).
+void limitCost(benchmark::State& state, bool shared)
+{
+    BenchDatabase db;
+    std::string why;
+    if (!db.open(Backend::Postgres, why)) return state.SkipWithError(why.c_str());
+    ServerOptions o = options(db.target);
+    o.settings.ratePerMinute = 1000000;  // counted, never reached
+    o.settings.sharedLimits = shared;
+    Server server(o);
+    if (!server.start(why)) return state.SkipWithError(why.c_str());
+    const int clients = 8;
+    std::vector<std::vector<double>> latencies(clients);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const auto until = start + std::chrono::seconds(2);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", server.host.port());
+                while (Clock::now() < until) {
+                    const auto a = Clock::now();
+                    auto res = client.Get("/version.asp?gameid=1");
+                    if (!res || res->status != 200) std::abort();
+                    latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+                }
+            });
+        for (auto& t : threads) t.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
+    state.counters["p50_ms"] = percentile(all, 0.50);
+    state.counters["p99_ms"] = percentile(all, 0.99);
+}
+
 void passwordVerify(benchmark::State& state)
 {
     initCrypto();
@@ -531,6 +570,8 @@ BENCHMARK_CAPTURE(standings, sqlite, Backend::Sqlite)->Args({8, 2000, 3})->Args(
 BENCHMARK_CAPTURE(standings, postgresql, Backend::Postgres)->Args({8, 2000, 3})->Args({1, 100000, 10})->Iterations(1)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(limitCost, in_process, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(limitCost, in_postgresql, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(registrationsUnderAttack)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

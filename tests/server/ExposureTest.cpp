@@ -256,3 +256,25 @@ TEST_F(ExposureTest, WrongPasswordsPauseThatAccountForThatAddressOnly)
     EXPECT_EQ(login("127.0.0.8", "falsch05"), 403);
     EXPECT_EQ(login("127.0.0.8", "geheim12"), 303);
 }
+
+TEST_F(ExposureTest, ASlowPasswordHashHoldsUpNoOtherConnection)
+{
+    ServerOptions o = testOptions("");
+    o.settings.hash = HashLimits{8, size_t{64} << 20};  // a sign-up takes a good while
+    o.threads = 4;
+    start(o);
+    std::thread signUp([&] {
+        Raw("127.0.0.10", server_->port()).post("/signup", "email=anna%40example.org&nickname=Anna&password=geheim12&password2=geheim12");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the hash has started
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(statusOf(Raw("127.0.0.11", server_->port()).ask("/dll/")), 200);
+    const double waitedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    signUp.join();
+    double hashMs = 0;
+    for (const auto& line : server_->log())
+        if (line.find("POST /signup 200") != std::string::npos) hashMs = std::stod(line.substr(line.find(" 200 ") + 5));
+    ASSERT_GT(hashMs, 0);
+    // Answered beside the hash, not after it.
+    EXPECT_LT(waitedMs, hashMs / 2) << "the page waited " << waitedMs << " ms, the sign-up took " << hashMs << " ms";
+}
