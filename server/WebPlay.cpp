@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sodium.h>
 
-#include "net/Sha256.h"
 #include "server/WebApp.h"
 #include "server/WebRoutes.h"
 
@@ -97,7 +97,8 @@ std::vector<WebFile> readWebRoot(const std::string& dir)
         std::ifstream in(dir + "/" + name, std::ios::binary);
         std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) continue;
-        const Sha256Digest digest = Sha256(body);
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(body.data()), body.size());
         char tag[24];
         std::snprintf(tag, sizeof tag, "\"%02x%02x%02x%02x%02x%02x%02x%02x\"", digest[0], digest[1], digest[2], digest[3],
                       digest[4], digest[5], digest[6], digest[7]);

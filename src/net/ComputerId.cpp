@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <random>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <sodium.h>
+#endif
 
-#include "net/Sha256.h"
 #include "platform/KeyValueStore.h"
 #include "platform/SystemInfo.h"
 
@@ -61,25 +63,36 @@ void ensureStored(ComputerId& id, KeyValueStore* store)
 }
 }  // namespace
 
+#ifndef __EMSCRIPTEN__
+// A page has no machine identifier (its system gives none), so only the desktop derives one.
 ComputerId DeriveComputerId(const std::array<uint8_t, 16>& machineId)
 {
-    const Sha256Digest mac =
-        HmacSha256(std::string_view(reinterpret_cast<const char*>(kComputerIdKey.data()), kComputerIdKey.size()),
-                   std::string_view(reinterpret_cast<const char*>(machineId.data()), machineId.size()));
+    // The key is shorter than a block: the streaming form takes it as it is, as HMAC defines.
+    unsigned char mac[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, kComputerIdKey.data(), kComputerIdKey.size());
+    crypto_auth_hmacsha256_update(&state, machineId.data(), machineId.size());
+    crypto_auth_hmacsha256_final(&state, mac);
+    sodium_memzero(&state, sizeof state);
     ComputerId id;
     for (size_t i = 0; i < id.bytes.size(); ++i) id.bytes[i] = mac[i];
     markVersion4(id);
     return id;
 }
+#endif
 
 void EnsureComputerId(ComputerId& id, KeyValueStore* store, SystemInfo* system)
 {
     // The stored value is kept up (created, repaired) in every case, so that it is there should the
     // machine's identifier go away; where the identifier exists it names the machine instead.
     ensureStored(id, store);
+#ifndef __EMSCRIPTEN__
     if (system) {
         if (const auto machine = system->machineId()) id = DeriveComputerId(*machine);
     }
+#else
+    (void)system;
+#endif
 }
 
 std::string FormatComputerId(const ComputerId& id)

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "net/Sha256.h"
 #include "platform/null/FakeSystemInfo.h"
 #include "platform/posix/PosixSystemInfo.h"
 
@@ -92,17 +91,6 @@ TEST(FormatComputerId, LittleEndianNumbersThenBytes)
 }
 
 namespace {
-std::string hex(const Sha256Digest& d)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (uint8_t b : d) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 // A system whose machine identifier a test chooses.
 class MachineSystem : public FakeSystemInfo {
 public:
@@ -110,21 +98,6 @@ public:
     std::optional<std::array<uint8_t, 16>> id;
 };
 }  // namespace
-
-TEST(Sha256, StandardTestVectors)
-{
-    EXPECT_EQ(hex(Sha256("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(hex(Sha256("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // 56 bytes: the length no longer fits the first block's tail.
-    EXPECT_EQ(hex(Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(hex(Sha256(std::string(1000, 'a'))), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
-    EXPECT_EQ(hex(HmacSha256(std::string(20, '\x0b'), "Hi There")),
-              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
-    // A key longer than a block is hashed first.
-    EXPECT_EQ(hex(HmacSha256(std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First")),
-              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
-}
 
 TEST_F(NetFixture, TheMachineIdentifierGivesTheIdentityAndTheStoreStaysTheFallback)
 {
