@@ -3,7 +3,7 @@
 #pragma once
 #include <functional>
 
-#include "app/Platform.h"
+#include "platform/PlatformServices.h"
 #include "audio/SoundDevice.h"
 #include "engine/GamepadKeys.h"
 #include "engine/InputDevice.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/Platform.h"
+#include "platform/PlatformServices.h"
 #include "app/Shell.h"
 #include "app/SystemServices.h"
 #include "platform/AudioOut.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Platform.h"
+#include "platform/PlatformServices.h"
 #include "app/Shell.h"
 #include "app/SystemServices.h"
 #include "platform/SettingsStore.h"

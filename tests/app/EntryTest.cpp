@@ -4,20 +4,14 @@
 #include "app/SystemServices.h"
 #include "net/Dialogs.h"
 #include "net/NetFixture.h"
-#include "platform/null/FakeHttpClient.h"
 
 class EntryTest : public NetFixture {
 protected:
     PlatformServices platform()
     {
-        PlatformServices p;
+        using P = NullPlatform;
+        PlatformServices p = fakes.services(P::Browser | P::Http | P::Identity | P::Settings | P::System | P::Clock);
         p.dialogs = &dialogs;
-        p.browser = &browser;
-        p.http = &http;
-        p.identity = &identity;
-        p.settings = &settings;
-        p.system = &system;
-        p.clock = &clock;
         return p;
     }
 };

@@ -11,7 +11,7 @@
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
-#include "app/Platform.h"
+#include "platform/PlatformServices.h"
 #include "app/SystemServices.h"
 #include "platform/null/NullWindowSystem.h"
 #include "ui/CommandButton.h"

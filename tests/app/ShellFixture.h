@@ -17,7 +17,7 @@
 #include "BuildConfig.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
-#include "app/Platform.h"
+#include "platform/PlatformServices.h"
 #include "app/Shell.h"
 #include "app/SystemServices.h"
 #include "game/BarGame.h"
@@ -28,12 +28,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/UrlLauncher.h"
-#include "platform/null/LatchedKeySource.h"
-#include "platform/null/ManualClock.h"
-#include "platform/null/MemoryKeyValueStore.h"
-#include "platform/null/NullWindowSystem.h"
-#include "platform/null/RecordingUrlLauncher.h"
-#include "platform/null/ScriptedGamepad.h"
+#include "platform/null/NullPlatform.h"
 #include "res/ResourceTable.h"
 #include "ui/StringTable.h"
 
@@ -210,16 +205,12 @@ protected:
     // scripted keys where a test needs its own.
     void start(KeySource* keySource = nullptr)
     {
-        PlatformServices p;
-        p.clock = &clock;
-        p.keys = keySource ? keySource : &keys;
-        p.pads = &pads;
-        p.window = &ws;
+        using P = NullPlatform;
+        PlatformServices p =
+            fakes.services(P::Clock | P::Keys | P::Pads | P::Window | P::Browser | P::Settings | P::Identity);
+        if (keySource) p.keys = keySource;
         p.audio = audioOut;
         p.dialogs = &dialogs;
-        p.browser = &browser;
-        p.settings = &settingsStore;
-        p.identity = &identityStore;
         services = std::make_unique<SystemServices>(p);
         settings = std::make_unique<SettingsStore>(&settingsStore);
         shell = std::make_unique<Shell>(*services, *settings);
@@ -245,14 +236,15 @@ protected:
     }
 
     ShellResources resources;
-    ManualClock clock;
-    LatchedKeySource keys;
-    ScriptedGamepad pads;
-    NullWindowSystem ws;
+    NullPlatform fakes;
+    ManualClock& clock = fakes.clock;
+    LatchedKeySource& keys = fakes.keys;
+    ScriptedGamepad& pads = fakes.pads;
+    NullWindowSystem& ws = fakes.window;
     ScriptedDialogHost dialogs;
-    MemoryKeyValueStore settingsStore;
-    MemoryKeyValueStore identityStore;
-    RecordingUrlLauncher browser;
+    MemoryKeyValueStore& settingsStore = fakes.settings;
+    MemoryKeyValueStore& identityStore = fakes.identity;
+    RecordingUrlLauncher& browser = fakes.browser;
     std::unique_ptr<SystemServices> services;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Shell> shell;

@@ -18,11 +18,7 @@
 #include "platform/KeyValueStore.h"
 #include "platform/SystemInfo.h"
 #include "platform/UrlLauncher.h"
-#include "platform/null/FakeHttpClient.h"
-#include "platform/null/FakeSystemInfo.h"
-#include "platform/null/ManualClock.h"
-#include "platform/null/MemoryKeyValueStore.h"
-#include "platform/null/RecordingUrlLauncher.h"
+#include "platform/null/NullPlatform.h"
 #include "res/ResourceTable.h"
 #include "support/TestFiles.h"
 #include "ui/StringTable.h"
@@ -150,13 +146,14 @@ protected:
     }
 
     OnlineDialogResources dialogResources;
-    FakeHttpClient http;
-    RecordingUrlLauncher browser;
+    NullPlatform fakes;
+    FakeHttpClient& http = fakes.http;
+    RecordingUrlLauncher& browser = fakes.browser;
     FakeDialogHost dialogs;
-    MemoryKeyValueStore identity;
-    MemoryKeyValueStore settings;
-    FakeSystemInfo system;
-    ManualClock clock;
+    MemoryKeyValueStore& identity = fakes.identity;
+    MemoryKeyValueStore& settings = fakes.settings;
+    FakeSystemInfo& system = fakes.system;
+    ManualClock& clock = fakes.clock;
     StringTable strings;
     OnlineServices online;
     ScoreReport record;          // the run's registration record

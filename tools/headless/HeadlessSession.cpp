@@ -8,14 +8,10 @@
 
 HeadlessSession::HeadlessSession()
 {
-    PlatformServices platform;
-    platform.clock = &clock_;
-    platform.keys = &keys_;
-    platform.window = &windowSystem_;
-    platform.dialogs = &dialogs_;
-    platform.settings = &settingsStore_;
-    platform.identity = &identityStore_;
-    services_ = std::make_unique<SystemServices>(platform);
+    // Silent, offline, without controllers: nothing outside the rules and the script moves it.
+    using P = NullPlatform;
+    services_ = std::make_unique<SystemServices>(
+        fakes_.services(P::Clock | P::Keys | P::Window | P::Dialogs | P::Settings | P::Identity));
     shell_ = std::make_unique<Shell>(*services_, settings_);
     shell_->afterTick = [this](uint32_t frame) {
         lastFrame_ = frame;
@@ -41,9 +37,9 @@ uint32_t HeadlessSession::Step(const KeyScript& script)
     for (; nextEvent_ < script.events.size() && script.events[nextEvent_].frame == pass_; ++nextEvent_) {
         const KeyEvent& e = script.events[nextEvent_];
         if (e.down)
-            keys_.press(e.key);
+            fakes_.keys.press(e.key);
         else
-            keys_.release(e.key);
+            fakes_.keys.release(e.key);
     }
     return Step();
 }

@@ -14,11 +14,7 @@
 #include "platform/KeySource.h"
 #include "platform/KeyValueStore.h"
 #include "platform/SettingsStore.h"
-#include "platform/null/DecliningDialogHost.h"
-#include "platform/null/LatchedKeySource.h"
-#include "platform/null/ManualClock.h"
-#include "platform/null/MemoryKeyValueStore.h"
-#include "platform/null/NullWindowSystem.h"
+#include "platform/null/NullPlatform.h"
 
 class BarGame;
 class MainWindow;
@@ -52,20 +48,15 @@ public:
     uint32_t pass() const { return pass_; }  // passes run so far
     BarGame& game();
     Shell& shell() { return *shell_; }
-    LatchedKeySource& keys() { return keys_; }
-    ManualClock& clock() { return clock_; }
+    LatchedKeySource& keys() { return fakes_.keys; }
+    ManualClock& clock() { return fakes_.clock; }
     SystemServices& services() { return *services_; }
     MainWindow& window();
-    const DecliningDialogHost& dialogs() const { return dialogs_; }
+    const DecliningDialogHost& dialogs() const { return fakes_.dialogs; }
 
 private:
-    ManualClock clock_;
-    LatchedKeySource keys_;
-    NullWindowSystem windowSystem_;
-    DecliningDialogHost dialogs_;
-    MemoryKeyValueStore settingsStore_;
-    MemoryKeyValueStore identityStore_;
-    SettingsStore settings_{&settingsStore_};
+    NullPlatform fakes_;
+    SettingsStore settings_{&fakes_.settings};
     std::unique_ptr<SystemServices> services_;
     std::unique_ptr<Shell> shell_;
     uint32_t pass_ = 0;

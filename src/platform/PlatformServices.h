@@ -1,4 +1,5 @@
-// The platform services the entry point chose (real backends, or null and fake ones).
+// The platform services the entry point chose (real backends, or null and fake ones); what the
+// shell and its layers reach the machine through.
 #pragma once
 
 class Clock;
@@ -23,7 +24,7 @@ struct PlatformServices {
     MidiStream* midi = nullptr;         // null: no music
     HttpClient* http = nullptr;         // null: offline
     UrlLauncher* browser = nullptr;
-    KeyValueStore* settings = nullptr;  // "language", "time", "lastLogin"
+    KeyValueStore* settings = nullptr;  // the settings of platform/Settings.h
     KeyValueStore* identity = nullptr;  // the computer identity
     SystemInfo* system = nullptr;
 };
