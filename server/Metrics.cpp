@@ -38,6 +38,7 @@ const char* outcomeName(int replyStatus)
     case reply_status::Registered: return "registered";
     case reply_status::NewMember: return "unknown_member";
     case reply_status::Password: return "wrong_password";
+    case reply_status::Closed: return "after_closing";
     default: return "refused";
     }
 }
@@ -46,7 +47,8 @@ const char* outcomeName(int replyStatus)
 Metrics::Metrics()
 {
     // Every outcome from the start, so that a rate over them never begins with a gap.
-    for (int s : {reply_status::Registered, reply_status::NewMember, reply_status::Password, reply_status::Refused})
+    for (int s : {reply_status::Registered, reply_status::NewMember, reply_status::Password, reply_status::Refused,
+                  reply_status::Closed})
         registrations_[outcomeName(s)] = 0;
 }
 
