@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The server's systemd unit: systemd-analyze finds nothing to say about it, rates its sandbox as
 # well shut, keeps the database inside the unit's state folder, and the command line the unit
-# starts (with its own defaults) runs the real server.
+# starts (with its own defaults) runs the real server as a user other than root, making no system
+# call the unit's filter forbids.
 # Usage: service_test.sh UNIT SERVER
 set -u
 unit=$1
@@ -10,7 +11,7 @@ fail() { echo "FAIL (service): $*"; [ -f "$work/log" ] && sed 's/^/  log: /' "$w
 command -v systemd-analyze >/dev/null || { echo "SKIP: systemd-analyze is not installed"; exit 77; }
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill $(pgrep -P "$pid") "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 # verify checks that ExecStart's program exists: point it at the build's.
 name=$(basename "$unit")
@@ -44,21 +45,68 @@ exec_line=${exec_line//'$KRUGLAUF_OPTIONS'/$options}
 exec_line=${exec_line/#\/usr\/bin\/kruglauf-server/$server}
 grep -q '\$' <<<"$exec_line" && fail "a variable of ExecStart has no default in the unit: $exec_line"
 read -r -a argv <<<"$exec_line"
-"${argv[@]}" 2>"$work/log" &
+mkdir -p "$work/state"
+# As the unit runs it: never as root (SQLite, for one, changes file owners only for root), and
+# under strace when it is there, so that every system call it makes can be held against the
+# unit's filter.
+runner=()
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  chmod 755 "$work" && chmod 777 "$work/state"
+  touch "$work/trace" && chmod 666 "$work/trace"
+  runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+traced=no
+if command -v strace >/dev/null && "${runner[@]}" strace -o /dev/null true 2>/dev/null; then
+  runner+=(strace -f -qq -o "$work/trace")
+  traced=yes
+fi
+"${runner[@]}" "${argv[@]}" 2>"$work/log" &
 pid=$!
 port=""
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/log")
   [ -n "$port" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the unit's command line did not start the server"
   sleep 0.05
 done
 [ -n "$port" ] || fail "the server did not say where it listens"
-curl -sf "http://127.0.0.1:$port/" >/dev/null || fail "the server started by the unit's command line does not answer"
-kill -TERM "$pid"
+base=http://127.0.0.1:$port
+curl -sf "$base/" >/dev/null || fail "the server started by the unit's command line does not answer"
+[ "$(curl -s "$base/healthz")" = ok ] || fail "no health from the unit's command line"
+curl -sf "$base/metrics" | grep -q '^kruglauf_connections_open ' || fail "no metrics on loopback"
+curl -s -o /dev/null --data 'email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12' "$base/signup"
+curl -s -o /dev/null --data-binary garbage "$base/r0005.asp"
+server_pid=$pid
+[ "$traced" = yes ] && server_pid=$(pgrep -P "$pid" | head -1)
+kill -TERM "$server_pid"
 status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "exit status $status on SIGTERM (systemd's stop)"
 [ -f "$work/state/$(basename "$db")" ] || fail "no database in the state folder"
+
+if [ "$traced" = yes ]; then
+  # The system calls SystemCallFilter= lets through: the groups of its allow list, less those of
+  # its ~ lists, each group expanded as systemd-analyze lists it.
+  expand() {
+    systemd-analyze syscall-filter "$1" | sed 's/^ *//' | grep -vE '^(#|$)' | tail -n +2 | while read -r name; do
+      case "$name" in @*) expand "$name" ;; *) echo "$name" ;; esac
+    done
+  }
+  : >"$work/allowed"
+  : >"$work/denied"
+  while read -r filter; do
+    case "$filter" in
+      "~"*) for g in ${filter#\~}; do case "$g" in @*) expand "$g" ;; *) echo "$g" ;; esac; done >>"$work/denied" ;;
+      *) for g in $filter; do case "$g" in @*) expand "$g" ;; *) echo "$g" ;; esac; done >>"$work/allowed" ;;
+    esac
+  done < <(sed -n 's/^SystemCallFilter=//p' "$unit")
+  sort -u "$work/allowed" -o "$work/allowed"
+  sort -u "$work/denied" -o "$work/denied"
+  sed -E 's/^[0-9]+ +//' "$work/trace" | grep -oE '^[a-z_0-9]+\(' | tr -d '(' | sort -u >"$work/used"
+  [ -s "$work/used" ] || fail "strace recorded no system calls"
+  refused=$(comm -23 "$work/used" <(comm -23 "$work/allowed" "$work/denied") | tr '\n' ' ')
+  [ -z "$refused" ] || fail "the server makes system calls the unit's filter kills it for: $refused"
+  echo "system calls made: $(wc -l <"$work/used"), all allowed by the unit's filter"
+fi
 echo "PASS (service)"
