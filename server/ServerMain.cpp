@@ -72,6 +72,7 @@ std::string usageText()
            "  --listen HOST:PORT       address to serve (default 127.0.0.1:8080)\n"
            "  --db PATH|URL            SQLite file (default $XDG_DATA_HOME/kruglauf-server/scores.db) or a\n"
            "                           postgresql:// URL; the schema is created and migrated at start\n"
+           "  --accept-unverified      rank scores whose game was not proven too (programs that send none)\n"
            "  --rate N                 requests per minute from one address (default 60; 0: no limit)\n"
            "  --threads N              request threads (default: one per processor, at least 4)\n"
            "  --trusted-proxy CIDR[,CIDR]  reverse proxies whose X-Forwarded-For names the client; the\n"
@@ -171,6 +172,8 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
             o.host = v.substr(0, colon);
             if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') o.host = o.host.substr(1, o.host.size() - 2);
             o.port = static_cast<int>(n);
+        } else if (a == "--accept-unverified") {
+            o.settings.acceptUnverified = true;
         } else if (a == "--rate") {
             if (!value(v) || !parseInt(v, 0, 1000000, n)) return error = "--rate wants a number of requests a minute", false;
             o.settings.ratePerMinute = static_cast<int>(n);

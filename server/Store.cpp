@@ -285,11 +285,12 @@ int64_t Store::addScore(const ScoreRecord& s)
 std::vector<ScoreEntry> Store::scoresOf(int64_t memberId, size_t limit)
 {
     auto c = pool_.lease();
-    auto r = c->exec("SELECT score, created_at FROM scores WHERE member_id = ?1 ORDER BY score DESC, created_at ASC"
+    auto r = c->exec("SELECT score, created_at, proof FROM scores WHERE member_id = ?1 ORDER BY score DESC, created_at ASC"
                      " LIMIT ?2",
                      {memberId, static_cast<int64_t>(limit)});
     std::vector<ScoreEntry> out;
-    for (const auto& row : r.rows) out.push_back(ScoreEntry{static_cast<int32_t>(row.integer(0)), row.integer(1)});
+    for (const auto& row : r.rows)
+        out.push_back(ScoreEntry{static_cast<int32_t>(row.integer(0)), row.integer(1), static_cast<Proof>(row.integer(2))});
     return out;
 }
 

@@ -48,6 +48,7 @@ struct StandingRow {
 struct ScoreEntry {
     int32_t score = 0;
     int64_t createdAt = 0;
+    Proof proof = Proof::Waiting;
 };
 
 struct OutgoingMail {

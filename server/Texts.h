@@ -65,6 +65,11 @@ struct Texts {
     // The game in the browser (only where the server serves it).
     Text playInBrowser;
     Text gameMailPlay;  // the mail's {play}: {base}
+
+    // Proofs: each score's state, the best proven games to download, the honest limit.
+    Text colProof, proofProven, proofWaiting, proofRefused, unprovenMark;
+    Text provenGamesHeading, provenGamesIntro, downloadGame;
+    Text proofsHelp;
 };
 
 extern const Texts kEnglishTexts;

@@ -147,4 +147,16 @@ const Texts kEnglishTexts{
     .aroundYou = "Around you",
     .playInBrowser = "Play Kruglauf in your browser",
     .gameMailPlay = "Or play it right away in your browser:\n{base}/play/\n\n",
+    .colProof = "Proof",
+    .proofProven = "proven",
+    .proofWaiting = "waiting for its game",
+    .proofRefused = "refused",
+    .unprovenMark = " (not proven)",
+    .provenGamesHeading = "Watch the best games",
+    .provenGamesIntro = "The recorded games of the best proven scores; open one with Kruglauf to watch it.",
+    .downloadGame = "Download",
+    .proofsHelp = "Every registered score is proven by its game: the program sends the game it recorded, and the "
+                  "server plays it again by the rules of the game. Only proven scores count here. A proof shows "
+                  "that the rules reach the score from the keys that were pressed, not that a person pressed them: "
+                  "a program that plays by itself proves its games too.",
 };

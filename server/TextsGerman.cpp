@@ -152,4 +152,18 @@ const Texts kGermanTexts{
     .aroundYou = "Um dich herum",
     .playInBrowser = "Kruglauf im Browser spielen",
     .gameMailPlay = "Oder spiel es gleich im Browser:\n{base}/play/\n\n",
+    .colProof = "Nachweis",
+    .proofProven = "best\xC3\xA4tigt",
+    .proofWaiting = "wartet auf sein Spiel",
+    .proofRefused = "abgelehnt",
+    .unprovenMark = " (nicht best\xC3\xA4tigt)",
+    .provenGamesHeading = "Die besten Spiele ansehen",
+    .provenGamesIntro = "Die aufgezeichneten Spiele der besten best\xC3\xA4tigten Punktzahlen; \xC3\xB6" "ffne eines mit "
+                        "Kruglauf, um es anzusehen.",
+    .downloadGame = "Herunterladen",
+    .proofsHelp = "Jede eingetragene Punktzahl wird durch ihr Spiel best\xC3\xA4tigt: Das Programm schickt das "
+                  "aufgezeichnete Spiel, und der Server spielt es nach den Regeln des Spiels nach. Hier z\xC3\xA4hlen "
+                  "nur best\xC3\xA4tigte Punktzahlen. Ein Nachweis zeigt, dass die Regeln mit den gedr\xC3\xBC"
+                  "ckten Tasten diese Punktzahl ergeben, nicht, dass ein Mensch sie gedr\xC3\xBC" "ckt hat: Auch ein "
+                  "Programm, das von selbst spielt, best\xC3\xA4tigt seine Spiele.",
 };

@@ -123,12 +123,24 @@ Html render(const Texts& t, const Standings& s)
         else
             out << "<p class=\"note\">"_html << t.closedOn << day << t.closedOnAfter << "</p>"_html;
     }
+    out << "<p class=\"hint\">"_html << t.proofsHelp << "</p>"_html;
     if (s.rows.empty()) {
         out << "<p>"_html << t.noScoresYet << "</p>"_html;
         return out;
     }
     if (s.page > 1) out << "<p class=\"hint\">"_html << t.pageWord << s.page << "</p>"_html;
     out << standingsTable(t, s.rows, 0);
+    if (!s.provenOnly) out << "<p class=\"hint\">"_html << t.unprovenMark << "</p>"_html;
+    if (!s.provenGames.empty()) {
+        out << "<h2>"_html << t.provenGamesHeading << "</h2><p class=\"hint\">"_html << t.provenGamesIntro
+            << "</p><table><thead><tr><th class=\"num\">"_html << t.colPlace << "</th><th>"_html << t.colPlayer
+            << "</th><th class=\"num\">"_html << t.colBest << "</th><th></th></tr></thead><tbody>"_html;
+        for (const Standings::Download& d : s.provenGames)
+            out << "<tr><td class=\"num\">"_html << d.place << "</td><td>"_html << d.nickname << "</td><td class=\"num\">"_html
+                << d.score << "</td><td><a href=\""_html << d.href << "\" download>"_html << t.downloadGame
+                << "</a></td></tr>"_html;
+        out << "</tbody></table>"_html;
+    }
     if (!s.previousHref.empty() || !s.nextHref.empty()) {
         out << "<p class=\"pages\">"_html;
         if (!s.previousHref.empty()) out << "<a rel=\"prev\" href=\""_html << s.previousHref << "\">"_html << t.previousPage << "</a> "_html;
@@ -185,11 +197,15 @@ Html render(const Texts& t, const Member& v)
         if (!v.around.empty()) out << "<h2>"_html << t.aroundYou << "</h2>"_html << standingsTable(t, v.around, v.memberId);
         out << "<h2>"_html << t.yourBestScores
             << "</h2><table><thead><tr><th class=\"num\">#</th><th class=\"num\">"_html << t.colScore << "</th><th>"_html
-            << t.colRegistered << "</th></tr></thead><tbody>"_html;
+            << t.colRegistered << "</th><th>"_html << t.colProof << "</th></tr></thead><tbody>"_html;
         int n = 0;
         for (const auto& s : v.scores)
             out << "<tr><td class=\"num\">"_html << ++n << "</td><td class=\"num\">"_html << s.score
-                << "</td><td class=\"date\">"_html << formatDateTime(s.createdAt) << " UTC</td></tr>"_html;
+                << "</td><td class=\"date\">"_html << formatDateTime(s.createdAt) << " UTC</td><td>"_html
+                << (s.proof == Proof::Proven    ? t.proofProven
+                    : s.proof == Proof::Refused ? t.proofRefused
+                                                : t.proofWaiting)
+                << "</td></tr>"_html;
         out << "</tbody></table><p class=\"hint\">"_html << v.totalScores
             << (v.totalScores == 1 ? t.scoresInAllOne : t.scoresInAllMany) << "</p>"_html;
     }

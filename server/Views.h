@@ -28,6 +28,14 @@ struct Standings {
     int64_t page = 1;
     std::string previousHref, nextHref;  // "" where there is no such page
     bool playInBrowser = false;  // the server serves the game's page at /play/
+    bool provenOnly = true;      // only proven scores are ranked
+    struct Download {
+        int64_t place = 0;
+        std::string nickname;
+        int32_t score = 0;
+        std::string href;
+    };
+    std::vector<Download> provenGames;  // the best proven games' recordings (all time, first page)
 };
 
 struct SignUpForm {

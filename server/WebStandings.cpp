@@ -85,6 +85,10 @@ void standings(const WebContext& ctx, Call& c)
         s.nextHref = hrefOf(*board, *page + 1);
     }
     if (*page > 1) s.previousHref = hrefOf(*board, *page - 1);
+    s.provenOnly = !ctx.settings.acceptUnverified;
+    if (*board == Board{} && *page == 1)
+        for (const Store::ProvenGame& g : ctx.store.topProvenGames(10))
+            s.provenGames.push_back({g.place, g.nickname, g.score, "/replay/game?place=" + std::to_string(g.place)});
     c.show(200, c.t.standingsTitle, s);
 }
 }  // namespace

@@ -1,12 +1,14 @@
 // Proofs of scores: a recorded game proves the registration of its member, score and play time;
 // doctored recordings, copies and bodies posted again prove nothing more, each with its reason.
+#include <httplib.h>
+
 #include <fstream>
 #include <iterator>
 
 #include "PostedReport.h"
 #include "StoreFixture.h"
-#include "server/Boards.h"
 #include "game/Recording.h"
+#include "server/Boards.h"
 #include "server/Proofs.h"
 
 namespace {
@@ -261,5 +263,74 @@ TEST_P(ProofTest, ImplausibleReportsRegisterNothing)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProofTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ProofCheats, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
+
+}  // namespace
+
+namespace {
+
+// Over HTTP against the real server at its defaults: the registered score ranks once its game is
+// proven, the standings offer the game for download, the member page shows each score's state.
+class ProofOverHttp : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(ProofOverHttp, AProvenScoreRanksAndItsGameIsOfferedUnderTheNickname)
+{
+    TestDatabase db;
+    std::string why;
+    if (!db.open(GetParam(), why)) GTEST_SKIP() << why;
+    ServerOptions options = testOptions(db.target);
+    options.settings.acceptUnverified = false;  // the default
+    RunningServer server(options);
+    ASSERT_TRUE(server.start(why)) << why;
+    httplib::Client web("127.0.0.1", server.port());
+    ASSERT_TRUE(web.Post("/signup", httplib::Params{{"email", "ann@example.org"}, {"nickname", "Anna"},
+                                                    {"password", "geheim12"}, {"password2", "geheim12"}}));
+    replay::Recording game = Fixture();
+    game.member = "ann@example.org";
+    const int32_t playMs = int32_t(ReplayForProof(game).outcome.playMs);
+    const ScrambleKey key = options.settings.scrambleKey;
+    auto registered = web.Post("/r0005.asp", postedReport("ann@example.org", "geheim12", game.score, key, kPostedMachine,
+                                                          playMs, playMs + 60000),
+                               "application/x-www-form-urlencoded");
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->body.substr(0, 1), "0");
+    auto before = web.Get("/");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->body.find(std::to_string(game.score)), std::string::npos) << "an unproven score ranks";
+    EXPECT_NE(before->body.find("not that a person pressed them"), std::string::npos);
+
+    auto proved = web.Post("/replay", Body(game), "application/octet-stream");
+    ASSERT_TRUE(proved);
+    EXPECT_EQ(proved->body, "0\r\nproven\r\n");
+    auto after = web.Get("/");
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->body.find(">" + std::to_string(game.score) + "<"), std::string::npos);
+    EXPECT_NE(after->body.find("/replay/game?place=1"), std::string::npos);
+
+    auto download = web.Get("/replay/game?place=1");
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->status, 200);
+    EXPECT_EQ(download->get_header_value("Content-Type"), replay::kMimeType);
+    EXPECT_NE(download->get_header_value("Content-Disposition").find(".kruglauf-replay"), std::string::npos);
+    std::string error;
+    const auto got = replay::Decode(reinterpret_cast<const uint8_t*>(download->body.data()), download->body.size(), error);
+    ASSERT_TRUE(got) << error;
+    EXPECT_EQ(got->member, "Anna");
+    EXPECT_EQ(download->body.find("example.org"), std::string::npos);
+    EXPECT_EQ(replay::Replay(*got).error, "");
+    for (const char* missing : {"/replay/game?place=2", "/replay/game?place=0", "/replay/game?place=x", "/replay/game"}) {
+        auto none = web.Get(missing);
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->status, 404) << missing;
+    }
+
+    auto login = web.Post("/user/login", httplib::Params{{"email", "ann@example.org"}, {"password", "geheim12"}});
+    ASSERT_TRUE(login);
+    const std::string cookie = login->get_header_value("Set-Cookie").substr(0, login->get_header_value("Set-Cookie").find(';'));
+    auto page = web.Get("/user/default.asp", {{"Cookie", cookie}});
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("<td>proven</td>"), std::string::npos) << page->body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ProofOverHttp, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
 
 }  // namespace

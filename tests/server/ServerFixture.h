@@ -111,6 +111,7 @@ inline ServerOptions testOptions(const std::string& db)
     o.port = 0;
     o.threads = 8;
     o.settings.ratePerMinute = 0;
+    o.settings.acceptUnverified = true;  // the pages' tests register scores without their games
     o.settings.connectionsPerAddress = 64;  // every client of the tests is 127.0.0.1
     o.settings.hash = HashLimits{1, size_t{8} << 20};
     o.settings.publisherUrl = "http://publisher.test/";
