@@ -56,7 +56,10 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 traced=no
-if command -v strace >/dev/null && "${runner[@]}" strace -o /dev/null true 2>/dev/null; then
+# A sanitizer build makes calls of its own, and its leak check does not run under ptrace.
+if grep -q __asan_init "$server"; then
+  echo "a sanitizer build: its system calls are not held against the filter"
+elif command -v strace >/dev/null && "${runner[@]}" strace -o /dev/null true 2>/dev/null; then
   runner+=(strace -f -qq -o "$work/trace")
   traced=yes
 fi
