@@ -127,6 +127,14 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "CREATE TABLE password_failures (key TEXT PRIMARY KEY, failures {int} NOT NULL, last_at {int} NOT NULL)",
         "CREATE INDEX password_failures_by_age ON password_failures(last_at)",
     },
+    {
+        // One-time sign-in codes the game asks for, so that the member page's address it opens
+        // carries no password.
+        "CREATE TABLE signin_codes ("
+        " code_hash TEXT PRIMARY KEY,"
+        " member_id {int} NOT NULL REFERENCES members(id),"
+        " expires_at {int} NOT NULL)",
+    },
 };
 
 // "" for a statement of the other dialect ({postgres} before it: PostgreSQL only).
@@ -321,6 +329,22 @@ void Store::deleteSession(const std::string& tokenHash)
     c->exec("DELETE FROM sessions WHERE token_hash = ?1", {tokenHash});
 }
 
+void Store::createSigninCode(const std::string& codeHash, int64_t memberId, int64_t expiresAt)
+{
+    auto c = pool_.lease();
+    c->exec("INSERT INTO signin_codes (code_hash, member_id, expires_at) VALUES (?1, ?2, ?3)",
+            {codeHash, memberId, expiresAt});
+}
+
+std::optional<int64_t> Store::takeSigninCode(const std::string& codeHash, int64_t now)
+{
+    // Deleted as it is read, in one statement: two requests with one code cannot both sign in.
+    auto c = pool_.lease();
+    auto r = c->exec("DELETE FROM signin_codes WHERE code_hash = ?1 RETURNING member_id, expires_at", {codeHash});
+    if (r.rows.empty() || r.rows[0].integer(1) <= now) return std::nullopt;
+    return r.rows[0].integer(0);
+}
+
 void Store::createReset(const std::string& tokenHash, int64_t memberId, int64_t expiresAt)
 {
     auto c = pool_.lease();
@@ -421,6 +445,7 @@ void Store::prune(int64_t now)
 {
     auto c = pool_.lease();
     c->exec("DELETE FROM sessions WHERE expires_at <= ?1", {now});
+    c->exec("DELETE FROM signin_codes WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM password_resets WHERE expires_at <= ?1", {now});
 }
 

@@ -176,6 +176,11 @@ public:
     std::optional<int64_t> sessionMember(const std::string& tokenHash, int64_t now);
     void deleteSession(const std::string& tokenHash);
 
+    // A code that signs its member in once before `expiresAt`; taking it uses it up, also when
+    // it has expired.
+    void createSigninCode(const std::string& codeHash, int64_t memberId, int64_t expiresAt);
+    std::optional<int64_t> takeSigninCode(const std::string& codeHash, int64_t now);
+
     void createReset(const std::string& tokenHash, int64_t memberId, int64_t expiresAt);
     // The member of an unused, unexpired reset; it is used up by this call.
     std::optional<int64_t> takeReset(const std::string& tokenHash, int64_t now);
@@ -200,7 +205,7 @@ public:
     };
     std::vector<OutboxEntry> outbox(size_t limit);
 
-    // Removes expired sessions and resets.
+    // Removes expired sessions, sign-in codes and resets.
     void prune(int64_t now);
 
     // A request bucket of `perMinute` requests shared by every process of the database: true

@@ -71,7 +71,7 @@ bool Store::deleteMember(int64_t memberId, const std::string& addressHash)
         if (!found) return;
         const std::string email = m.rows[0].text(0);
         const Dialect d = c.dialect();
-        for (const char* table : {"best_scores", "scores", "sessions", "password_resets"})
+        for (const char* table : {"best_scores", "scores", "sessions", "signin_codes", "password_resets"})
             c.exec(std::string("DELETE FROM ") + table + " WHERE member_id = ?1", {memberId});
         c.exec("DELETE FROM game_sends WHERE sender = ?1 OR recipient = ?1", {email});
         c.exec("DELETE FROM outbox WHERE recipient = ?1 OR " + containsSql(d, "subject", "?1") + " OR " +

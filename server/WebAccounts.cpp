@@ -12,6 +12,7 @@
 
 namespace {
 constexpr const char* kSessionCookie = "kruglauf_session";
+constexpr int64_t kSigninCodeSeconds = 60;
 
 void startSession(const WebContext& ctx, http::Response& res, int64_t memberId)
 {
@@ -135,7 +136,38 @@ void installAccountRoutes(WebRoutes& routes)
 
     // The game's member page: checked against the stored hash, then the same page without the
     // password in the address, with a session cookie carrying the login.
+    // The game asks for a one-time code with the name and password in a POST body, and opens the
+    // member page with the code: no password in the browser's address, history or process list.
+    routes.raw("POST", "/user/signin-code", [&ctx](const http::Request& req, http::Response& res) {
+        res.setHeader("Cache-Control", "no-store");
+        const auto member = checkLogin(ctx, req.param("loginname"), req.param("loginpassword"));
+        if (!member) {
+            res.note = "sign-in code: login refused";
+            res.status = 403;
+            res.setContent("3", "text/plain; charset=us-ascii");
+            return;
+        }
+        const std::string code = randomToken();
+        ctx.store.createSigninCode(tokenHash(code), member->id, ctx.now() + kSigninCodeSeconds);
+        res.note = "member " + std::to_string(member->id) + ": sign-in code";
+        res.status = 200;
+        res.setContent(code, "text/plain; charset=us-ascii");
+    });
+
     routes.get("/user/default.asp", [&ctx](Call& c) {
+        if (c.req.has("code")) {
+            const auto id = ctx.store.takeSigninCode(tokenHash(c.param("code")), ctx.now());
+            if (!id) {
+                c.note("member page: sign-in code refused");
+                c.res.setHeader("Cache-Control", "no-store");
+                c.show(403, c.t.memberPageTitle, views::Login{c.t.loginWrong.str()});
+                return;
+            }
+            startSession(ctx, c.res, *id);
+            c.note("member " + std::to_string(*id) + " signed in with a code");
+            c.redirect("/user/default.asp");
+            return;
+        }
         if (c.req.has("loginname") || c.req.has("loginpassword")) {
             int64_t wait = 0;
             const auto member = checkLogin(ctx, c.param("loginname"), c.param("loginpassword"), c.req.client, wait);

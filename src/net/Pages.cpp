@@ -5,6 +5,8 @@
 #include "net/WebAccess.h"
 
 namespace {
+constexpr long kSigninCodeMs = 5000;
+
 // A host written with https:// keeps its scheme; a bare one is served over plain HTTP.
 std::string http(const std::string& host, const std::string& pathAndQuery)
 {
@@ -43,12 +45,35 @@ std::string sendGameUrl(const Config& config, const std::string& computerIdText,
 }
 
 std::string memberPageUrl(const Config& config, const std::string& computerIdText, int32_t gameNumber,
-                          const std::string& loginName, const std::string& password)
+                          const std::string& signinCode)
 {
     return http(config.webHost, "/user/default.asp?computerid=" + computerIdText +
                                     "&gameid=" + std::to_string(gameNumber) +
-                                    "&loginname=" + ProtectQueryValue(loginName) +
-                                    "&loginpassword=" + ProtectQueryValue(password) + "&showable=1");
+                                    (signinCode.empty() ? "" : "&code=" + signinCode) + "&showable=1");
+}
+
+std::optional<std::string> RequestSigninCode(const OnlineServices& online, const std::string& loginName,
+                                             const std::string& password)
+{
+    if (!online.http || !online.config.online()) return std::nullopt;
+    HttpClient::Request request;
+    request.method = "POST";
+    request.host = online.config.scoreHost;
+    request.path = "/user/signin-code";
+    request.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    request.body = "loginname=" + FormValue(loginName) + "&loginpassword=" + FormValue(password);
+    request.maxReplyBytes = 256;
+    request.timeoutMs = kSigninCodeMs;
+    const HttpClient::Response response = online.http->send(request);
+    if (response.error != HttpError::None || response.httpStatus != 200) return std::nullopt;
+    std::string code = response.body;
+    while (!code.empty() && (code.back() == '\n' || code.back() == '\r')) code.pop_back();
+    // Only what the page's address can carry as it is.
+    if (code.size() < 16 || code.size() > 128) return std::nullopt;
+    for (char c : code)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+            return std::nullopt;
+    return code;
 }
 
 void openPage(const OnlineServices& online, const std::string& url)
@@ -70,5 +95,6 @@ void SendGameToFriend(const OnlineServices& online, int32_t gameNumber, const st
 void OpenMemberPage(const OnlineServices& online, int32_t gameNumber, const std::string& loginName,
                     const std::string& password)
 {
-    openPage(online, memberPageUrl(online.config, online.computerIdText(), gameNumber, loginName, password));
+    const std::optional<std::string> code = RequestSigninCode(online, loginName, password);
+    openPage(online, memberPageUrl(online.config, online.computerIdText(), gameNumber, code.value_or("")));
 }

@@ -122,6 +122,19 @@ bool CanonicalizeUrl(std::string_view url, std::string& out, std::size_t capacit
     return true;
 }
 
+std::string FormValue(std::string_view value)
+{
+    std::string out;
+    for (char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            out += ch;
+        else
+            appendEscaped(out, c);
+    }
+    return out;
+}
+
 std::string ProtectQueryValue(std::string_view value)
 {
     std::string out;

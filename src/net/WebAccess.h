@@ -55,3 +55,7 @@ bool CanonicalizeUrl(std::string_view url, std::string& out, std::size_t capacit
 // A typed value made safe to place in a query: the characters that would end or change the
 // value ('%', '&', '#', '+') become %XX; everything else is left to CanonicalizeUrl.
 std::string ProtectQueryValue(std::string_view value);
+
+// A value for an application/x-www-form-urlencoded body: every byte but letters, digits and
+// "-._~" as %XX.
+std::string FormValue(std::string_view value);

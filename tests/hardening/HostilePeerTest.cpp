@@ -168,7 +168,11 @@ TEST_P(HostilePeer, DialogStaysUsableAndTheNextRegistrationWorks)
     EXPECT_TRUE(dialogs.runs.back().ended);
     EXPECT_EQ(record.status, 0);
     EXPECT_EQ(bestOffered.Get(), 0);
-    EXPECT_EQ(good.requests().size(), 1u);
+    // The report, then the member page's sign-in code (which this peer does not give).
+    const auto requests = good.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].head.rfind("POST /r0005.asp ", 0), 0u);
+    EXPECT_EQ(requests[1].head.rfind("POST /user/signin-code ", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, HostilePeer, ::testing::ValuesIn(kCases),

@@ -1,5 +1,7 @@
 // The registration and send-the-game dialogs against a scripted dialog host and canned replies.
 #include "platform/Settings.h"
+#include <algorithm>
+
 #include "NetFixture.h"
 #include "net/Dialogs.h"
 #include "platform/null/FakeHttpClient.h"
@@ -33,6 +35,12 @@ protected:
         for (const auto& [id, text] : r.writes)
             if (id == Ok) out.push_back(text);
         return out;
+    }
+    // Score reports posted (the member page's sign-in code is asked for on a request of its own).
+    size_t reportsSent() const
+    {
+        return size_t(std::count_if(http.requests.begin(), http.requests.end(),
+                                    [](const HttpClient::Request& r) { return r.path == "/r0005.asp"; }));
     }
     CheckedCounter gameScore;
 };
@@ -112,9 +120,12 @@ TEST_F(RegistrationTest, RegisteredResetsScoresStoresLoginAndOffersTheMemberPage
     for (const auto& [name, value] : settings.values) EXPECT_EQ(value.bytes.find("pw"), std::string::npos) << name;
     for (const auto& [name, value] : identity.values) EXPECT_EQ(value.bytes.find("pw"), std::string::npos) << name;
 
+    // The member page is signed in by a one-time code the program asked for; no password in it.
+    ASSERT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(http.requests[1].path, "/user/signin-code");
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId(thisComputer) +
-                                     "&gameid=28&loginname=ann@x.example&loginpassword=pw&showable=1");
+                                     "&gameid=28&showable=1");
 }
 
 TEST_F(RegistrationTest, RegisteredAndCancelledOpensNoPage)
@@ -254,7 +265,7 @@ TEST_F(RegistrationTest, OkStillWorksAfterAFailedAttempt)
     script.push_back(F::press(Ok));
     const auto& r = run(script);
     EXPECT_TRUE(r.ended);
-    EXPECT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(reportsSent(), 2u);
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending...", "Try again", "Sending..."}));
     EXPECT_EQ(bestOffered.Get(), 0);
 }
@@ -299,7 +310,7 @@ TEST_F(RegistrationTest, WhileTheReportIsOnItsWayEveryCommandIsIgnored)
     steps.push_back(F::finish());
     const auto& r = run(steps);
     EXPECT_EQ(r.backgroundStarted, 1);
-    EXPECT_EQ(http.requests.size(), 1u) << "a press made while sending sent another report";
+    EXPECT_EQ(reportsSent(), 1u) << "a press made while sending sent another report";
     // The sending caption was set before the work began; the reply is handled as ever after it.
     EXPECT_EQ(okCaptions(r), (std::vector<std::string>{"OK", "Sending..."}));
     EXPECT_EQ(bestOffered.Get(), 0);
@@ -319,7 +330,7 @@ TEST_F(RegistrationTest, AFailedAttemptLeavesOkWorkingOnceTheReplyIsIn)
     steps.push_back(F::finish());
     const auto& r = run(steps);
     EXPECT_EQ(r.backgroundStarted, 2);
-    EXPECT_EQ(http.requests.size(), 2u);
+    EXPECT_EQ(reportsSent(), 2u);
     EXPECT_TRUE(r.ended);
 }
 

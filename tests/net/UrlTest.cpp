@@ -3,6 +3,7 @@
 #include "NetFixture.h"
 #include "net/Pages.h"
 #include "net/WebAccess.h"
+#include "platform/null/FakeHttpClient.h"
 
 struct EscapeCase {
     const char* in;
@@ -81,18 +82,16 @@ TEST_F(NetFixture, EveryPageUrl)
     EXPECT_EQ(versionPageUrl(c, 5), "http://www.test/version.asp?gameid=5");
     EXPECT_EQ(sendGameUrl(c, "ID", 28, "me@a.example", "you@b.example"),
               "http://www.test/sendgamefromgame.asp?computerid=ID&gameid=28&from=me@a.example&to=you@b.example");
-    EXPECT_EQ(memberPageUrl(c, "ID", 28, "ann@x.example", "pw"),
-              "http://www.test/user/default.asp?computerid=ID&gameid=28&loginname=ann@x.example&loginpassword=pw"
-              "&showable=1");
-    // A host written with https:// gives pages over TLS, the password in the query included.
+    EXPECT_EQ(memberPageUrl(c, "ID", 28, "c0de"), "http://www.test/user/default.asp?computerid=ID&gameid=28&code=c0de&showable=1");
+    EXPECT_EQ(memberPageUrl(c, "ID", 28, ""), "http://www.test/user/default.asp?computerid=ID&gameid=28&showable=1");
+    // A host written with https:// gives pages over TLS.
     Config tls = c;
     tls.webHost = "https://www.test:8443";
     tls.redirectHost = "https://go.test";
     EXPECT_EQ(newMemberPageUrl(tls), "https://go.test/redirect.asp?gameid=28&button=new_user");
     EXPECT_EQ(libraryPageUrl(tls), "https://www.test:8443/dll/");
-    EXPECT_EQ(memberPageUrl(tls, "ID", 28, "ann@x.example", "pw"),
-              "https://www.test:8443/user/default.asp?computerid=ID&gameid=28&loginname=ann@x.example"
-              "&loginpassword=pw&showable=1");
+    EXPECT_EQ(memberPageUrl(tls, "ID", 28, "c0de"),
+              "https://www.test:8443/user/default.asp?computerid=ID&gameid=28&code=c0de&showable=1");
 }
 
 TEST_F(NetFixture, SendGameOpensTheEscapedUrlWithTheIdentity)
@@ -115,20 +114,45 @@ TEST_F(NetFixture, SendGameWithEmptyFieldsStillOpensThePage)
     EXPECT_EQ(url.substr(url.size() - 10), "&from=&to=");
 }
 
-TEST_F(NetFixture, MemberPageIsEscapedAndEndsWithShowable)
+TEST_F(NetFixture, MemberPageIsSignedInByAOneTimeCodeAskedForInAPost)
 {
-    OpenMemberPage(online, 28, "ann x@y.example", "p&ss w");
+    const std::string code = "9f86d081884c7d659a2feaa0c55ad015";
+    http.replies = {FakeHttpClient::ok(code + "\r\n")};
+    OpenMemberPage(online, 28, "ann x@y.example", "p&ss w\xE4");
+    ASSERT_EQ(http.requests.size(), 1u);
+    const HttpClient::Request& r = http.requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.host, "scores.test:8080");
+    EXPECT_EQ(r.path, "/user/signin-code");
+    EXPECT_EQ(r.body, "loginname=ann%20x%40y.example&loginpassword=p%26ss%20w%E4");
+    EXPECT_EQ(r.headers, std::vector<std::string>{"Content-Type: application/x-www-form-urlencoded"});
     ASSERT_EQ(browser.opened.size(), 1u);
     EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId(thisComputer) +
-                                     "&gameid=28&loginname=ann%20x@y.example&loginpassword=p%26ss%20w&showable=1");
+                                     "&gameid=28&code=" + code + "&showable=1");
 }
 
-TEST_F(NetFixture, EscapingNeedsNoHttpClient)
+TEST_F(NetFixture, WithoutACodeTheMemberPageOpensToItsOwnSignInAndNeverWithThePassword)
 {
-    online.http = nullptr;
+    const HttpClient::Response replies[] = {
+        {HttpError::CannotConnect, "refused", 0, {}},
+        {0, {}, 403, "3"},
+        FakeHttpClient::ok(""),
+        FakeHttpClient::ok("short"),
+        FakeHttpClient::ok("0123456789abcdef0123<script>"),
+        {0, {}, 404, "not found"},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.body);
+        http.replies = {reply};
+        browser.opened.clear();
+        OpenMemberPage(online, 28, "ann@x.example", "geheim12");
+        ASSERT_EQ(browser.opened.size(), 1u);
+        EXPECT_EQ(browser.opened[0], "http://www.test/user/default.asp?computerid=" + FormatComputerId(thisComputer) +
+                                         "&gameid=28&showable=1");
+    }
+    online.http = nullptr;  // no web library: no code either, and still a page
     OpenMemberPage(online, 28, "a b", "c");
-    ASSERT_EQ(browser.opened.size(), 1u);
-    EXPECT_NE(browser.opened[0].find("loginname=a%20b&"), std::string::npos);
+    EXPECT_EQ(browser.opened.back().find("c&"), std::string::npos);
 }
 
 // Which attempts a browser launch makes, by which of them succeed.

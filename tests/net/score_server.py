@@ -36,6 +36,7 @@ def main():
     args = parser.parse_args()
     reply = args.reply.encode("latin-1").decode("unicode_escape").encode("latin-1")
     key = bytes.fromhex(args.key) if args.key else None
+    SIGNIN_CODE = b"e2e0c0de" * 4
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -44,6 +45,10 @@ def main():
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length).decode("latin-1")
             self._log(body)
+            if self.path == "/user/signin-code":
+                # The member page's one-time code, the same every time.
+                self._send(200, SIGNIN_CODE)
+                return
             self._answer()
 
         def do_GET(self):
@@ -67,12 +72,15 @@ def main():
                 self.close_connection = False
                 self.rfile.read()  # until the client gives up
                 return
-            self.send_response(args.status)
+            self._send(args.status, reply)
+
+        def _send(self, status, body):
+            self.send_response(status)
             self.send_header("Content-Type", "text/plain")
-            self.send_header("Content-Length", str(len(reply)))
+            self.send_header("Content-Length", str(len(body)))
             self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(reply)
+            self.wfile.write(body)
 
         def log_message(self, *unused):
             pass

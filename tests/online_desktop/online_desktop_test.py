@@ -236,10 +236,11 @@ class Run:
     def logged(self, text):
         return self.log_lines().count("kruglauf: " + text)
 
-    def server_requests(self):
+    def server_requests(self, path="/r0005.asp"):
+        """The requests to `path` the score server logged (the score reports unless told)."""
         try:
             with open(self.server_log) as f:
-                return [json.loads(line) for line in f if line.strip()]
+                return [r for r in (json.loads(line) for line in f if line.strip()) if r["path"] == path]
         except FileNotFoundError:
             return []
 
@@ -564,8 +565,14 @@ def registration(run):
         expect(computer_id == machine_identity(), f"fc was {computer_id}, not the machine's {machine_identity()}")
 
     urls = run.browser_urls()
+    # The member page is signed in by a one-time code the program asked for in a POST; the
+    # password is in no address.
+    codes = run.server_requests("/user/signin-code")
+    expect(len(codes) == 1 and codes[0]["method"] == "POST", f"sign-in code requests: {codes}")
+    expect(codes[0]["body"] == f"loginname={LOGIN.replace('@', '%40')}&loginpassword={PASSWORD}",
+           f"the code was asked for with {codes[0]['body']!r}")
     member = (f"http://{WEB_HOST}/user/default.asp?computerid={computer_id}&gameid=28"
-              f"&loginname={LOGIN}&loginpassword={PASSWORD}&showable=1")
+              f"&code={'e2e0c0de' * 4}&showable=1")
     sent = (f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={computer_id}&gameid=28"
             f"&from={LOGIN}&to=my.friend@example.org")
     expect(urls == [member, sent], f"browser got {urls}\nexpected {[member, sent]}")

@@ -122,11 +122,17 @@ TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
     const auto stored = server_->store().scoresOf(server_->store().memberByEmail("ann@x.example")->id, 5);
     EXPECT_EQ(stored.at(0).score, 1200);
 
+    // The member page's address carries a one-time code the program asked for, no password.
     ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0].find("geheim12"), std::string::npos) << browser.opened[0];
+    EXPECT_NE(browser.opened[0].find("&code="), std::string::npos) << browser.opened[0];
     auto login = web().Get(pathOf(browser.opened[0]));
     ASSERT_TRUE(login);
     ASSERT_EQ(login->status, 303);
     EXPECT_EQ(login->get_header_value("Location"), "/user/default.asp");
+    auto again = web().Get(pathOf(browser.opened[0]));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 403) << "a sign-in code signed in twice";
     const std::string setCookie = login->get_header_value("Set-Cookie");
     EXPECT_NE(setCookie.find("HttpOnly"), std::string::npos);
     auto page = web().Get("/user/default.asp", {{"Cookie", setCookie.substr(0, setCookie.find(';'))}});
