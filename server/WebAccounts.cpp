@@ -157,6 +157,12 @@ void installAccountRoutes(WebRoutes& routes)
     routes.get("/user/default.asp", [&ctx](Call& c) {
         if (c.req.has("code")) {
             const auto id = ctx.store.takeSigninCode(tokenHash(c.param("code")), ctx.now());
+            // A used code again (the page reloaded) in a browser it signed in: the page itself.
+            const std::string token = c.req.cookie(kSessionCookie);
+            if (!id && !token.empty() && ctx.store.sessionMember(tokenHash(token), ctx.now())) {
+                c.redirect("/user/default.asp");
+                return;
+            }
             if (!id) {
                 c.note("member page: sign-in code refused");
                 c.res.setHeader("Cache-Control", "no-store");

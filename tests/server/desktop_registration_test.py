@@ -174,16 +174,21 @@ def main():
         url = run.browser_urls()[0]
         parts = urllib.parse.urlsplit(url)
         d.expect(parts.netloc == run.page_host(), f"member page on {parts.netloc}")
+        d.expect(d.PASSWORD not in url and "&code=" in url, f"the member page's address {url}")
         if run.front:
+            # The browser signed in with the address's one-time code: it signs in no more.
             member_page_over_https(run, url, score)
-        status, headers, _ = get(run.port, parts.path + "?" + parts.query)
-        d.expect(status == 303 and headers.get("location") == "/user/default.asp",
-                 f"member page login answered {status} {headers.get('location')}")
-        cookie = headers.get("set-cookie", "").split(";")[0]
-        status, _, page = get(run.port, "/user/default.asp", {"Cookie": cookie})
-        d.expect(status == 200 and f"Hello, {NICKNAME}" in page, f"member page: {status}")
-        d.expect(f'<span class="big">{score}</span>' in page, f"the member page does not list {score}")
-        d.expect(d.LOGIN not in page and d.PASSWORD not in page, "the member page shows the address or password")
+            status, _, _ = get(run.port, parts.path + "?" + parts.query)
+            d.expect(status == 403, f"the member page's code signed in a second time ({status})")
+        else:
+            status, headers, _ = get(run.port, parts.path + "?" + parts.query)
+            d.expect(status == 303 and headers.get("location") == "/user/default.asp",
+                     f"member page login answered {status} {headers.get('location')}")
+            cookie = headers.get("set-cookie", "").split(";")[0]
+            status, _, page = get(run.port, "/user/default.asp", {"Cookie": cookie})
+            d.expect(status == 200 and f"Hello, {NICKNAME}" in page, f"member page: {status}")
+            d.expect(f'<span class="big">{score}</span>' in page, f"the member page does not list {score}")
+            d.expect(d.LOGIN not in page and d.PASSWORD not in page, "the member page shows the address or password")
         status, _, standings = get(run.port, "/")
         d.expect(NICKNAME in standings and f">{score}<" in standings, "the standings do not list the score")
         run.server.send_signal(signal.SIGTERM)
