@@ -140,10 +140,12 @@ void installAccountRoutes(WebRoutes& routes)
     // member page with the code: no password in the browser's address, history or process list.
     routes.raw("POST", "/user/signin-code", [&ctx](const http::Request& req, http::Response& res) {
         res.setHeader("Cache-Control", "no-store");
-        const auto member = checkLogin(ctx, req.param("loginname"), req.param("loginpassword"));
+        int64_t wait = 0;
+        const auto member = checkLogin(ctx, req.param("loginname"), req.param("loginpassword"), req.client, wait);
         if (!member) {
-            res.note = "sign-in code: login refused";
-            res.status = 403;
+            res.note = wait > 0 ? "sign-in code: login refused, paused" : "sign-in code: login refused";
+            if (wait > 0) res.setHeader("Retry-After", std::to_string(wait));
+            res.status = wait > 0 ? 429 : 403;
             res.setContent("3", "text/plain; charset=us-ascii");
             return;
         }
