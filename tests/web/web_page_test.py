@@ -163,6 +163,36 @@ def test_frames(browser, base, args, work):
         compare_scaled(read_png(os.path.join(pictures, f"frame-{n:06d}.png")), canvas, zoom, f"frame {n}")
 
 
+def set_hidden(browser, hidden):
+    # As the browser reports a tab put in the background or brought back.
+    state = "hidden" if hidden else "visible"
+    browser.js(f"Object.defineProperty(document, 'visibilityState', {{value: '{state}', configurable: true}});"
+               "document.dispatchEvent(new Event('visibilitychange')); 1")
+
+
+def test_hidden_tab_pauses(browser, base, args):
+    """A hidden tab pauses the game as a minimized window does; P goes on after it."""
+    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
+    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
+    with open(args.script) as f:
+        script = f.read()
+    browser.js(f"krTest.start({script!r}, [])")
+    wait_for(browser, "krTest.frame() >= 200", 60, "the game did not run")
+    set_hidden(browser, True)
+    time.sleep(0.3)
+    held = browser.js("krTest.frame()")
+    time.sleep(1.0)
+    expect(browser.js("krTest.frame()") == held, "the game ran on in a hidden tab")
+    set_hidden(browser, False)
+    time.sleep(0.5)
+    expect(browser.js("krTest.frame()") == held, "the game went on by itself when the tab came back")
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", {"type": kind, "code": "KeyP", "key": "p", "windowsVirtualKeyCode": 0x50},
+                     session=True)
+        time.sleep(0.1)
+    wait_for(browser, f"krTest.frame() > {held}", 10, "P did not resume the game")
+
+
 def test_settings_survive_reload(browser, base, args):
     open_page(browser, base + "/play")
     # Through the menu bar as a player does it: the language menu, then its English item.
@@ -268,6 +298,7 @@ def main():
         browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
         for name, case in (("title", lambda: test_title(browser, base, args)),
                            ("frames", lambda: test_frames(browser, base, args, work)),
+                           ("hidden", lambda: test_hidden_tab_pauses(browser, base, args)),
                            ("settings", lambda: test_settings_survive_reload(browser, base, args)),
                            ("sharp", lambda: test_sharp_at_every_ratio(browser, base, args)),
                            ("registration", lambda: test_registration(browser, base, args))):
