@@ -193,6 +193,25 @@ def test_hidden_tab_pauses(browser, base, args):
     wait_for(browser, f"krTest.frame() > {held}", 10, "P did not resume the game")
 
 
+def test_full_screen(browser, base, args):
+    """F11 takes the page to full screen through the browser, the client then filling the screen,
+    and F11 again brings it back."""
+    open_page(browser, base + "/play/")
+
+    def f11():
+        for kind in ("keyDown", "keyUp"):
+            browser.call("Input.dispatchKeyEvent", {"type": kind, "code": "F11", "key": "F11", "windowsVirtualKeyCode": 0x7A},
+                         session=True)
+
+    windowed = browser.js("document.getElementById('screen').width")
+    f11()
+    wait_for(browser, "!!document.fullscreenElement && document.getElementById('screen').width === "
+             "Math.round(innerWidth * devicePixelRatio)", 5, "F11 did not fill the screen")
+    f11()
+    wait_for(browser, f"!document.fullscreenElement && document.getElementById('screen').width === {windowed}", 5,
+             "F11 again did not bring the window back")
+
+
 def test_settings_survive_reload(browser, base, args):
     open_page(browser, base + "/play")
     # Through the menu bar as a player does it: the language menu, then its English item.
@@ -299,6 +318,7 @@ def main():
         for name, case in (("title", lambda: test_title(browser, base, args)),
                            ("frames", lambda: test_frames(browser, base, args, work)),
                            ("hidden", lambda: test_hidden_tab_pauses(browser, base, args)),
+                           ("full screen", lambda: test_full_screen(browser, base, args)),
                            ("settings", lambda: test_settings_survive_reload(browser, base, args)),
                            ("sharp", lambda: test_sharp_at_every_ratio(browser, base, args)),
                            ("registration", lambda: test_registration(browser, base, args))):

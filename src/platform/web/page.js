@@ -77,11 +77,23 @@ var KR = (function () {
   });
 
   // ---- full screen ----
+  // The browser grants full screen only in answer to a key or click: F11 asks at once, and the
+  // program's own request that follows finds it granted or on its way. A request the browser
+  // refuses (one the program makes by itself, such as the remembered choice at start) takes the
+  // program's wish back.
+  let fullScreenPending = false;
   function requestFullScreen() {
     const page = document.getElementById("page");
-    if (document.fullscreenElement || !page.requestFullscreen) return;
-    fullScreenOurs = true;
-    page.requestFullscreen().catch(() => { fullScreenOurs = false; });
+    if (document.fullscreenElement || fullScreenPending) return;
+    if (!page.requestFullscreen) {
+      post(8);
+      return;
+    }
+    fullScreenPending = true;
+    page.requestFullscreen()
+      .then(() => { fullScreenOurs = true; })
+      .catch(() => post(8))
+      .finally(() => { fullScreenPending = false; });
   }
   document.addEventListener("fullscreenchange", () => {
     if (!document.fullscreenElement && fullScreenOurs) {
@@ -256,6 +268,8 @@ var KR = (function () {
       } else {
         row.addEventListener("click", () => {
           closeMenus();
+          // The full-screen item (40062 in menu 128) asks while the click still counts as one.
+          if (it.id === 40062 && !document.fullscreenElement) requestFullScreen();
           post(1, it.id);
         });
       }
