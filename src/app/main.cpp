@@ -11,6 +11,7 @@
 #include "app/SystemServices.h"
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
+#include "platform/DialogHost.h"
 #include "platform/Gamepad.h"
 #include "platform/HttpClient.h"
 #include "platform/MidiStream.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
         shell.run();
         if (globalQuit::signal() != 0 && shell.trace) shell.trace("signal " + std::to_string(globalQuit::signal()));
         shell.shutDown();
+        // A cancelled registration's worker may still be in the network library.
+        wx->dialogs().finishAbandonedWork();
         WxPlatform::setDisplayLostHandler(nullptr);
     }
     if (settingsFile) settingsFile->finish();

@@ -1,5 +1,6 @@
 // The registration dialog (resource 131) and the send-the-game dialog (resource 380).
 #pragma once
+#include <memory>
 #include <cstdint>
 #include <optional>
 
@@ -67,8 +68,13 @@ private:
     bool closed_ = false;
     bool sending_ = false;
     bool offerPasswordPage_ = false;  // the third button opens the password page
-    ScoreReport inFlight_;  // the worker's copy of the report while it is sent
-    std::optional<proof::Result> proofSent_;  // the worker's answer to the game's proof
+    // The worker's copy of the report and its answer to the game's proof; shared, as a cancelled
+    // worker finishes on its own after the dialog.
+    struct Flight {
+        ScoreReport report;
+        std::optional<proof::Result> proof;
+    };
+    std::shared_ptr<Flight> inFlight_;
 };
 
 // Asks for the sender's and a friend's address and opens the send-game page, friend after friend.

@@ -40,11 +40,20 @@ void RegistrationDialog::onMoved(DialogContext&)
 void RegistrationDialog::onCommand(DialogContext& dialog, int id)
 {
     // One report at a time: nothing a key or a click asks for while it is on its way, least of
-    // all a second report.
-    if (sending_) return;
+    // all a second report; only Cancel (Escape, the close box) ends the wait.
+    if (sending_ && id != Cancel) return;
     switch (id) {
     case Ok: submit(dialog); break;
-    case Cancel: close(dialog); break;
+    case Cancel:
+        // The server may have stored the score all the same: its game is kept to be sent as the
+        // proof at the next start.
+        if (sending_ && report_.recording) {
+            replay::Recording kept = *report_.recording;
+            kept.member = report_.loginName;
+            proof::Keep(online_.settings, kept);
+        }
+        close(dialog);
+        break;
     case NewUser:
         // After a wrong password the button offers the password page instead.
         openPage(online_, offerPasswordPage_ ? passwordPageUrl(online_.config, report_.loginName)
@@ -81,23 +90,25 @@ void RegistrationDialog::submit(DialogContext& dialog)
 
     // The speed measurement and the exchange take seconds: they run on a worker thread with
     // their own copy of the report, and the reply is handled here, on the dialog's thread.
+    // Cancelled, the worker finishes on its own with its own copies; its reply is never read.
     sending_ = true;
-    inFlight_ = report_;
-    proofSent_.reset();
-    dialog.runInBackground([this](const std::atomic<bool>& cancel) {
-                               SubmitScore(inFlight_, online_, &cancel);
+    inFlight_ = std::make_shared<Flight>();
+    inFlight_->report = report_;
+    dialog.runInBackground([flight = inFlight_, online = online_](const std::atomic<bool>& cancel) {
+                               ScoreReport& report = flight->report;
+                               SubmitScore(report, online, &cancel);
                                // The score is registered: its game follows as the proof, under the
                                // member name it was registered with.
-                               if ((inFlight_.status == 0 || inFlight_.status == 1) && inFlight_.recording) {
-                                   inFlight_.recording->member = inFlight_.loginName;
-                                   proofSent_ = proof::Post(*inFlight_.recording, online_, &cancel);
+                               if ((report.status == 0 || report.status == 1) && report.recording) {
+                                   report.recording->member = report.loginName;
+                                   flight->proof = proof::Post(*report.recording, online, &cancel);
                                }
                            },
-                           [this](DialogContext& d) {
+                           [this, flight = inFlight_](DialogContext& d) {
                                sending_ = false;
-                               report_.status = inFlight_.status;
-                               report_.message = inFlight_.message;
-                               report_.versionCode = inFlight_.versionCode;
+                               report_.status = flight->report.status;
+                               report_.message = flight->report.message;
+                               report_.versionCode = flight->report.versionCode;
                                handleReply(d);
                            });
 }
@@ -132,10 +143,10 @@ void RegistrationDialog::handleReply(DialogContext& dialog)
     case 1: {
         if (facts_.gameScore) facts_.gameScore->Set(0);
         facts_.bestOffered->Set(0);
-        if (proofSent_ && proofSent_->sent == proof::Sent::Failed && inFlight_.recording)
-            proof::Keep(online_.settings, *inFlight_.recording);  // sent at the next start
-        if (proofSent_ && proofSent_->sent == proof::Sent::Refused && online_.dialogs)
-            online_.dialogs->messageBox(online_.text("[regproof_refused_body]") + "\n\n" + proofSent_->reason,
+        if (inFlight_->proof && inFlight_->proof->sent == proof::Sent::Failed && inFlight_->report.recording)
+            proof::Keep(online_.settings, *inFlight_->report.recording);  // sent at the next start
+        if (inFlight_->proof && inFlight_->proof->sent == proof::Sent::Refused && online_.dialogs)
+            online_.dialogs->messageBox(online_.text("[regproof_refused_body]") + "\n\n" + inFlight_->proof->reason,
                                         online_.text("[regproof_refused_head]"), DialogHost::Buttons::Ok);
         report_.recording.reset();
         int answer = DialogId::Ok;

@@ -55,11 +55,13 @@ public:
 
     // Work that takes long (a network exchange) without freezing the program: `work` runs on a
     // worker thread while the dialog stays open and painted and the owner's window repaints;
-    // `done` runs afterwards on the dialog's own thread. Meanwhile the dialog takes no commands
-    // and no typing, and input made during the work is dropped, also what is still queued when
-    // it ends. Should the dialog have to end first (the program is told to quit), `cancel` is set
-    // and the host waits for `work` to return; `done` then does not run. This default runs both
-    // at once, for hosts without threads.
+    // `done` runs afterwards on the dialog's own thread. Meanwhile the dialog takes no typing and
+    // no command but Cancel (its button, Escape, the close box), the other buttons look disabled,
+    // and input made during the work is dropped, also what is still queued when it ends. Should
+    // the dialog end first (Cancel, the program told to quit), it ends at once: `cancel` is set,
+    // `done` never runs, and `work` finishes on its own, so it must own what it uses or use only
+    // what outlives the host's finishAbandonedWork. This default runs both at once, for hosts
+    // without threads.
     using BackgroundWork = std::function<void(const std::atomic<bool>& cancel)>;
     using BackgroundDone = std::function<void(DialogContext& dialog)>;
     virtual void runInBackground(BackgroundWork work, BackgroundDone done)
@@ -98,4 +100,6 @@ public:
     virtual int runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure) = 0;
     // Returns DialogId::Ok, Cancel, Yes or No.
     virtual int messageBox(const std::string& text, const std::string& caption, Buttons buttons) = 0;
+    // Waits for background work of dialogs that were cancelled (before what it uses goes away).
+    virtual void finishAbandonedWork() {}
 };

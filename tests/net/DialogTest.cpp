@@ -300,13 +300,30 @@ TEST_F(RegistrationTest, NewUserButtonOpensThePageAndCancelCloses)
     EXPECT_TRUE(http.requests.empty());
 }
 
-TEST_F(RegistrationTest, WhileTheReportIsOnItsWayEveryCommandIsIgnored)
+TEST_F(RegistrationTest, CancelWhileTheReportIsOnItsWayEndsTheWaitAndDropsTheLateReply)
+{
+    dialogs.backgroundWaits = true;
+    http.replies = {FakeHttpClient::ok("0\r\n2\r\n")};  // registered, and a newer version
+    auto steps = login();
+    steps.push_back(F::press(Cancel));
+    const auto& r = run(steps);
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.abandoned, 1);
+    // The reply came after the dialog had gone: nothing acts on it.
+    EXPECT_EQ(bestOffered.Get(), 1200) << "the score is still offered";
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_FALSE(settings.read("lastLogin"));
+    EXPECT_EQ(http.requests.size(), 1u);
+}
+
+TEST_F(RegistrationTest, WhileTheReportIsOnItsWayEveryCommandButCancelIsIgnored)
 {
     dialogs.backgroundWaits = true;
     http.replies = {FakeHttpClient::ok("0")};
     auto steps = login();
-    // Four more Returns, a Cancel, New User and typing while the report is under way.
-    for (int id : {Ok, Ok, Ok, Ok, Cancel, NewUser}) steps.push_back(F::press(id));
+    // Four more Returns and New User while the report is under way.
+    for (int id : {Ok, Ok, Ok, Ok, NewUser}) steps.push_back(F::press(id));
     steps.push_back(F::finish());
     const auto& r = run(steps);
     EXPECT_EQ(r.backgroundStarted, 1);

@@ -34,6 +34,7 @@ public:
         // The controls' getText results are cut to the procedure's limit; this records the limits asked.
         std::map<int, int> limits;
         int backgroundStarted = 0;  // runInBackground calls
+        int abandoned = 0;          // of those, ended with the dialog before their reply was read
     };
     struct Box {
         std::string text, caption;
@@ -101,6 +102,16 @@ private:
         {
             run_.ended = true;
             run_.result = result;
+            // Work still under way is cancelled and finishes on its own: its reply may still come,
+            // but `done` never runs.
+            if (work_) {
+                const std::atomic<bool> cancelled{true};
+                BackgroundWork work = std::move(work_);
+                work_ = nullptr;
+                done_ = nullptr;
+                work(cancelled);
+                ++run_.abandoned;
+            }
         }
         void runInBackground(BackgroundWork work, BackgroundDone done) override
         {

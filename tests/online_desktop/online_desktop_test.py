@@ -19,6 +19,9 @@ Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recor
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
                 a friend's address that is none goes nowhere; the machine's identity (a stored
                 one where the machine has no identifier) is the one sent
+  cancel        a report to a server that does not answer: Escape, Cancel and the dialog's close
+                box each end the wait within a second, the score stays offered, and the main
+                window's close box ends the program while a report is under way
 """
 import argparse
 import hashlib
@@ -357,6 +360,11 @@ class Run:
                             "%[fx:round((1-mean)*w*h)]", "info:"]).stdout
         return int(out.strip())
 
+    def changed_pixels(self, a, b):
+        """Pixels that differ clearly between two pictures of one size."""
+        out = self.command(["compare", "-metric", "AE", "-fuzz", "15%", a, b, "null:"], check=False)
+        return int(float(out.stderr.split()[0]))
+
     def saturation(self, path):
         """Mean colour saturation, 0 for greys: the game's picture is colourful, a dialog is not."""
         out = self.command(["convert", path, "-colorspace", "HSL", "-channel", "G", "-separate", "+channel",
@@ -496,16 +504,16 @@ def registration(run):
     run.type(PASSWORD)
     time.sleep(0.2)
     ok_button = run.du_rect(dialog, REG_DIALOG_DU, REG_OK_DU)
-    ink_before = run.dark_pixels(run.shot(*ok_button, "ok-before.png"))
+    before = run.shot(*ok_button, "ok-before.png")
     submitted = time.monotonic()
     run.key("Return")
 
-    # While the report is under way: the sending caption is painted at once...
+    # While the report is under way: the sending caption is painted at once (on a button that
+    # looks disabled, as it does nothing meanwhile)...
     time.sleep(0.8)
-    ink_sending = run.dark_pixels(run.shot(*ok_button, "ok-sending.png"))
-    run.timings.append(("ink of the OK caption before and while sending", f"{ink_before} / {ink_sending}"))
-    expect(ink_sending > 2 * ink_before + 20,
-           f"the OK button does not show the sending caption ({ink_before} dark pixels before, {ink_sending} after)")
+    changed = run.changed_pixels(before, run.shot(*ok_button, "ok-sending.png"))
+    run.timings.append(("pixels of the OK button changed by the sending caption", changed))
+    expect(changed > 60, f"the OK button does not show the sending caption ({changed} pixels changed)")
     # ...the game window repaints the part the dialog uncovers when it is moved aside...
     dx, dy, dw, dh = run.geometry(dialog)
     run.xdotool("windowmove", dialog, 600, 440)
@@ -580,6 +588,77 @@ def registration(run):
     settings = run.settings_text()
     expect(f'string "lastLogin" "{LOGIN}"' in settings.splitlines(), f"lastLogin not stored:\n{settings}")
     run.check_no_password_stored()
+
+
+def cancel(run):
+    """A report to a server that does not answer: Escape, the dialog's Cancel and close box end
+    the wait at once and the score stays offered; the main window's close box ends the program."""
+    run.write_settings(['dword "language" 1'])
+    run.start_server(delay=90)
+    run.start_program()
+    run.play_to_game_over()
+    run.wait_for_window(r"^Register your score$", 10)
+    time.sleep(DIALOG_QUIET)
+    run.key("Return")
+    dialog = run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+    time.sleep(DIALOG_QUIET)
+    run.type(LOGIN)
+    run.key("Tab")
+    run.type(PASSWORD)
+
+    def press_ok():
+        # Clicked rather than Return: after a click elsewhere the keyboard may not be the dialog's.
+        dialog = run.windows(r"^Register your score \(\d+\)$")[0][0]
+        x, y, w, h = run.du_rect(dialog, REG_DIALOG_DU, REG_OK_DU)
+        run.click(x + w // 2, y + h // 2)
+
+    def send_and_end(how, end):
+        dialog = run.windows(r"^Register your score \(\d+\)$")[0][0]
+        reports = len(run.server_requests())
+        press_ok()
+        run.wait_until(20, lambda: len(run.server_requests()) > reports, f"the report before {how}")
+        if how == "Escape":
+            shot = run.du_rect(dialog, REG_DIALOG_DU, (7, 150, 225, 14))
+            run.command(["convert", run.shot(*shot, "buttons-sending.png"), "-scale", "200%",
+                         os.path.join(run.work, "buttons-sending.png")])
+            run.timings.append(("buttons while sending", os.path.join(run.work, "buttons-sending.png")))
+        started = time.monotonic()
+        end(dialog)
+        run.wait_gone(r"^Register your score", 3)
+        took = time.monotonic() - started
+        run.timings.append((f"{how} to the dialog gone", took))
+        expect(took < 1.0, f"{how} took {took:.1f} s to end the wait")
+        time.sleep(0.5)
+        expect(not run.windows(r"^Reg OK$"), f"a registration was confirmed after {how}")
+
+    def reopen():
+        before = run.logged("registration")
+        run.click_button(REGISTER_BUTTON)
+        run.wait_until(5, lambda: run.logged("registration") > before,
+                       "the registration again: the score must still be offered")
+        run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+        time.sleep(DIALOG_QUIET)
+
+    def escape(dialog):
+        run.xdotool("windowfocus", "--sync", dialog)  # the keyboard is the dialog's, as a window manager gives it
+        run.key("Escape")
+
+    send_and_end("Escape", escape)
+    reopen()
+    cancel_button = run.du_rect(run.windows(r"^Register your score \(\d+\)$")[0][0], REG_DIALOG_DU, (84, 150, 71, 14))
+    send_and_end("Cancel", lambda d: run.click(cancel_button[0] + cancel_button[2] // 2, cancel_button[1] + cancel_button[3] // 2))
+    reopen()
+    send_and_end("the dialog's close box", lambda d: run.command([run.args.xclose, str(d)]))
+    reopen()
+    reports = len(run.server_requests())
+    press_ok()
+    run.wait_until(20, lambda: len(run.server_requests()) > reports, "the last report")
+    started = time.monotonic()
+    run.command([run.args.xclose, str(run.main_window)])
+    run.wait_until(5, lambda: run.program.poll() is not None, "the program to end on the main window's close box")
+    run.timings.append(("main window's close box to the program's end", time.monotonic() - started))
+    expect(run.program.returncode == 0, f"exit status {run.program.returncode}")
+    expect(not run.browser_urls(), f"a page opened: {run.browser_urls()}")
 
 
 def send_game(run):
@@ -739,7 +818,7 @@ def hammered_keys(run):
 
 
 SCENARIOS = {"registration": registration, "send_game": send_game, "held_keys": held_keys,
-             "hammered_keys": hammered_keys}
+             "hammered_keys": hammered_keys, "cancel": cancel}
 
 
 def main():

@@ -97,6 +97,8 @@ private:
 
 // The child window that paints the picture of `owner` (WxCanvas.cpp).
 wxWindow* createCanvas(wxWindow* parent, WxWindowSystem& owner);
+// The frame's close box ends the program also while one of our dialogs is modal.
+void watchCloseWhileModal(wxFrame* frame);
 // Windows MK_ flags of a mouse event.
 unsigned mouseKeyFlags(const wxMouseEvent& e);
 
@@ -214,6 +216,7 @@ public:
     explicit WxDialogHost(WxWindowSystem& windows) : windows_(windows) {}
     int runModal(const DialogTemplate& dialogTemplate, DialogProc& procedure) override;
     int messageBox(const std::string& text, const std::string& caption, Buttons buttons) override;
+    void finishAbandonedWork() override;
 
 private:
     // A message box belongs to the dialog that asks it, so it opens over that dialog.

@@ -1,8 +1,11 @@
 // Modal dialogs built from dialog templates, and the program's own message box (the native one
 // runs a loop of its own that cannot be ended from code).
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/display.h>
@@ -47,6 +50,20 @@ wxWindow* keyTarget(wxKeyEvent& e)
     return target ? target : wxWindow::FindFocus();
 }
 
+// Workers of cancelled dialogs, finishing on their own.
+std::mutex abandonedMutex;
+std::vector<std::thread> abandonedWorkers;
+
+void joinAbandonedWork()
+{
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> hold(abandonedMutex);
+        workers.swap(abandonedWorkers);
+    }
+    for (std::thread& t : workers) t.join();
+}
+
 class TemplateDialog : public wxDialog, public DialogContext {
 public:
     TemplateDialog(wxWindow* owner, const DialogTemplate& t, DialogProc& proc)
@@ -63,15 +80,13 @@ public:
         Move(ownerOrigin(owner));
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
-            // A click before the dialog could be read is no answer to it.
-            if (!busy_ && monotonicMs() - shownAt_ >= proc_.readingMs()) proc_.onCommand(*this, e.GetId());
+            // A click before the dialog could be read is no answer to it; while work runs only
+            // Cancel is.
+            if (busy_ ? e.GetId() == DialogId::Cancel : monotonicMs() - shownAt_ >= proc_.readingMs())
+                proc_.onCommand(*this, e.GetId());
         });
         Bind(wxEVT_CHAR_HOOK, &TemplateDialog::onKey, this);
         Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-            if (busy_ && e.CanVeto()) {
-                e.Veto();
-                return;
-            }
             proc_.onCommand(*this, DialogId::Cancel);
             if (e.CanVeto() && !ended_)
                 e.Veto();
@@ -91,12 +106,15 @@ public:
                 return;
             }
             // Taken once: a tick that comes while the input is drained below must not finish again.
-            if (busy_ && workDone_.exchange(false)) finishBackground();
+            if (busy_ && work_->done.exchange(false)) finishBackground();
+            // With the other buttons disabled the toolkit may not hand the dialog its keys any
+            // more; Escape is looked for here too.
+            if (busy_ && IsActive() && wxGetKeyState(WXK_ESCAPE)) proc_.onCommand(*this, DialogId::Cancel);
             if (initialised_ && !ended_ && !busy_) proc_.onTick(*this);
         });
     }
 
-    ~TemplateDialog() override { stopBackground(); }
+    ~TemplateDialog() override { abandonBackground(); }
 
     int run()
     {
@@ -157,15 +175,21 @@ public:
     void runInBackground(BackgroundWork work, BackgroundDone done) override
     {
         if (busy_) return;  // one piece of work at a time
+        // Cancelled work of an earlier dialog uses the same services: it ends first.
+        joinAbandonedWork();
         busy_ = true;
-        workDone_ = false;
-        cancel_ = false;
+        work_ = std::make_shared<WorkFlags>();
         done_ = std::move(done);
         setEditable(false);
+        // After the click that started it has been handled: a button disabled inside its own
+        // click keeps the toolkit's grab, and every key after it would be lost.
+        CallAfter([this] {
+            if (busy_) disableButtonsButCancel(true);
+        });
         // The worker only flags its end; the dialog's ticker picks it up on this thread.
-        worker_ = std::thread([this, work = std::move(work)] {
-            work(cancel_);
-            workDone_ = true;
+        worker_ = std::thread([flags = work_, work = std::move(work)] {
+            work(flags->cancel);
+            flags->done = true;
             wxWakeUpIdle();
         });
     }
@@ -176,7 +200,7 @@ public:
     void end(int result) override
     {
         if (ended_) return;
-        stopBackground();
+        abandonBackground();
         ended_ = true;
         result_ = result;
         if (IsModal()) EndModal(result);
@@ -241,19 +265,45 @@ private:
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
         busy_ = false;
         setEditable(true);
+        disableButtonsButCancel(false);
         BackgroundDone done = std::move(done_);
         done_ = nullptr;
         if (done && !ended_) done(*this);
     }
 
-    // Ends work still under way: it is told to stop and waited for; its `done` never runs.
-    void stopBackground()
+    // Work still under way is told to stop and left to finish on its own, so the dialog ends at
+    // once; its `done` never runs.
+    void abandonBackground()
     {
         if (!worker_.joinable()) return;
-        cancel_ = true;
-        worker_.join();
+        work_->cancel = true;
+        {
+            std::lock_guard<std::mutex> hold(abandonedMutex);
+            abandonedWorkers.push_back(std::move(worker_));
+        }
         busy_ = false;
         done_ = nullptr;
+    }
+
+    // While work runs only Cancel does something; the other buttons show it.
+    void disableButtonsButCancel(bool working)
+    {
+        if (!working) {
+            for (wxWindow* b : disabledForWork_) b->Enable();
+            disabledForWork_.clear();
+            return;
+        }
+        // A disabled button that had the focus would take the keys with it, Escape included: the
+        // focus moves to Cancel first.
+        auto* focused = dynamic_cast<wxButton*>(FindFocus());
+        if (focused && focused->GetParent() == this && focused->GetId() != DialogId::Cancel)
+            if (wxWindow* cancel = control(DialogId::Cancel)) cancel->SetFocus();
+        for (wxWindow* child : GetChildren()) {
+            auto* button = dynamic_cast<wxButton*>(child);
+            if (!button || button->GetId() == DialogId::Cancel || !button->IsEnabled()) continue;
+            button->Disable();
+            disabledForWork_.push_back(button);
+        }
     }
 
     void setEditable(bool editable)
@@ -312,7 +362,11 @@ private:
 
     void onKey(wxKeyEvent& e)
     {
-        if (busy_) return;  // swallowed: no typing, no button, no Escape while work runs
+        if (busy_) {
+            // Swallowed: no typing and no button while work runs; Escape cancels it.
+            if (e.GetKeyCode() == WXK_ESCAPE) proc_.onCommand(*this, DialogId::Cancel);
+            return;
+        }
         const int code = e.GetKeyCode();
         // Keys that answer act once per press, never on its auto-repeat, and not before the
         // dialog could be read.
@@ -355,12 +409,16 @@ private:
     wxTimer ticker_;
     std::set<int> readOnly_;  // edits that stay read-only whatever the dialog's state
 
-    // Background work (runInBackground).
+    // Background work (runInBackground); the flags are shared with a worker that may outlive us.
+    struct WorkFlags {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+    };
     std::thread worker_;
-    std::atomic<bool> workDone_{false};
-    std::atomic<bool> cancel_{false};
+    std::shared_ptr<WorkFlags> work_;
     BackgroundDone done_;
     bool busy_ = false;
+    std::vector<wxWindow*> disabledForWork_;
 };
 
 class MessageDialog : public wxDialog {
@@ -482,6 +540,8 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
     leaveModal();
     return result;
 }
+
+void WxDialogHost::finishAbandonedWork() { joinAbandonedWork(); }
 
 int WxDialogHost::messageBox(const std::string& text, const std::string& caption, Buttons buttons)
 {

@@ -57,6 +57,7 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
     // min/max client size instead.
     frame_ = new wxFrame(nullptr, wxID_ANY, fromLatin1(title), wxDefaultPosition, wxDefaultSize,
                          wxDEFAULT_FRAME_STYLE);
+    watchCloseWhileModal(frame_);
     frame_->SetBackgroundColour(*wxBLACK);
     // The frame paints itself also while it is being destroyed, when frame_ is already gone.
     frame_->Bind(wxEVT_PAINT, [this, frame = frame_](wxPaintEvent&) {
