@@ -40,7 +40,7 @@ struct Texts {
     Text memberPageTitle, hello, signedInAs, noOwnScoresYet, yourBest, placeOfAllTime, ofAllTime, placeInMonth,
         inMonth, yourBestScores, colScore, colRegistered, scoresInAllOne, scoresInAllMany, signOut;
     Text labelEmail, signIn, forgotPassword, loginWrong;
-    Text loginPaused;  // {seconds}
+    Text loginPausedOne, loginPaused;  // the latter with {seconds}
 
     // Passwords.
     Text passwordTitle, passwordRequestIntro, sendLink, emailInvalid, checkMail, passwordRequestedNote;

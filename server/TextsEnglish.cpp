@@ -82,6 +82,7 @@ const Texts kEnglishTexts{
     .signIn = "Sign in",
     .forgotPassword = "Forgot your password?",
     .loginWrong = "The member name or the password is wrong.",
+    .loginPausedOne = "Too many wrong passwords for this member name. Please wait a second and try again.",
     .loginPaused = "Too many wrong passwords for this member name. Please wait {seconds} seconds and try again.",
 
     .passwordTitle = "Password",

@@ -84,6 +84,8 @@ const Texts kGermanTexts{
     .signIn = "Anmelden",
     .forgotPassword = "Passwort vergessen?",
     .loginWrong = "Mitgliedsname oder Passwort stimmen nicht.",
+    .loginPausedOne = "Zu viele falsche Passw\xC3\xB6rter f\xC3\xBCr diesen Mitgliedsnamen. Bitte warte eine Sekunde und "
+                      "versuch es dann noch einmal.",
     .loginPaused = "Zu viele falsche Passw\xC3\xB6rter f\xC3\xBCr diesen Mitgliedsnamen. Bitte warte {seconds} Sekunden "
                    "und versuch es dann noch einmal.",
 

@@ -47,7 +47,9 @@ void loginRefused(Call& c, int64_t wait, const char* note)
     if (wait > 0) {
         c.note(std::string(note) + ", paused");
         c.res.setHeader("Retry-After", std::to_string(wait));
-        c.show(429, c.t.memberPageTitle, views::Login{fillIn(c.t.loginPaused, {{"seconds", std::to_string(wait)}})});
+        c.show(429, c.t.memberPageTitle,
+               views::Login{wait == 1 ? c.t.loginPausedOne.str()
+                                      : fillIn(c.t.loginPaused, {{"seconds", std::to_string(wait)}})});
         return;
     }
     c.note(note);
