@@ -69,7 +69,13 @@ CommandLineOutcome readCommandLine(const std::vector<std::string>& args, const s
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        if (name != "--zoom" && name != "--lang") {
+        // A recorded game opened by the desktop (a double click) comes as its bare file name.
+        const std::string suffix = ".kruglauf-replay";
+        if (arg.size() > suffix.size() && arg[0] != '-' && arg.compare(arg.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            result.options.replayFile = arg;
+            continue;
+        }
+        if (name != "--zoom" && name != "--lang" && name != "--replay") {
             if (hasValue && name == "--fullscreen") return wrong("option '--fullscreen' takes no value");
             if (arg.rfind("-", 0) == 0 && arg.size() > 1) return wrong("unknown option '" + arg + "'");
             return wrong("unexpected argument '" + arg + "'");
@@ -78,7 +84,10 @@ CommandLineOutcome readCommandLine(const std::vector<std::string>& args, const s
             if (i + 1 >= args.size()) return wrong("option '" + name + "' needs a value");
             value = args[++i];
         }
-        if (name == "--zoom") {
+        if (name == "--replay") {
+            if (value.empty()) return wrong("--replay wants a recorded game's file");
+            result.options.replayFile = value;
+        } else if (name == "--zoom") {
             if (!parseZoom(value, result.options.zoom))
                 return wrong("--zoom wants a whole number from 1 to 4, not '" + value + "'");
         } else if (value == "de") {
@@ -101,6 +110,7 @@ std::string helpText()
            "  --fullscreen    start in full screen\n"
            "  --zoom N        draw the window at N times its size (1 to 4)\n"
            "  --lang de|en    speak German or English\n"
+           "  --replay FILE   watch a recorded game (FILE.kruglauf-replay); P pauses, Escape ends\n"
            "  -h, --help      show this help and exit\n"
            "  --version       show the version and the libraries and exit\n"
            "\n"

@@ -13,6 +13,7 @@ struct SessionOptions {
     int zoom = 0;                      // 1-4; 0 leaves the remembered or fitted zoom
     std::optional<uint32_t> language;  // Language::German or Language::English over the stored one
     uint32_t desktopLanguage = 0;      // the language until the player chooses one: German (0) or English
+    std::string replayFile;            // a recorded game to watch instead of playing
 };
 
 // The desktop's language from the locale variables (LC_ALL, LC_MESSAGES, LANG, the first that is

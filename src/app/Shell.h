@@ -14,6 +14,10 @@
 class BarGame;
 class GameRecorder;
 class PendingProof;
+class ShiftedClock;
+namespace replay {
+struct Recording;
+}
 class Image;
 class MainWindow;
 class SettingsStore;
@@ -40,6 +44,9 @@ public:
     void runPass();
     // Passes until the window reports closing.
     void run();
+    // Plays `recording` in the window instead of run(); `clock` must be the frame clock the
+    // services were made with. Ends with the game over, Escape or the window closing.
+    void watch(const replay::Recording& recording, ShiftedClock& clock);
     // Stores "time", then deletes the window and the game.
     void shutDown();
     // Adds this run's play time to the stored "time", once per run (shutDown does it too); for an

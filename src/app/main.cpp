@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "platform/PlatformServices.h"
 #include "app/Shell.h"
+#include "app/ShiftedClock.h"
 #include "app/SystemServices.h"
+#include "game/Recording.h"
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
 #include "platform/DialogHost.h"
@@ -50,6 +53,16 @@ int main(int argc, char** argv)
     std::fputs(commandLine.out.c_str(), stdout);
     std::fputs(commandLine.err.c_str(), stderr);
     if (!commandLine.run) return commandLine.exitCode;
+    // A recorded game to watch is read before anything opens, so a bad file says so at once.
+    std::optional<replay::Recording> watched;
+    if (!commandLine.options.replayFile.empty()) {
+        std::string why;
+        watched = replay::ReadFile(commandLine.options.replayFile, why);
+        if (!watched) {
+            std::fprintf(stderr, "kruglauf: %s: %s\n", commandLine.options.replayFile.c_str(), why.c_str());
+            return 1;
+        }
+    }
 
     installBuiltinResources();
     // SIGTERM, SIGHUP and SIGINT end the program as closing its window does.
@@ -63,7 +76,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    SteadyClock clock;
+    SteadyClock steadyClock;
+    ShiftedClock clock(&steadyClock);  // moved only while a recorded game is watched
     std::unique_ptr<AudioOut> audio = createSdlAudioOut();                            // null: silent
     std::unique_ptr<MidiStream> midi = audio ? createFluidMidiStream(*audio) : nullptr;  // null: no music
     std::unique_ptr<GamepadSource> pads = createSdlGamepads();                        // null: keyboard only
@@ -104,7 +118,10 @@ int main(int argc, char** argv)
             if (settingsFile) settingsFile->finish();
         });
         shell.startUp();
-        shell.run();
+        if (watched)
+            shell.watch(*watched, clock);
+        else
+            shell.run();
         if (globalQuit::signal() != 0 && shell.trace) shell.trace("signal " + std::to_string(globalQuit::signal()));
         shell.shutDown();
         // A cancelled registration's worker may still be in the network library.

@@ -26,37 +26,30 @@ private:
     uint32_t time_ = 0;
 };
 
-// The keys of the current tick's input.
-class InputKeys : public KeySource {
-public:
-    bool keyState(int key) override
-    {
-        switch (key) {
-        case Key::Right: return input & Input::Right;
-        case Key::Down: return input & Input::Down;
-        case Key::Left: return input & Input::Left;
-        case Key::Up: return input & Input::Up;
-        case Key::Space: return input & Input::Space;
-        case Key::Return: return input & Input::Return;
-        default: return false;
-        }
-    }
-    bool windowInFront() override { return input != Input::kBackground; }
-    uint8_t input = 0;
-};
-
 // After the game over the program ran on until the play screen gave way, and measured the play
 // time then; these frames need no input.
 constexpr uint32_t kFramesToGameOverScreen = 200;
 
 }  // namespace
 
+bool RecordedKeys::keyState(int key)
+{
+    switch (key) {
+    case Key::Right: return input & Input::Right;
+    case Key::Down: return input & Input::Down;
+    case Key::Left: return input & Input::Left;
+    case Key::Up: return input & Input::Up;
+    case Key::Space: return input & Input::Space;
+    case Key::Return: return input & Input::Return;
+    default: return false;
+    }
+}
+
 Outcome Replay(const Recording& recording, const Hooks& hooks)
 {
     Outcome out;
     SetClock clock;
-    InputKeys keys;
-    keys.input = Input::kBackground;
+    RecordedKeys keys;
     KeyboardInput keyboard(&keys);
     BarGame* self = nullptr;
     BarServices services;

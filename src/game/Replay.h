@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/Recording.h"
+#include "platform/KeySource.h"
 
 class BarGame;
 
@@ -27,6 +28,14 @@ struct Hooks {
     // The state after every frame from the first one of play on (TraceState's bytes): what a
     // digest of the game's play is taken over. Keys the rules ignore do not change it.
     std::function<void(const uint8_t* state, size_t size)> playState;
+};
+
+// The keys of one recorded frame's input, as the keyboard polls them.
+class RecordedKeys : public KeySource {
+public:
+    bool keyState(int key) override;
+    bool windowInFront() override { return input != Input::kBackground; }
+    uint8_t input = Input::kBackground;
 };
 
 // Replays `recording` (as Decode returned it) and compares the end with the score, level and

@@ -53,6 +53,31 @@ const Case kCases[] = {
 
 }  // namespace
 
+// A recorded game to watch: by the option, or as the bare file a double click hands over.
+TEST(CommandLineTest, ARecordedGameIsWatchedByOptionOrByItsFile)
+{
+    struct Watch {
+        std::vector<std::string> args;
+        const char* file;   // "" when none is watched
+        const char* error;  // "" when the command line is right
+    };
+    for (const Watch& w : {Watch{{"--replay", "a.rec"}, "a.rec", ""}, Watch{{"--replay=/tmp/b"}, "/tmp/b", ""},
+                           Watch{{"/home/ann/best.kruglauf-replay"}, "/home/ann/best.kruglauf-replay", ""},
+                           Watch{{"--zoom", "2", "x.kruglauf-replay"}, "x.kruglauf-replay", ""},
+                           Watch{{"--replay"}, "", "'--replay' needs a value"},
+                           Watch{{"--replay="}, "", "a recorded game's file"},
+                           Watch{{".kruglauf-replay"}, "", "unexpected argument"},
+                           Watch{{"game.txt"}, "", "unexpected argument"}}) {
+        const CommandLineOutcome o = readCommandLine(w.args, {});
+        SCOPED_TRACE(w.args.back());
+        EXPECT_EQ(o.run, *w.error == '\0');
+        EXPECT_EQ(o.options.replayFile, w.file);
+        if (*w.error) {
+            EXPECT_NE(o.err.find(w.error), std::string::npos) << o.err;
+        }
+    }
+}
+
 TEST(CommandLineTest, ArgumentListsGiveOptionsOrAnExit)
 {
     for (const Case& c : kCases) {

@@ -27,6 +27,7 @@ check_game() {
         /usr/share/man/man6/kruglauf.6.gz
         /usr/share/applications/kruglauf.desktop
         /usr/share/metainfo/example.brewco.kruglauf.metainfo.xml
+        /usr/share/mime/packages/kruglauf-replay.xml
         /usr/share/doc/kruglauf/copyright
         /usr/share/doc/kruglauf/changelog.gz
     )

@@ -27,6 +27,7 @@ int WxKeySource::gameKey(int code)
     case 'M': return Key::M;
     case 'P': return Key::P;
     case WXK_PAUSE: return Key::Pause;
+    case WXK_ESCAPE: return Key::Escape;  // ends watching a recorded game
     default: return 0;
     }
 }
@@ -45,6 +46,7 @@ wxKeyCode toWx(int key)
     case Key::M: return wxKeyCode('M');
     case Key::P: return wxKeyCode('P');
     case Key::Pause: return WXK_PAUSE;
+    case Key::Escape: return WXK_ESCAPE;
     default: return WXK_NONE;
     }
 }
