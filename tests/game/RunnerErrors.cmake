@@ -76,3 +76,35 @@ execute_process(COMMAND ${AUTOPLAY} --frames 4294967295 --until-level 1 RESULT_V
 if(NOT result EQUAL 0 OR NOT out MATCHES "level 1 reached")
   message(FATAL_ERROR "autoplay at the largest frame count: exit ${result}, output '${out}'")
 endif()
+
+# A reader that goes away (a closed pipe) is a write failure: exit 1 and a message, not SIGPIPE.
+foreach(tool "${RUNNER};--frames;100000;--trace;-" "${AUTOPLAY};--frames;400000")
+  execute_process(COMMAND ${tool} COMMAND head -c 10 RESULTS_VARIABLE results ERROR_VARIABLE err OUTPUT_QUIET
+                  TIMEOUT 60)
+  list(GET results 0 result)
+  if(NOT result EQUAL 1 OR NOT err MATCHES "Broken pipe")
+    message(FATAL_ERROR "'${tool}' into a closed pipe: exit ${result}, stderr '${err}'; expected 1 and a message")
+  endif()
+endforeach()
+
+# Numbers out of range say so; what is not a number says what is wanted.
+foreach(c "--frames|4294967296|out of range" "--frames|12x|needs a whole number" "--every|0|from 1 to"
+          "--png|${WORK}/png|--every|99999999999|out of range")
+  string(REPLACE "|" ";" args "${c}")
+  list(POP_BACK args expected)
+  execute_process(COMMAND ${RUNNER} ${args} RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
+  if(NOT err MATCHES "${expected}")
+    message(FATAL_ERROR "'${c}': stderr '${err}' does not say '${expected}'")
+  endif()
+endforeach()
+
+# Control characters in a script's key name or an option reach the terminal escaped.
+string(ASCII 27 esc)
+set(escaped ${WORK}/escape.keys)
+file(WRITE ${escaped} "3 down sp${esc}[2Jce\n")
+foreach(args "--frames;5;${escaped}" "--bo${esc}]0;gus")
+  execute_process(COMMAND ${RUNNER} ${args} RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_QUIET)
+  if(err MATCHES "${esc}" OR NOT err MATCHES "\\\\x1B")
+    message(FATAL_ERROR "'${args}': the escape reached stderr raw or not at all: '${err}'")
+  endif()
+endforeach()

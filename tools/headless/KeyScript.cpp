@@ -1,6 +1,8 @@
 // Parsing the headless runner's key script, from text or streamed from a file.
 #include "headless/KeyScript.h"
 
+#include "headless/Numbers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,19 +27,6 @@ int KeyFromName(const std::string& name)
 }
 
 namespace {
-bool ParseFrame(const std::string& token, uint32_t& frame)
-{
-    if (token.empty() || token.size() > 10) return false;
-    uint64_t value = 0;
-    for (char c : token) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + uint64_t(c - '0');
-    }
-    if (value > 0xFFFFFFFFull) return false;
-    frame = static_cast<uint32_t>(value);
-    return true;
-}
-
 enum class Line { Blank, Event, Bad };
 
 Line ParseLine(std::string line, const std::string& where, KeyEvent& event, std::string& error)
@@ -48,23 +37,25 @@ Line ParseLine(std::string line, const std::string& where, KeyEvent& event, std:
     for (std::string t; fields >> t;) tokens.push_back(t);
     if (tokens.empty()) return Line::Blank;
     if (tokens.size() != 3) {
-        error = where + "expected '<frame> <down|up> <key>', got '" + line + "'";
+        error = where + "expected '<frame> <down|up> <key>', got '" + shownText(line) + "'";
         return Line::Bad;
     }
     event = KeyEvent{};
-    if (!ParseFrame(tokens[0], event.frame)) {
-        error = where + "frame must be a whole number from 0 to 4294967295, got '" + tokens[0] + "'";
+    uint64_t frame = 0;
+    if (const WholeNumber fault = ParseWholeNumber(tokens[0], 0xFFFFFFFFull, frame); fault != WholeNumber::Ok) {
+        error = where + WholeNumberError("frame", fault, 0, 0xFFFFFFFFull, tokens[0]);
         return Line::Bad;
     }
+    event.frame = static_cast<uint32_t>(frame);
     if (tokens[1] == "down") {
         event.down = true;
     } else if (tokens[1] != "up") {
-        error = where + "expected 'down' or 'up', got '" + tokens[1] + "'";
+        error = where + "expected 'down' or 'up', got '" + shownText(tokens[1]) + "'";
         return Line::Bad;
     }
     event.key = KeyFromName(tokens[2]);
     if (event.key == 0) {
-        error = where + "unknown key '" + tokens[2] + "' (keys: space return up down left right f1 p)";
+        error = where + "unknown key '" + shownText(tokens[2]) + "' (keys: space return up down left right f1 p)";
         return Line::Bad;
     }
     return Line::Event;
@@ -86,7 +77,7 @@ bool ParseKeyScript(const std::string& text, const std::string& sourceName, KeyS
     while (std::getline(in, line)) {
         ++lineNumber;
         KeyEvent event;
-        const Line kind = ParseLine(line, sourceName + ":" + std::to_string(lineNumber) + ": ", event, error);
+        const Line kind = ParseLine(line, shownText(sourceName) + ":" + std::to_string(lineNumber) + ": ", event, error);
         if (kind == Line::Bad) return false;
         if (kind == Line::Event) script.events.push_back(event);
     }
@@ -185,7 +176,7 @@ KeyScriptFile::Next KeyScriptFile::readEvent(KeyEvent& event, std::string& error
         }
         if (end == std::string::npos) end = buffer_.size();
         if (end - bufferPos_ > kMaxLineBytes) {
-            error = path_ + ":" + std::to_string(lineNumber_ + 1) + ": line longer than " +
+            error = shownText(path_) + ":" + std::to_string(lineNumber_ + 1) + ": line longer than " +
                     std::to_string(kMaxLineBytes) + " characters";
             return Next::Error;
         }
@@ -193,7 +184,7 @@ KeyScriptFile::Next KeyScriptFile::readEvent(KeyEvent& event, std::string& error
         std::string line = buffer_.substr(bufferPos_, end - bufferPos_);
         bufferPos_ = std::min(end + 1, buffer_.size());
         ++lineNumber_;
-        const Line kind = ParseLine(std::move(line), path_ + ":" + std::to_string(lineNumber_) + ": ", event, error);
+        const Line kind = ParseLine(std::move(line), shownText(path_) + ":" + std::to_string(lineNumber_) + ": ", event, error);
         if (kind == Line::Bad) return Next::Error;
         if (kind == Line::Event) return Next::Event;
     }

@@ -1,16 +1,19 @@
 // Parsing the headless runner's command line.
 #include "headless/RunnerOptions.h"
 
+#include "headless/Numbers.h"
+
 namespace {
-bool ParseCount(const std::string& text, uint32_t& value)
+// A count of 32 bits: none, or the message that says what is wrong with `text`.
+bool ParseCount(const char* option, const std::string& text, uint32_t min, uint32_t& value, std::string& error)
 {
-    if (text.empty() || text.size() > 10) return false;
     uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
+    WholeNumber fault = ParseWholeNumber(text, 0xFFFFFFFFull, v);
+    if (fault == WholeNumber::Ok && v < min) fault = WholeNumber::NotANumber;
+    if (fault != WholeNumber::Ok) {
+        error = WholeNumberError(option, fault, min, 0xFFFFFFFFull, text);
+        return false;
     }
-    if (v > 0xFFFFFFFFull) return false;
     value = static_cast<uint32_t>(v);
     return true;
 }
@@ -50,10 +53,7 @@ bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& option
         std::string v;
         if (arg == "--frames") {
             if (!value("--frames", v)) return false;
-            if (!ParseCount(v, options.frames)) {
-                error = "--frames needs a whole number, got '" + v + "'";
-                return false;
-            }
+            if (!ParseCount("--frames", v, 0, options.frames, error)) return false;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--png") {
@@ -65,10 +65,7 @@ bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& option
             options.pngDir = v;
         } else if (arg == "--every") {
             if (!value("--every", v)) return false;
-            if (!ParseCount(v, options.every) || options.every == 0) {
-                error = "--every needs a whole number above 0, got '" + v + "'";
-                return false;
-            }
+            if (!ParseCount("--every", v, 1, options.every, error)) return false;
             haveEvery = true;
         } else if (arg == "--record" || arg == "--member" || arg == "--replay") {
             if (!value(arg.c_str(), v)) return false;
@@ -83,11 +80,12 @@ bool ParseRunnerOptions(int argc, const char* const* argv, RunnerOptions& option
             options.help = true;
             return true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option '" + arg + "'";
+            error = "unknown option '" + shownText(arg) + "'";
             return false;
         } else {
             if (haveScript) {
-                error = "only one key script may be given (got '" + options.script + "' and '" + arg + "')";
+                error = "only one key script may be given (got '" + shownText(options.script) + "' and '" +
+                        shownText(arg) + "')";
                 return false;
             }
             options.script = arg;

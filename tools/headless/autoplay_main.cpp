@@ -2,6 +2,7 @@
 // as a key script for kruglauf-headless (long replays for --timedemo, frames of later levels).
 //   kruglauf-autoplay [--frames N] [--until-level L]   (script on stdout)
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "game/BarGame.h"
 #include "headless/AutoPlayer.h"
 #include "headless/HeadlessSession.h"
+#include "headless/Numbers.h"
 #include "res/ResourceTable.h"
 
 namespace {
@@ -26,23 +28,12 @@ const char* KeyName(int key)
     }
 }
 
-// A whole decimal number from 0 to `max`; anything else (signs, blanks, overflow) is refused.
-bool ParseNumber(const char* text, uint64_t max, uint64_t& value)
-{
-    value = 0;
-    if (*text == '\0') return false;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + uint64_t(*p - '0');
-        if (value > max) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A reader that went away (a closed pipe) is a failed write to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     uint32_t frames = 3000;
     int32_t untilLevel = 0;
     for (int i = 1; i < argc; ++i) {
@@ -51,9 +42,8 @@ int main(int argc, char** argv)
             const bool isFrames = arg == "--frames";
             const uint64_t max = isFrames ? UINT32_MAX : INT32_MAX;
             uint64_t v = 0;
-            if (!ParseNumber(argv[++i], max, v)) {
-                std::fprintf(stderr, "kruglauf-autoplay: %s needs a whole number from 0 to %llu, got '%s'\n",
-                             arg.c_str(), static_cast<unsigned long long>(max), argv[i]);
+            if (const WholeNumber fault = ParseWholeNumber(argv[++i], max, v); fault != WholeNumber::Ok) {
+                std::fprintf(stderr, "kruglauf-autoplay: %s\n", WholeNumberError(arg, fault, 0, max, argv[i]).c_str());
                 return 2;
             }
             if (isFrames)
@@ -70,6 +60,7 @@ int main(int argc, char** argv)
     HeadlessSession session;
     std::printf("# Written by kruglauf-autoplay: a greedy bartender serving every lane.\n");
     int sinceArrow = 10;
+    int writeError = 0;
     for (uint32_t pass = 0; pass < frames; ++pass) {
         Plan plan;
         if (pass == 1 || session.game().GetCurrentStage() == &session.game().titleStage) {
@@ -85,7 +76,10 @@ int main(int argc, char** argv)
             std::printf("%u down %s\n%u up %s\n", pass, KeyName(plan.key), pass, KeyName(plan.key));
         }
         session.Step();
-        if (std::ferror(stdout)) break;
+        if (std::ferror(stdout)) {
+            writeError = errno;
+            break;
+        }
         if (untilLevel > 0 && session.game().levelCounter->Get() >= untilLevel &&
             session.game().GetCurrentStage() == &session.game().playStage) {
             std::printf("# level %d reached at frame %u\n", untilLevel, pass);
@@ -94,7 +88,8 @@ int main(int argc, char** argv)
     }
     // A script cut short (a full disk, a closed pipe) must not pass for a whole one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "kruglauf-autoplay: cannot write the script: %s\n", std::strerror(errno));
+        if (!writeError) writeError = errno;
+        std::fprintf(stderr, "kruglauf-autoplay: cannot write the script: %s\n", std::strerror(writeError));
         return 1;
     }
     return 0;

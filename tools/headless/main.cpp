@@ -1,6 +1,7 @@
 // kruglauf-headless: plays the game without a window from a key script, with an optional trace,
 // frame pictures and a simulation-speed figure.
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@
 
 int main(int argc, char** argv)
 {
+    // A reader that went away (a closed pipe) is a failed write to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     RunnerOptions options;
     std::string error;
     if (!ParseRunnerOptions(argc, argv, options, error)) {
@@ -41,7 +44,10 @@ int main(int argc, char** argv)
             hooks.afterTick = [](BarGame& game, uint32_t frame) { std::printf("%s\n", TraceLine(game, frame).c_str()); };
         const replay::Outcome outcome = replay::Replay(*recording, hooks);
         std::printf("score %d level %d frames %u\n", outcome.score, outcome.level, outcome.frames);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "kruglauf-headless: cannot write the output: %s\n", std::strerror(errno));
+            return 1;
+        }
         if (!outcome.error.empty()) {
             std::fprintf(stderr, "kruglauf-headless: %s: %s\n", options.replayFile.c_str(), outcome.error.c_str());
             return 1;
@@ -66,9 +72,13 @@ int main(int argc, char** argv)
     HeadlessSession session;
     std::vector<uint8_t> rgb;
     bool failed = false;
+    int writeError = 0;
     session.afterTick = [&](uint32_t frame) {
         if (options.trace) std::printf("%s\n", session.Trace(frame).c_str());
-        if (std::ferror(stdout)) failed = true;
+        if (std::ferror(stdout) && !failed) {
+            writeError = errno;
+            failed = true;
+        }
         const uint32_t pass = session.pass();
         if (!options.pngDir.empty() && pass % options.every == 0 && session.FrameRgb(rgb)) {
             char name[32];
@@ -104,7 +114,8 @@ int main(int argc, char** argv)
     }
     // A trace cut short (a full disk, a closed pipe) must not pass for a whole one.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "kruglauf-headless: cannot write the output: %s\n", std::strerror(errno));
+        if (!writeError) writeError = errno;
+        std::fprintf(stderr, "kruglauf-headless: cannot write the output: %s\n", std::strerror(writeError));
         return 1;
     }
     if (scriptFailed) return 2;
