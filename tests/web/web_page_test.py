@@ -136,6 +136,13 @@ def test_title(browser, base, args):
         for (let i = 0; i < d.length; i += 4 * 97) s.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]); return s.size; })()""")
     expect(colours > 8, f"the title screen shows {colours} colours")
     shoot(browser, os.path.join(args.shots, "web-title.png"))
+    # Sound starts with the player's first key; the synthesizer and its soundfont load in their
+    # worklet under the page's content policy.
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", {"type": kind, "code": "KeyX", "key": "x"}, session=True)
+    wait_for(browser, "KR.audio.state() === 'running' && document.body.dataset.music !== undefined", 20,
+             "the sound did not start")
+    expect(browser.js("document.body.dataset.music") == "ready", "the music's synthesizer did not load")
 
 
 def test_frames(browser, base, args, work):
@@ -191,6 +198,29 @@ def test_hidden_tab_pauses(browser, base, args):
                      session=True)
         time.sleep(0.1)
     wait_for(browser, f"krTest.frame() > {held}", 10, "P did not resume the game")
+
+
+def test_controller(browser, base, args):
+    """A controller's A button (through the Gamepad API) starts the game as SPACE does: the page's
+    picture leaves the title screen for the bar in play."""
+    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
+    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
+    # A stand-in for the browser's controller list: one pad, A held while window.padA is set.
+    browser.js("""window.padA = false; navigator.getGamepads = () => [{index: 0, connected: true, axes: [0, 0],
+        buttons: Array.from({length: 17}, (_, i) => ({pressed: i === 0 && window.padA}))}]; 1""")
+    browser.js("krTest.start('', [60, 200])")
+    wait_for(browser, "krTest.frame() >= 100", 30, "the page did not run")
+    browser.js("window.padA = true; 1")
+    wait_for(browser, "krTest.frame() >= 110", 30, "the page stopped")
+    browser.js("window.padA = false; 1")
+    wait_for(browser, "krTest.frame() >= 201", 30, "the page stopped")
+    title, later = (base64.b64decode(browser.js(f"krTest.picture({n})")["data"]) for n in (60, 200))
+    # The title's name board hangs over the upper counters; in play they show there.
+    zoom = picture_zoom(browser)
+    width = 552 * zoom
+    middle = [(y * width + x) * 3 for y in range(100 * zoom, 120 * zoom) for x in range(180 * zoom, 280 * zoom)]
+    changed = sum(1 for i in middle if title[i:i + 3] != later[i:i + 3])
+    expect(changed > len(middle) // 2, f"A did not start the game ({changed} of {len(middle)} pixels changed)")
 
 
 def test_full_screen(browser, base, args):
@@ -318,6 +348,7 @@ def main():
         for name, case in (("title", lambda: test_title(browser, base, args)),
                            ("frames", lambda: test_frames(browser, base, args, work)),
                            ("hidden", lambda: test_hidden_tab_pauses(browser, base, args)),
+                           ("controller", lambda: test_controller(browser, base, args)),
                            ("full screen", lambda: test_full_screen(browser, base, args)),
                            ("settings", lambda: test_settings_survive_reload(browser, base, args)),
                            ("sharp", lambda: test_sharp_at_every_ratio(browser, base, args)),
