@@ -443,8 +443,9 @@ long residentKib()
     return 0;
 }
 
-// Registrations by 4 players from 127.0.0.1 on SQLite at the server's default settings, for 6 s,
-// without (0) and with (1) the attack running from 2 s before.
+// Registrations by 4 players from 127.0.0.1 on SQLite at the server's default settings, for 12 s
+// (the trickling heads meet their deadline meanwhile), without (0) and with (1) the attack
+// running from 2 s before.
 void registrationsUnderAttack(benchmark::State& state)
 {
     const bool attacked = state.range(0) != 0;
@@ -476,7 +477,7 @@ void registrationsUnderAttack(benchmark::State& state)
     double elapsed = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto until = start + std::chrono::seconds(6);
+        const auto until = start + std::chrono::seconds(12);
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c)
             threads.emplace_back([&, c] {
