@@ -57,8 +57,8 @@ int MainWindow::fittingZoom() const
     int areaWidth = 0, areaHeight = 0, chromeWidth = 0, chromeHeight = 0;
     ws_->workArea(areaWidth, areaHeight);
     ws_->windowChrome(chromeWidth, chromeHeight);
-    return zoom::fitting({areaWidth, areaHeight}, {baseWidth(), baseHeight()}, {chromeWidth, chromeHeight},
-                         ws_->takesWholeWorkArea() ? 1.0 : zoom::kWorkAreaShare);
+    // The whole work area: the frame and menu bar are counted as they are measured.
+    return zoom::fitting({areaWidth, areaHeight}, {baseWidth(), baseHeight()}, {chromeWidth, chromeHeight}, 1.0);
 }
 
 void MainWindow::setZoom(int z)

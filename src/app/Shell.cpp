@@ -1,6 +1,8 @@
 // Start-up order, the main loop, the command table and shutdown.
 #include "app/Shell.h"
 
+#include <algorithm>
+
 #include "BuildConfig.h"
 #include "app/AppState.h"
 #include "app/Commands.h"
@@ -107,11 +109,12 @@ void Shell::startUp()
         if (!bar.addButton(button, spec.height)) delete button;
     }
     // Zoom: this session's wish, else the stored choice, else what fits the work area (0 stored).
+    // A stored zoom larger than the work area now takes is cut to what fits.
     const uint32_t storedZoom = settings_.read(Settings::kZoom);
+    const bool stored = storedZoom >= uint32_t(zoom::kMin) && storedZoom <= uint32_t(zoom::kMax);
     const int zoom = session.zoom ? session.zoom
-                     : storedZoom >= uint32_t(zoom::kMin) && storedZoom <= uint32_t(zoom::kMax)
-                         ? int(storedZoom)
-                         : window_->fittingZoom();
+                     : stored     ? std::min(int(storedZoom), window_->fittingZoom())
+                                  : window_->fittingZoom();
     window_->setZoom(zoom);
     window_->setFillScreen(settings_.readSwitch(Settings::kFillScreen));
     // The choice the session starts with counts as stored, so that --fullscreen is not written;
@@ -120,6 +123,8 @@ void Shell::startUp()
     window_->wantFullScreen(storedFullScreen_);
     autoPause_ = settings_.readSwitch(Settings::kAutoPause);
     window_->createWindow();
+    // The fit again, now from the real frame and menu bar instead of typical ones.
+    if (!session.zoom && !stored) window_->setZoom(window_->fittingZoom());
     if (trace && services_.platform.window) {
         int width = 0, height = 0;
         services_.platform.window->clientSize(width, height);
@@ -439,6 +444,12 @@ void Shell::dispatch(uint16_t id)
 void Shell::applyZoom(int z, bool fitting)
 {
     // A chosen zoom is stored; "fit" stores 0, so that the next start fits the screen it finds.
+    // A larger zoom than the work area takes is refused: the window never leaves the screen.
+    if (z > window_->zoom() && z > window_->fittingZoom()) {
+        if (trace) trace("zoom " + std::to_string(z) + " refused");
+        showScreenChecks();
+        return;
+    }
     window_->setZoom(z);
     settings_.write(Settings::kZoom, fitting ? 0 : uint32_t(window_->zoom()));
     showScreenChecks();

@@ -66,12 +66,12 @@ protected:
 TEST_F(ScreenTest, SettingsMenuChecksTheZoomFillAndBackgroundPause)
 {
     startOn(1920, 1080);
-    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
     EXPECT_TRUE(checked(Command::FillOff));
     EXPECT_FALSE(checked(Command::FillOn));
     EXPECT_TRUE(checked(Command::AutoPauseOn));
-    command(Command::ZoomIn);
-    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
+    command(Command::ZoomOut);
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, true, false, false}));
     command(Command::FillOn);
     command(Command::AutoPauseOff);
     EXPECT_TRUE(checked(Command::FillOn));
@@ -80,7 +80,7 @@ TEST_F(ScreenTest, SettingsMenuChecksTheZoomFillAndBackgroundPause)
     // Translating the menu clears its marks; they are set again, and the language's own.
     EXPECT_TRUE(checked(Command::German));
     command(Command::English);
-    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, true, false, false}));
     EXPECT_TRUE(checked(Command::FillOn));
     EXPECT_TRUE(checked(Command::AutoPauseOff));
     EXPECT_TRUE(checked(Command::English));
@@ -112,14 +112,17 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
         int zoom;
     };
     const Case cases[] = {
-        {"nothing stored, small screen", -1, 0, 1280, 1024, false, 1},
-        {"nothing stored, full HD", -1, 0, 1920, 1080, false, 2},
+        // The client times the zoom plus the frame and menu bar (16 x 80 here) within the area.
+        {"nothing stored, small screen", -1, 0, 1100, 1024, false, 1},
+        {"nothing stored, full HD", -1, 0, 1920, 1080, false, 3},
         {"nothing stored, 4K", -1, 0, 3840, 2160, false, 4},
-        {"stored 0 means fit", 0, 0, 1920, 1080, false, 2},
-        {"a stored choice wins over the fit", 3, 0, 1280, 1024, false, 3},
+        {"stored 0 means fit", 0, 0, 1920, 1080, false, 3},
+        {"a stored choice that fits wins over the fit", 2, 0, 3840, 2160, false, 2},
+        {"a stored choice larger than the area is cut to what fits", 3, 0, 1280, 1024, false, 2},
         {"a stored value out of range is ignored", 9, 0, 3840, 2160, false, 4},
         {"the session's zoom wins over the stored one", 2, 4, 1280, 1024, false, 4},
-        {"a window leaves some of a just large enough area free", -1, 0, 1150, 700, false, 1},
+        {"a just large enough area takes the window", -1, 0, 1120, 680, false, 2},
+        {"one pixel less does not", -1, 0, 1120, 679, false, 1},
         {"a page takes the whole of it", -1, 0, 1150, 700, true, 2},
     };
     for (const Case& c : cases) {
@@ -143,9 +146,25 @@ TEST_F(ScreenTest, StartUpZoomFromSessionStoredChoiceOrWorkArea)
     ws.wholeWorkArea = false;
 }
 
-TEST_F(ScreenTest, ZoomCommandsAndKeysStepStoreAndSurviveARestart)
+TEST_F(ScreenTest, AZoomLargerThanTheWorkAreaIsRefused)
 {
     startOn(1920, 1080);
+    ASSERT_EQ(window().zoom(), 3);
+    for (uint16_t larger : {Command::ZoomIn, uint16_t(Command::Zoom4)}) {
+        command(larger);
+        EXPECT_EQ(window().zoom(), 3) << larger;
+        EXPECT_EQ(clientWidth(), 552 * 3);
+        EXPECT_FALSE(settingsStore.read(Settings::kZoom.name).has_value()) << "a refused zoom was stored";
+    }
+    EXPECT_EQ(zoomChecks(), (std::vector<bool>{false, false, true, false}));
+    command(Command::ZoomOut);  // smaller always fits
+    EXPECT_EQ(window().zoom(), 2);
+}
+
+TEST_F(ScreenTest, ZoomCommandsAndKeysStepStoreAndSurviveARestart)
+{
+    startOn(3840, 2160);
+    command(Command::Zoom1 + 1);
     ASSERT_EQ(window().zoom(), 2);
     struct Step {
         uint16_t command;  // 0: the Ctrl + key through the window
@@ -157,7 +176,7 @@ TEST_F(ScreenTest, ZoomCommandsAndKeysStepStoreAndSurviveARestart)
         {Command::ZoomIn, 0, 3, 3},  {0, +1, 4, 4},
         {Command::ZoomIn, 0, 4, 4},  // no further than 4x
         {Command::Zoom1, 0, 1, 1},   {0, -1, 1, 1},  // nor below 1x
-        {Command::Zoom1 + 2, 0, 3, 3}, {0, 0, 2, 0},  // Ctrl+0: the fit, stored as 0
+        {Command::Zoom1 + 2, 0, 3, 3}, {0, 0, 4, 0},  // Ctrl+0: the fit, stored as 0
         {Command::Zoom4, 0, 4, 4},   {Command::ZoomOut, 0, 3, 3},
     };
     for (const Step& s : steps) {

@@ -41,10 +41,11 @@ TEST_F(ShellTest, StartUpBuildsTheWindowWithMenuAndButtonColumn)
 {
     start();
     EXPECT_EQ(ws.title, "Kruglauf");
+    // The 1280 x 1024 desktop takes the window at twice its size, frame and menu bar included.
     int w = 0, h = 0;
     ws.clientSize(w, h);
-    EXPECT_EQ(w, 552);
-    EXPECT_EQ(h, 300);
+    EXPECT_EQ(w, 1104);
+    EXPECT_EQ(h, 600);
     EXPECT_EQ(services->screen.width, 420);
     EXPECT_EQ(services->screen.height, 300);
     ASSERT_EQ(ws.menu.size(), 6u);
@@ -76,7 +77,7 @@ TEST_F(ShellTest, StartUpBuildsTheWindowWithMenuAndButtonColumn)
         }
     }
     ASSERT_NE(shell->game(), nullptr);
-    EXPECT_EQ(traced.front(), "window 552x300");
+    EXPECT_EQ(traced.front(), "window 1104x600");
 }
 
 TEST_F(ShellTest, SettingsThatCannotBeSavedAreToldInABoxOnce)
@@ -685,7 +686,7 @@ TEST_F(ShellTest, TraceNamesStageChangesCommandsAndLanguages)
     command(Command::English);
     command(Command::StartGame);
     for (int i = 0; i < 5 && game().GetCurrentStage() != &game().playStage; ++i) shell->runPass();
-    const std::vector<std::string> expected = {"window 552x300", "language german", "stage title",
+    const std::vector<std::string> expected = {"window 1104x600", "language german", "stage title",
                                                "command 40025", "language english", "command 40028", "stage play"};
     EXPECT_EQ(traced, expected);
 }

@@ -68,7 +68,9 @@ state_after() { grep "^kruglauf: $1 " "$log" | tail -1 | sed -E "s/^kruglauf: $1
 
 case "$scenario" in
 zoom2_picture)
-    # 1920 x 1080: the window that fits 85 % of the screen is the 2x one.
+    # A stored zoom of 2 on a screen where 3x would fit too.
+    mkdir -p "$(dirname "$settings_file")"
+    printf 'dword "zoom" 2\n' >"$settings_file"
     start_program 2
     logged "window 1104x600" || fail "the client at 1920 x 1080 is not 1104 x 600"
     [ "$win_w" -eq 1104 ] || fail "window width $win_w, expected 1104"
@@ -98,6 +100,8 @@ desktop_scale)
     # Under a desktop scale factor of 2 the zoom counts device pixels: the 2x window is 1104
     # screen pixels wide (552 of the toolkit's units), and the picture is still sharp.
     export GDK_SCALE=2
+    mkdir -p "$(dirname "$settings_file")"
+    printf 'dword "zoom" 2\n' >"$settings_file"
     start_program 2
     logged "window 1104x600" || fail "the client under GDK_SCALE=2 is not 1104 x 600 device pixels"
     [ "$win_w" -eq 1104 ] || fail "window width $win_w, expected 1104"
@@ -131,17 +135,16 @@ full_screen_fit)
     close_program
     ;;
 settings_survive)
-    # 1024 x 768 fits only 1x. Ctrl++ makes it 2x and is stored; the next start opens at 2x.
+    # 1024 x 768 fits only 1x: Ctrl++ is refused, so that the window stays on the screen, and
+    # nothing is stored.
     start_program 1
     [ "$win_w" -eq 552 ] || fail "window width $win_w at 1024 x 768, expected 552"
     xdotool key ctrl+plus
-    wait_until $patience logged "zoom 2" || fail "Ctrl++ did not zoom to 2x"
-    widened() { [ "$(window_width)" -eq 1104 ]; }
-    wait_until $patience widened || fail "the window did not grow to 1104 after Ctrl++"
+    wait_until $patience logged "zoom 2 refused" || fail "Ctrl++ past the screen was not refused"
+    [ "$(window_width)" -eq 552 ] || fail "the window grew past the screen after Ctrl++"
     close_program
-    [ "$(stored zoom)" = 2 ] || fail "the zoom was not stored (zoom '$(stored zoom)')"
-    start_program 2
-    [ "$win_w" -eq 1104 ] || fail "the stored zoom did not open a 1104 wide window (width $win_w)"
+    [ -z "$(stored zoom)" ] || fail "a refused zoom was stored (zoom '$(stored zoom)')"
+    start_program 1
     # Full screen is remembered too.
     xdotool key F11
     full() { [ "$(window_width)" -ge 1024 ]; }

@@ -171,6 +171,8 @@ public:
 private:
     void bindFrameEvents();
     void frameGone();
+    // Moves the window (not in full screen) into its display's work area.
+    void keepInView();
 
     wxGUIEventLoop* loop_ = nullptr;
     wxFrame* frame_ = nullptr;

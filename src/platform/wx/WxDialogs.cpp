@@ -36,10 +36,19 @@ wxString editText(const std::string& bytes)
     return s;
 }
 
-// Where a template placed at (0, 0) goes: the owner's client-area origin.
-wxPoint ownerOrigin(wxWindow* owner)
+// Where a dialog of `size` opens: centred over its owner's client area (the picture and the
+// column, or the dialog that asks), kept inside the work area of the owner's screen.
+wxPoint centredOver(wxWindow* owner, wxSize size)
 {
-    return owner ? owner->ClientToScreen(wxPoint(0, 0)) : wxDefaultPosition;
+    if (!owner) return wxDefaultPosition;
+    const wxPoint origin = owner->ClientToScreen(wxPoint(0, 0));
+    const wxSize client = owner->GetClientSize();
+    const int index = wxDisplay::GetFromWindow(owner);
+    const wxRect area = wxDisplay(unsigned(index < 0 ? 0 : index)).GetClientArea();
+    int x = origin.x + (client.x - size.x) / 2, y = origin.y + (client.y - size.y) / 2;
+    x = std::max(area.x, std::min(x, area.GetRight() + 1 - size.x));
+    y = std::max(area.y, std::min(y, area.GetBottom() + 1 - size.y));
+    return {x, y};
 }
 
 // The control a key press is meant for. The toolkit's idea of the focus lags behind where no
@@ -77,7 +86,7 @@ public:
         SetFont(font);
         for (const DialogControl& c : t.controls) addControl(c);
         SetClientSize(ConvertDialogToPixels(wxSize(t.width, t.height)));
-        Move(ownerOrigin(owner));
+        owner_ = owner;
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
             // A click before the dialog could be read is no answer to it; while work runs only
@@ -122,6 +131,7 @@ public:
         initialised_ = true;
         if (ended_) return result_;
         fitTexts();
+        Move(centredOver(owner_, GetSize()));
         // Unless the procedure chose, the first control that can take the focus gets it, as a
         // dialog manager does; the toolkit would otherwise pick one of its own.
         if (!focusChosen_ && firstFocus_) firstFocus_->SetFocus();
@@ -398,6 +408,7 @@ private:
     }
 
     DialogProc& proc_;
+    wxWindow* owner_ = nullptr;
     KeyGuard* guard_ = nullptr;
     uint32_t shownAt_ = 0;
     wxWindow* firstFocus_ = nullptr;

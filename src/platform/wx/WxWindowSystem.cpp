@@ -117,6 +117,11 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
 
 void WxWindowSystem::bindFrameEvents()
 {
+    // A screen taken away or made smaller: the window comes back into the work area.
+    frame_->Bind(wxEVT_DISPLAY_CHANGED, [this](wxDisplayChangedEvent& e) {
+        e.Skip();
+        keepInView();
+    });
     frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
         const int index = e.GetId() - kFirstMenuId;
         if (events_ && index >= 0 && index < int(menuCommands_.size()) && menuCommands_[index] != 0)
@@ -231,6 +236,20 @@ void WxWindowSystem::resizeClient(int width, int height)
     frame_->SetClientSize(client);
     frame_->SetMinClientSize(client);
     frame_->SetMaxClientSize(client);
+    keepInView();
+}
+
+void WxWindowSystem::keepInView()
+{
+    if (!frame_ || fullScreen_ || !frame_->IsShown()) return;
+    const int index = wxDisplay::GetFromWindow(frame_);
+    const wxRect area = wxDisplay(unsigned(index < 0 ? 0 : index)).GetClientArea();
+    const wxRect r = frame_->GetRect();
+    // Right and bottom edges first, so that a window larger than the area keeps its top left.
+    int x = std::min(r.x, area.GetRight() + 1 - r.width), y = std::min(r.y, area.GetBottom() + 1 - r.height);
+    x = std::max(x, area.x);
+    y = std::max(y, area.y);
+    if (x != r.x || y != r.y) frame_->Move(x, y);
 }
 
 int WxWindowSystem::submenuCount(int top) const
