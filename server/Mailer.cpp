@@ -135,13 +135,18 @@ Mailer::~Mailer() { stop(); }
 
 void Mailer::start()
 {
-    if (!enabled() || worker_.joinable()) return;
+    // The worker also prunes what is kept no longer than needed, so it runs without a relay too.
+    if (worker_.joinable()) return;
     worker_ = std::thread([this] {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stopping_) {
             lock.unlock();
             try {
                 sendDue();
+                if (const int64_t now = now_(); now >= nextPrune_) {
+                    store_.prune(now);
+                    nextPrune_ = now + 3600;
+                }
             } catch (const std::exception& e) {
                 log_(std::string("mail: ") + e.what());
             }
@@ -179,7 +184,7 @@ int Mailer::sendDue()
     const int64_t now = now_();
     // Held for longer than one send can take, so that a second process leaves them alone.
     for (const auto& mail : store_.claimMail(now, 120, 20)) {
-        const std::string failure = sendSmtp(settings_, mail.recipient, mail.subject, mail.body, now);
+        const std::string failure = sendSmtp(settings_, mail.recipient, mail.subject, bodyToSend(mail, now), now);
         if (failure.empty()) {
             store_.markMailSent(mail.id, now_());
             ++sent;
@@ -194,4 +199,30 @@ int Mailer::sendDue()
         }
     }
     return sent;
+}
+
+std::string addressKey(const std::string& address) { return sha256Hex("do-not-mail:" + address); }
+
+std::string Mailer::bodyToSend(const OutgoingMail& mail, int64_t now)
+{
+    std::string body = mail.body;
+    auto fill = [&body](std::string_view slot, const std::string& value) {
+        for (size_t p = body.find(slot); p != std::string::npos; p = body.find(slot, p + value.size()))
+            body.replace(p, slot.size(), value);
+    };
+    if (body.find(kResetLinkSlot) != std::string::npos) {
+        std::string link = settings_.baseUrl + "/getpass.asp";  // no member: the page to ask again
+        if (mail.linkMember) {
+            const std::string token = randomToken();
+            store_.createReset(tokenHash(token), mail.linkMember, now + settings_.resetSeconds);
+            link = settings_.baseUrl + "/reset?token=" + token;
+        }
+        fill(kResetLinkSlot, link);
+    }
+    if (body.find(kDoNotMailSlot) != std::string::npos) {
+        const std::string token = randomToken();
+        store_.createDoNotMailLink(tokenHash(token), addressKey(mail.recipient), now + settings_.doNotMailSeconds);
+        fill(kDoNotMailSlot, settings_.baseUrl + "/do-not-mail?token=" + token);
+    }
+    return body;
 }

@@ -17,7 +17,18 @@ struct MailSettings {
     std::string user;      // SMTP login, optional
     std::string password;  // from the environment only; never logged
     long timeoutMs = 20000;
+    // Links are made as a mail is sent, so the outbox never holds one that works.
+    std::string baseUrl;
+    int64_t resetSeconds = 3600;
+    int64_t doNotMailSeconds = 90 * 86400;
 };
+
+// Where a queued body takes its links: a reset link for the mail's member, and the link that
+// puts the recipient's address on the do-not-mail list.
+constexpr const char* kResetLinkSlot = "{reset-link}";
+constexpr const char* kDoNotMailSlot = "{do-not-mail-link}";
+// The do-not-mail list's key for an address.
+std::string addressKey(const std::string& address);
 
 // One message through SMTP; empty on success, else the failure's text.
 std::string sendSmtp(const MailSettings& settings, const std::string& recipient, const std::string& subject,
@@ -38,6 +49,8 @@ public:
     void poke();
     // Sends what is due; the number sent.
     int sendDue();
+    // The body with its links made for this sending (their tokens are stored hashed).
+    std::string bodyToSend(const OutgoingMail& mail, int64_t now);
 
     // Since the start of this process, for the metrics.
     struct Counts {
@@ -55,5 +68,6 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     bool poked_ = false;
+    int64_t nextPrune_ = 0;
     Counts counts_;
 };

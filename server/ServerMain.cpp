@@ -74,6 +74,7 @@ std::string usageText()
            "                           postgresql:// URL; the schema is created and migrated at start\n"
            "  --accept-unverified      rank scores whose game was not proven too (programs that send none)\n"
            "  --rate N                 requests per minute from one address (default 60; 0: no limit)\n"
+           "  --mail-per-hour N        mails the server queues in an hour at most (default 200)\n"
            "  --threads N              request threads (default: one per processor, at least 4)\n"
            "  --trusted-proxy CIDR[,CIDR]  reverse proxies whose X-Forwarded-For names the client; the\n"
            "                           limits and the log use that address (e.g. 127.0.0.1/32,::1)\n"
@@ -184,6 +185,9 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
         } else if (a == "--per-address") {
             if (!value(v) || !parseInt(v, 1, 100000, n)) return error = "--per-address wants a number from 1", false;
             o.settings.connectionsPerAddress = static_cast<size_t>(n);
+        } else if (a == "--mail-per-hour") {
+            if (!value(v) || !parseInt(v, 1, 1000000, n)) return error = "--mail-per-hour wants a number from 1", false;
+            o.settings.mailPerHour = static_cast<int>(n);
         } else if (a == "--threads") {
             if (!value(v) || !parseInt(v, 1, 1024, n)) return error = "--threads wants a number from 1 to 1024", false;
             o.threads = static_cast<size_t>(n);
@@ -278,6 +282,8 @@ bool ServerHost::start(std::string& error)
         return false;
     }
     const LogFormat format = options_.settings.logFormat;
+    options_.mail.baseUrl = options_.settings.baseUrl;
+    options_.mail.resetSeconds = options_.settings.resetSeconds;
     mailer_ = std::make_unique<Mailer>(*store_, options_.mail, now_,
                                        [log = log_, format](const std::string& m) { log(formatMessageLog(format, m)); });
     app_ = std::make_unique<WebApp>(*store_, options_.settings, mailer_.get(), log_, now_);

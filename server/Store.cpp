@@ -135,6 +135,22 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " member_id {int} NOT NULL REFERENCES members(id),"
         " expires_at {int} NOT NULL)",
     },
+    {
+        // Mail without live tokens: a link is made when its mail is sent, for the member named
+        // here. The do-not-mail list keeps hashes of addresses, not the addresses.
+        "ALTER TABLE outbox ADD COLUMN link_member {int}",
+        "CREATE INDEX outbox_by_time ON outbox(created_at)",
+        "CREATE INDEX outbox_by_link_member ON outbox(link_member)",
+        "CREATE INDEX sessions_by_member ON sessions(member_id)",
+        "CREATE INDEX password_resets_by_member ON password_resets(member_id)",
+        "CREATE INDEX game_sends_by_recipient ON game_sends(recipient, day)",
+        "CREATE INDEX game_sends_by_time ON game_sends(created_at)",
+        "CREATE TABLE do_not_mail (address_hash TEXT PRIMARY KEY, created_at {int} NOT NULL)",
+        "CREATE TABLE do_not_mail_links ("
+        " token_hash TEXT PRIMARY KEY,"
+        " address_hash TEXT NOT NULL,"
+        " expires_at {int} NOT NULL)",
+    },
 };
 
 // "" for a statement of the other dialect ({postgres} before it: PostgreSQL only).
@@ -384,12 +400,12 @@ bool Store::recordGameSend(const std::string& sender, const std::string& recipie
 }
 
 int64_t Store::queueMail(const std::string& kind, const std::string& recipient, const std::string& subject,
-                         const std::string& body, int64_t now)
+                         const std::string& body, int64_t now, int64_t linkMember)
 {
     auto c = pool_.lease();
-    auto r = c->exec("INSERT INTO outbox (kind, recipient, subject, body, created_at, next_attempt_at)"
-                     " VALUES (?1, ?2, ?3, ?4, ?5, ?5) RETURNING id",
-                     {kind, recipient, subject, body, now});
+    auto r = c->exec("INSERT INTO outbox (kind, recipient, subject, body, created_at, next_attempt_at, link_member)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6) RETURNING id",
+                     {kind, recipient, subject, body, now, linkMember ? DbValue{linkMember} : DbValue{nullptr}});
     return r.rows.at(0).integer(0);
 }
 
@@ -398,7 +414,7 @@ std::vector<OutgoingMail> Store::claimMail(int64_t now, int64_t holdSeconds, siz
     std::vector<OutgoingMail> claimed;
     inWriteTransaction(pool_, [&](DbConnection& c) {
         claimed.clear();
-        auto due = c.exec("SELECT id, recipient, subject, body, attempts FROM outbox"
+        auto due = c.exec("SELECT id, recipient, subject, body, attempts, kind, link_member FROM outbox"
                           " WHERE sent_at IS NULL AND next_attempt_at <= ?1 ORDER BY id LIMIT ?2",
                           {now, static_cast<int64_t>(limit)});
         for (const auto& row : due.rows) {
@@ -406,7 +422,8 @@ std::vector<OutgoingMail> Store::claimMail(int64_t now, int64_t holdSeconds, siz
                             " WHERE id = ?2 AND sent_at IS NULL AND next_attempt_at <= ?3",
                             {now + holdSeconds, row.integer(0), now});
             if (u.changes == 1)
-                claimed.push_back(OutgoingMail{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) + 1});
+                claimed.push_back(OutgoingMail{row.integer(0), row.text(1), row.text(2), row.text(3), row.integer(4) + 1,
+                                               row.text(5), row.integer(6)});
         }
     });
     return claimed;
@@ -446,7 +463,10 @@ void Store::prune(int64_t now)
     auto c = pool_.lease();
     c->exec("DELETE FROM sessions WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM signin_codes WHERE expires_at <= ?1", {now});
-    c->exec("DELETE FROM password_resets WHERE expires_at <= ?1", {now});
+    c->exec("DELETE FROM password_resets WHERE expires_at <= ?1 OR used = 1", {now});
+    c->exec("DELETE FROM game_sends WHERE created_at < ?1", {now - kKeepSendsSeconds});
+    c->exec("DELETE FROM do_not_mail_links WHERE expires_at <= ?1", {now});
+    c->exec("DELETE FROM outbox WHERE sent_at IS NOT NULL AND sent_at < ?1", {now - kKeepSentMailSeconds});
 }
 
 bool Store::takeRateToken(const std::string& key, int64_t nowMs, int perMinute)

@@ -57,6 +57,8 @@ struct OutgoingMail {
     std::string subject;
     std::string body;
     int64_t attempts = 0;
+    std::string kind;
+    int64_t linkMember = 0;  // the member a link in the body is made for when it is sent; 0: none
 };
 
 // A half-open time range [from, to) in Unix seconds.
@@ -90,6 +92,9 @@ public:
     // with it.
     enum class RenameResult { Renamed, NoSuchMember, NicknameTaken };
     RenameResult renameMember(int64_t memberId, const std::string& nickname);
+    // A new password ends every session and every open reset of the member, queued reset mails
+    // included.
+    void changePassword(int64_t memberId, const std::string& passwordHash);
 
     int64_t addScore(const ScoreRecord& record);
     // The member's own scores, best first.
@@ -190,7 +195,19 @@ public:
     bool recordGameSend(const std::string& sender, const std::string& recipient, int64_t day, int64_t now);
 
     int64_t queueMail(const std::string& kind, const std::string& recipient, const std::string& subject,
-                      const std::string& body, int64_t now);
+                      const std::string& body, int64_t now, int64_t linkMember = 0);
+    // Mails of `kind` queued for the member's links since `since`.
+    int64_t mailsForMemberSince(const std::string& kind, int64_t memberId, int64_t since);
+    // Every mail queued since `since` (the server's hourly cap).
+    int64_t mailsSince(int64_t since);
+    // Games sent on `day` to one friend (from anyone) and by one sender (to anyone).
+    int64_t gameSendsTo(const std::string& recipient, int64_t day);
+    int64_t gameSendsBy(const std::string& sender, int64_t day);
+    bool isDoNotMail(const std::string& addressHash);
+    void addDoNotMail(const std::string& addressHash, int64_t now);
+    // The link in a mail that puts its address on the list; taking it adds the address.
+    void createDoNotMailLink(const std::string& tokenHash, const std::string& addressHash, int64_t expiresAt);
+    bool takeDoNotMailLink(const std::string& tokenHash, int64_t now);
     // Claims up to `limit` unsent mails for `holdSeconds`, so that another process does not send
     // them meanwhile.
     std::vector<OutgoingMail> claimMail(int64_t now, int64_t holdSeconds, size_t limit);
@@ -205,7 +222,9 @@ public:
     };
     std::vector<OutboxEntry> outbox(size_t limit);
 
-    // Removes expired sessions, sign-in codes and resets.
+    // Removes expired sessions, sign-in codes and resets, used resets, sends older than 30 days
+    // and mail sent more than 7 days ago.
+    static constexpr int64_t kKeepSendsSeconds = 30 * 86400, kKeepSentMailSeconds = 7 * 86400;
     void prune(int64_t now);
 
     // A request bucket of `perMinute` requests shared by every process of the database: true

@@ -57,3 +57,77 @@ Store::RenameResult Store::renameMember(int64_t memberId, const std::string& nic
     });
     return result;
 }
+
+void Store::changePassword(int64_t memberId, const std::string& passwordHash)
+{
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        c.exec("UPDATE members SET password_hash = ?1 WHERE id = ?2", {passwordHash, memberId});
+        c.exec("DELETE FROM sessions WHERE member_id = ?1", {memberId});
+        c.exec("DELETE FROM signin_codes WHERE member_id = ?1", {memberId});
+        c.exec("UPDATE password_resets SET used = 1 WHERE member_id = ?1", {memberId});
+        c.exec("DELETE FROM outbox WHERE kind = 'reset' AND link_member = ?1 AND sent_at IS NULL", {memberId});
+    });
+}
+
+int64_t Store::mailsForMemberSince(const std::string& kind, int64_t memberId, int64_t since)
+{
+    auto c = pool_.lease();
+    return c->exec("SELECT COUNT(*) FROM outbox WHERE kind = ?1 AND link_member = ?2 AND created_at >= ?3",
+                   {kind, memberId, since})
+        .rows.at(0)
+        .integer(0);
+}
+
+int64_t Store::gameSendsTo(const std::string& recipient, int64_t day)
+{
+    auto c = pool_.lease();
+    return c->exec("SELECT COUNT(*) FROM game_sends WHERE recipient = ?1 AND day = ?2", {recipient, day})
+        .rows.at(0)
+        .integer(0);
+}
+
+int64_t Store::gameSendsBy(const std::string& sender, int64_t day)
+{
+    auto c = pool_.lease();
+    return c->exec("SELECT COUNT(*) FROM game_sends WHERE sender = ?1 AND day = ?2", {sender, day}).rows.at(0).integer(0);
+}
+
+int64_t Store::mailsSince(int64_t since)
+{
+    auto c = pool_.lease();
+    return c->exec("SELECT COUNT(*) FROM outbox WHERE created_at >= ?1", {since}).rows.at(0).integer(0);
+}
+
+bool Store::isDoNotMail(const std::string& addressHash)
+{
+    auto c = pool_.lease();
+    return !c->exec("SELECT 1 FROM do_not_mail WHERE address_hash = ?1", {addressHash}).rows.empty();
+}
+
+void Store::addDoNotMail(const std::string& addressHash, int64_t now)
+{
+    auto c = pool_.lease();
+    c->exec("INSERT INTO do_not_mail (address_hash, created_at) VALUES (?1, ?2) ON CONFLICT (address_hash) DO NOTHING",
+            {addressHash, now});
+}
+
+void Store::createDoNotMailLink(const std::string& tokenHash, const std::string& addressHash, int64_t expiresAt)
+{
+    auto c = pool_.lease();
+    c->exec("INSERT INTO do_not_mail_links (token_hash, address_hash, expires_at) VALUES (?1, ?2, ?3)",
+            {tokenHash, addressHash, expiresAt});
+}
+
+bool Store::takeDoNotMailLink(const std::string& tokenHash, int64_t now)
+{
+    bool taken = false;
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        const auto r = c.exec("SELECT address_hash FROM do_not_mail_links WHERE token_hash = ?1 AND expires_at > ?2",
+                              {tokenHash, now});
+        taken = !r.rows.empty();
+        if (taken)
+            c.exec("INSERT INTO do_not_mail (address_hash, created_at) VALUES (?1, ?2) ON CONFLICT (address_hash) DO NOTHING",
+                   {r.rows[0].text(0), now});
+    });
+    return taken;
+}

@@ -71,6 +71,10 @@ bool Store::deleteMember(int64_t memberId, const std::string& addressHash)
         if (!found) return;
         const std::string email = m.rows[0].text(0);
         const Dialect d = c.dialect();
+        // A proven game's digest stays, so that his games prove nothing again; the recording,
+        // which names him, goes.
+        c.exec("UPDATE proofs SET recording = '' WHERE score_id IN (SELECT id FROM scores WHERE member_id = ?1)",
+               {memberId});
         for (const char* table : {"best_scores", "scores", "sessions", "signin_codes", "password_resets"})
             c.exec(std::string("DELETE FROM ") + table + " WHERE member_id = ?1", {memberId});
         c.exec("DELETE FROM game_sends WHERE sender = ?1 OR recipient = ?1", {email});

@@ -70,6 +70,10 @@ struct Texts {
     Text colProof, proofProven, proofWaiting, proofRefused, unprovenMark;
     Text provenGamesHeading, provenGamesIntro, downloadGame;
     Text proofsHelp;
+    // Sending the game without abuse, and the do-not-mail list.
+    Text sendConfirmHeading, sendConfirmFrom, sendConfirmTo, sendConfirmNote, sendButton;
+    Text friendHadItToday, senderCapReached, serverCapReached, friendAskedNoMail;
+    Text doNotMailTitle, doNotMailQuestion, doNotMailButton, doNotMailDone, doNotMailDoneText;
 };
 
 extern const Texts kEnglishTexts;

@@ -128,8 +128,8 @@ const Texts kEnglishTexts{
     .sendingTo = "We are sending Kruglauf to ",
     .namingYou = ", naming you as the friend who recommends it.",
     .alreadySentHeading = "Already sent today",
-    .alreadySentBefore = "You have sent the game to ",
-    .alreadySentAfter = " today already; we mail a friend at most once a day.",
+    .alreadySentBefore = "The address ",
+    .alreadySentAfter = " has had the game from us today already; we mail each address at most once a day.",
     .notSentHeading = "The game was not sent",
     .notSentGoBack = "Go back to the game and try again with both addresses.",
     .gameMailSubject = "{from} sends you Kruglauf",
@@ -137,8 +137,9 @@ const Texts kEnglishTexts{
                     "the guests are thirsty, and the beer has to slide down the right counter.\n\n"
                     "Get the game here:\n{client}\n\n{play}"
                     "Register your best scores and see yourself in the standings:\n{base}/\n\n"
-                    "You get this mail once because {from} typed your address into the game. We keep no list of it "
-                    "for anything else.\n",
+                    "You get this mail because {from} typed your address into the game and asked us to send it. "
+                    "We note the sending for 30 days, so that an address gets at most one such mail a day.\n\n"
+                    "To get no mail from us at all any more: {stop}\n",
     .weekBefore = "Week ",
     .weekAfter = ", ",
     .noStandingsForBoard = "There are no standings for that period or page.",
@@ -160,4 +161,20 @@ const Texts kEnglishTexts{
                   "server plays it again by the rules of the game. Only proven scores count here. A proof shows "
                   "that the rules reach the score from the keys that were pressed, not that a person pressed them: "
                   "a program that plays by itself proves its games too.",
+    .sendConfirmHeading = "Send the game to your friend?",
+    .sendConfirmFrom = "From: ",
+    .sendConfirmTo = "To: ",
+    .sendConfirmNote = "We send one mail naming you as the sender. Each address gets at most one such mail a day, "
+                       "and nobody who asked us not to mail them.",
+    .sendButton = "Send",
+    .friendHadItToday = "This address has had the game from us today already; we mail each address at most once a "
+                        "day.",
+    .senderCapReached = "You have sent the game to ten friends today; please send more tomorrow.",
+    .serverCapReached = "The server has sent as many mails as it may this hour; please try again later.",
+    .friendAskedNoMail = "The owner of this address has asked us not to mail it.",
+    .doNotMailTitle = "No more mail",
+    .doNotMailQuestion = "Shall this address get no mail from Kruglauf any more, from anyone?",
+    .doNotMailButton = "Send me no more mail",
+    .doNotMailDone = "Done",
+    .doNotMailDoneText = "This address gets no more mail from us.",
 };

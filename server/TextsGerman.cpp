@@ -134,8 +134,9 @@ const Texts kGermanTexts{
     .sendingTo = "Wir schicken Kruglauf an ",
     .namingYou = " und nennen dich als den, der es empfiehlt.",
     .alreadySentHeading = "Heute schon verschickt",
-    .alreadySentBefore = "Du hast das Spiel heute schon an ",
-    .alreadySentAfter = " geschickt; wir schreiben jedem Freund h\xC3\xB6" "chstens einmal am Tag.",
+    .alreadySentBefore = "Die Adresse ",
+    .alreadySentAfter = " hat das Spiel heute schon von uns bekommen; wir schreiben jeder Adresse h\xC3\xB6"
+                        "chstens einmal am Tag.",
     .notSentHeading = "Das Spiel wurde nicht verschickt",
     .notSentGoBack = "Geh zur\xC3\xBC" "ck ins Spiel und versuch es noch einmal mit beiden Adressen.",
     .gameMailSubject = "{from} schickt dir Kruglauf",
@@ -143,8 +144,9 @@ const Texts kGermanTexts{
                     "hinter der Theke, die G\xC3\xA4ste sind durstig, und das Bier muss die richtige Theke "
                     "hinunterrutschen.\n\nHier gibt es das Spiel:\n{client}\n\n{play}"
                     "Melde deine besten Punkte und finde dich in der Bestenliste:\n{base}/\n\n"
-                    "Du bekommst diese Mail einmal, weil {from} deine Adresse ins Spiel getippt hat. Wir nutzen sie "
-                    "f\xC3\xBCr nichts anderes.\n",
+                    "Du bekommst diese Mail, weil {from} deine Adresse ins Spiel getippt und uns um das Verschicken "
+                    "gebeten hat. Wir vermerken das 30 Tage lang, damit eine Adresse h\xC3\xB6" "chstens eine solche "
+                    "Mail am Tag bekommt.\n\nWenn du gar keine Mail mehr von uns bekommen willst: {stop}\n",
     .weekBefore = "Woche ",
     .weekAfter = ", ",
     .noStandingsForBoard = "F\xC3\xBCr diesen Zeitraum oder diese Seite gibt es keine Bestenliste.",
@@ -168,4 +170,22 @@ const Texts kGermanTexts{
                   "nur best\xC3\xA4tigte Punktzahlen. Ein Nachweis zeigt, dass die Regeln mit den gedr\xC3\xBC"
                   "ckten Tasten diese Punktzahl ergeben, nicht, dass ein Mensch sie gedr\xC3\xBC" "ckt hat: Auch ein "
                   "Programm, das von selbst spielt, best\xC3\xA4tigt seine Spiele.",
+    .sendConfirmHeading = "Das Spiel an deinen Freund schicken?",
+    .sendConfirmFrom = "Von: ",
+    .sendConfirmTo = "An: ",
+    .sendConfirmNote = "Wir schicken eine Mail, die dich als Absender nennt. Jede Adresse bekommt h\xC3\xB6"
+                       "chstens eine solche Mail am Tag, und niemand, der uns darum gebeten hat, ihm nicht zu "
+                       "schreiben.",
+    .sendButton = "Abschicken",
+    .friendHadItToday = "Diese Adresse hat das Spiel heute schon von uns bekommen; wir schreiben jeder Adresse "
+                        "h\xC3\xB6" "chstens einmal am Tag.",
+    .senderCapReached = "Du hast das Spiel heute schon an zehn Freunde geschickt; schick es morgen weiter.",
+    .serverCapReached = "Der Server hat in dieser Stunde so viele Mails verschickt, wie er darf; bitte versuch es "
+                        "sp\xC3\xA4ter noch einmal.",
+    .friendAskedNoMail = "Der Besitzer dieser Adresse hat uns gebeten, ihm nicht zu schreiben.",
+    .doNotMailTitle = "Keine Mail mehr",
+    .doNotMailQuestion = "Soll diese Adresse von Kruglauf gar keine Mail mehr bekommen, von niemandem?",
+    .doNotMailButton = "Keine Mail mehr schicken",
+    .doNotMailDone = "Erledigt",
+    .doNotMailDoneText = "Diese Adresse bekommt keine Mail mehr von uns.",
 };

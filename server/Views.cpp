@@ -314,4 +314,26 @@ Html render(const Texts& t, const GameNotSent& v)
     return out;
 }
 
+Html render(const Texts& t, const SendConfirm& v)
+{
+    Html out;
+    out << "<h1>"_html << t.sendConfirmHeading << "</h1><p>"_html << t.sendConfirmFrom << v.from << "<br>"_html
+        << t.sendConfirmTo << v.maskedTo << "</p><p class=\"hint\">"_html << t.sendConfirmNote
+        << "</p><form method=\"post\" action=\"/sendgamefromgame.asp\"><input type=\"hidden\" name=\"from\" value=\""_html
+        << v.from << "\"><input type=\"hidden\" name=\"to\" value=\""_html << v.to
+        << "\"><input type=\"hidden\" name=\"computerid\" value=\""_html << v.computerId
+        << "\"><input type=\"hidden\" name=\"gameid\" value=\""_html << v.gameId << "\"><button type=\"submit\">"_html
+        << t.sendButton << "</button></form>"_html;
+    return out;
+}
+
+Html render(const Texts& t, const DoNotMailConfirm& v)
+{
+    Html out;
+    out << "<h1>"_html << t.doNotMailTitle << "</h1><p>"_html << t.doNotMailQuestion
+        << "</p><form method=\"post\" action=\"/do-not-mail\"><input type=\"hidden\" name=\"token\" value=\""_html
+        << v.token << "\"><button type=\"submit\">"_html << t.doNotMailButton << "</button></form>"_html;
+    return out;
+}
+
 }  // namespace views

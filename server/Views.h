@@ -83,6 +83,13 @@ struct GameSent {
 struct GameNotSent {
     std::vector<std::string> errors;
 };
+// The page the game opens: who sends to whom, and the button whose POST sends.
+struct SendConfirm {
+    std::string from, to, maskedTo, computerId, gameId;
+};
+struct DoNotMailConfirm {
+    std::string token;
+};
 
 html::Html render(const Texts& t, const Message& v);
 html::Html render(const Texts& t, const Standings& v);
@@ -98,6 +105,8 @@ html::Html render(const Texts& t, const Library& v);
 html::Html render(const Texts& t, const Version& v);
 html::Html render(const Texts& t, const GameSent& v);
 html::Html render(const Texts& t, const GameNotSent& v);
+html::Html render(const Texts& t, const SendConfirm& v);
+html::Html render(const Texts& t, const DoNotMailConfirm& v);
 
 // A whole document around `body`; the footer's language links lead to `languageLinkPath`.
 std::string page(const Texts& t, const std::string& title, const html::Html& body, const std::string& languageLinkPath);

@@ -31,7 +31,12 @@ std::optional<Member> checkLogin(const WebContext& ctx, const std::string& name,
     const std::string email = normalizeEmail(fromGameOrWeb(name));
     wait = 0;
     const auto member = ctx.store.memberByEmail(email);
-    if (!member) return std::nullopt;
+    if (!member) {
+        // A stranger's login verifies a hash as well, so that the answer takes as long as a member's.
+        static const std::string dummy = ctx.hasher.hash(randomToken()).value_or("");
+        ctx.hasher.verify(dummy, fromGameOrWeb(password));
+        return std::nullopt;
+    }
     if ((wait = ctx.throttle.waitSeconds(email, client)) > 0) return std::nullopt;
     if (!ctx.hasher.verify(member->passwordHash, fromGameOrWeb(password))) {
         ctx.throttle.failed(email, client);

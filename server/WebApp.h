@@ -28,8 +28,8 @@ struct ServerSettings {
     ScrambleKey scrambleKey{};
     int32_t gameId = 28;
     int32_t newestVersion = 1;             // above 1: older programs are told to update
-    // Unproven scores rank beside proven ones (until the programs send their games to prove).
     bool acceptUnverified = false;         // true: unproven scores are ranked too (programs without proofs)
+    int mailPerHour = 200;                 // every mail the server queues, all kinds together
     std::optional<int64_t> closingAt;      // scores registered from then on do not count
     std::string publisherUrl;              // where the publisher button leads
     std::string clientUrl;                 // where the game's own button leads, and the download

@@ -7,6 +7,8 @@
 #include "server/WebRoutes.h"
 
 namespace {
+constexpr int64_t kResetMailsPerHour = 3;
+
 void linkExpired(Call& c) { c.message(404, c.t.passwordTitle, c.t.linkExpired, c.t.askForNewLink); }
 
 void requestReset(const WebContext& ctx, Call& c)
@@ -17,13 +19,18 @@ void requestReset(const WebContext& ctx, Call& c)
         return;
     }
     if (const auto member = ctx.store.memberByEmail(email)) {
-        const std::string token = randomToken();
-        ctx.store.createReset(tokenHash(token), member->id, ctx.now() + ctx.settings.resetSeconds);
-        const std::string link = ctx.settings.baseUrl + "/reset?token=" + token;
-        ctx.store.queueMail("reset", member->email, c.t.resetMailSubject.str(),
-                            fillIn(c.t.resetMailBody, {{"nickname", member->nickname}, {"link", link}}), ctx.now());
-        ctx.mailQueued();
-        c.note("reset queued for member " + std::to_string(member->id));
+        // At most three an hour; beyond that the mail is dropped and the answer stays the same.
+        const int64_t now = ctx.now();
+        if (ctx.store.mailsForMemberSince("reset", member->id, now - 3600) >= kResetMailsPerHour) {
+            c.note("reset mail cap reached for member " + std::to_string(member->id));
+        } else {
+            // The link is made when the mail is sent; the outbox holds only its slot.
+            ctx.store.queueMail("reset", member->email, c.t.resetMailSubject.str(),
+                                fillIn(c.t.resetMailBody, {{"nickname", member->nickname}, {"link", kResetLinkSlot}}),
+                                now, member->id);
+            ctx.mailQueued();
+            c.note("reset queued for member " + std::to_string(member->id));
+        }
     } else {
         c.note("reset for a non-member");
     }
@@ -47,7 +54,7 @@ void reset(const WebContext& ctx, Call& c)
     if (!hash) throw std::runtime_error("password hash failed (memory)");
     const auto member = ctx.store.takeReset(tokenHash(token), ctx.now());
     if (!member) return linkExpired(c);
-    ctx.store.setPasswordHash(*member, *hash);
+    ctx.store.changePassword(*member, *hash);
     c.note("password changed for member " + std::to_string(*member));
     c.show(200, c.t.passwordTitle, views::PasswordChanged{});
 }

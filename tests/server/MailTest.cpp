@@ -148,7 +148,8 @@ TEST_F(MailTest, TheSendTheGamePageMailsTheFriendThroughTheRelay)
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     auto res = httplib::Client("127.0.0.1", server.port())
-                   .Get("/sendgamefromgame.asp?computerid=X&gameid=28&from=anna@example.org&to=fritz@example.org");
+                   .Post("/sendgamefromgame.asp", "computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org",
+                         "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
     const auto got = sink.messages(1);

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "ServerFixture.h"
+#include "server/Mailer.h"
 #include "PostedReport.h"
 #include "server/Text.h"
 
@@ -55,6 +56,27 @@ protected:
     }
 
     std::vector<Store::OutboxEntry> outbox() { return server_->store().outbox(100); }
+
+    // The Send button of the page the game opened.
+    httplib::Result sendGame(const std::string& from, const std::string& to)
+    {
+        return web().Post("/sendgamefromgame.asp",
+                          httplib::Params{{"computerid", "X"}, {"gameid", "28"}, {"from", from}, {"to", to}});
+    }
+
+    // The token of the reset link as the mailer makes it when it sends the newest reset mail.
+    std::string sentResetToken()
+    {
+        const auto due = server_->store().claimMail(now_, 120, 100);
+        for (auto it = due.rbegin(); it != due.rend(); ++it) {
+            if (it->kind != "reset") continue;
+            Mailer mailer(server_->store(), MailSettings{}, [this] { return now_.load(); }, [](const std::string&) {});
+            const std::string body = mailer.bodyToSend(*it, now_);
+            const size_t at = body.find("/reset?token=");
+            return at == std::string::npos ? "" : body.substr(at + 13, 64);
+        }
+        return "";
+    }
 
     static bool has(const httplib::Result& res, const std::string& text)
     {
@@ -234,6 +256,7 @@ TEST_P(PagesTest, MemberPageNeedsTheRightPasswordThenASession)
 TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
 {
     ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    const std::string before = signIn("anna@example.org", "geheim12");
     auto stranger = web().Post("/getpass.asp", httplib::Params{{"mail", "nobody@example.org"}});
     auto member = web().Post("/getpass.asp", httplib::Params{{"mail", "Anna@example.org"}});
     ASSERT_TRUE(stranger && member);
@@ -243,9 +266,11 @@ TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].recipient, "anna@example.org");
     EXPECT_EQ(box[0].kind, "reset");
-    const size_t at = box[0].body.find("/reset?token=");
-    ASSERT_NE(at, std::string::npos);
-    const std::string token = box[0].body.substr(at + 13, 64);
+    EXPECT_EQ(box[0].body.find("token="), std::string::npos);  // the stored mail holds no live link
+    const std::string token = sentResetToken();
+    ASSERT_EQ(token.size(), 64u);
+    web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
+    const std::string older = sentResetToken();
 
     auto form = web().Get("/reset?token=" + token);
     EXPECT_TRUE(has(form, "name=\"token\" value=\"" + token + "\""));
@@ -257,21 +282,34 @@ TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
     EXPECT_EQ(postScore("anna@example.org", "neues123", 100), "0\r\n1\r\n");
     auto again = web().Post("/reset", httplib::Params{{"token", token}, {"password", "zweites1"}, {"password2", "zweites1"}});
     EXPECT_EQ(again->status, 404);
+    // The new password ended the other open link and the session from before.
+    EXPECT_EQ(web().Get("/reset?token=" + older)->status, 404);
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", before}}), "Hello, Anna"));
+
+    // Three reset mails an hour; a fourth request is answered alike and mails nothing.
     now_ += 2 * 3600;
-    web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
-    const std::string late = outbox().back().body;
-    const std::string lateToken = late.substr(late.find("/reset?token=") + 13, 64);
-    now_ += 3601;  // the link works for an hour
-    EXPECT_EQ(web().Get("/reset?token=" + lateToken)->status, 404);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}})->body, member->body);
+    EXPECT_EQ(outbox().size(), 3u);  // the two unsent ones went with the password change
+    const std::string late = sentResetToken();
+    now_ += 3601;  // the link works for an hour after its mail went out
+    EXPECT_EQ(web().Get("/reset?token=" + late)->status, 404);
 }
 
-TEST_P(PagesTest, SendTheGameQueuesOneMailADayNamingTheSender)
+TEST_P(PagesTest, SendTheGameAsksFirstAndMailsEachFriendOnceADay)
 {
     const std::string path = "/sendgamefromgame.asp?computerid=12345678-1234-5678-0123-456789ABCDEF&gameid=28";
-    auto sent = web().Get(path + "&from=anna@example.org&to=Fritz@Example.org");
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->status, 200);
-    EXPECT_TRUE(has(sent, "f***@e***.org"));
+    // The page the game opens only asks; a page elsewhere that fires it queues nothing.
+    auto asked = web().Get(path + "&from=anna@example.org&to=Fritz@Example.org");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->status, 200);
+    EXPECT_TRUE(has(asked, "f***@e***.org"));
+    EXPECT_TRUE(has(asked, "anna@example.org"));
+    EXPECT_TRUE(has(asked, "method=\"post\" action=\"/sendgamefromgame.asp\""));
+    EXPECT_FALSE(has(asked, "value=\"Fritz@"));  // the form carries the address as the server read it
+    EXPECT_TRUE(outbox().empty());
+    auto sent = sendGame("anna@example.org", "fritz@example.org");
+    EXPECT_TRUE(has(sent, "The game is on its way"));
     EXPECT_FALSE(has(sent, "fritz@example.org"));
     auto box = outbox();
     ASSERT_EQ(box.size(), 1u);
@@ -279,22 +317,51 @@ TEST_P(PagesTest, SendTheGameQueuesOneMailADayNamingTheSender)
     EXPECT_NE(box[0].subject.find("anna@example.org"), std::string::npos);
     EXPECT_NE(box[0].body.find("anna@example.org thinks you would enjoy Kruglauf"), std::string::npos);
     EXPECT_NE(box[0].body.find("http://client.test/download"), std::string::npos);
+    EXPECT_NE(box[0].body.find(kDoNotMailSlot), std::string::npos);
+    EXPECT_EQ(box[0].body.find("once"), std::string::npos);
 
-    auto repeat = web().Get(path + "&from=anna@example.org&to=fritz@example.org");
-    EXPECT_TRUE(has(repeat, "Already sent today"));
+    // One mail a day to a friend from all senders together.
+    EXPECT_TRUE(has(sendGame("anna@example.org", "fritz@example.org"), "Already sent today"));
+    EXPECT_TRUE(has(sendGame("bob@example.org", "fritz@example.org"), "Already sent today"));
     EXPECT_EQ(outbox().size(), 1u);
-    web().Get(path + "&from=bob@example.org&to=fritz@example.org");  // another sender
+    // Ten friends a day from one sender.
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(has(sendGame("anna@example.org", "f" + std::to_string(i) + "@example.org"), "on its way"));
+    EXPECT_TRUE(has(sendGame("anna@example.org", "eleventh@example.org"), "ten friends today"));
+    EXPECT_EQ(outbox().size(), 10u);
+    // The do-not-mail list, by the link of a mail as it is sent.
     now_ += 86400;
-    web().Get(path + "&from=anna@example.org&to=fritz@example.org");  // the next day
-    EXPECT_EQ(outbox().size(), 3u);
+    const auto due = server_->store().claimMail(now_, 120, 1);
+    ASSERT_EQ(due.size(), 1u);
+    Mailer mailer(server_->store(), MailSettings{}, [this] { return now_.load(); }, [](const std::string&) {});
+    const std::string body = mailer.bodyToSend(due[0], now_);
+    const std::string token = body.substr(body.find("/do-not-mail?token=") + 19, 64);
+    auto question = web().Get("/do-not-mail?token=" + token);
+    EXPECT_TRUE(has(question, "action=\"/do-not-mail\""));
+    EXPECT_FALSE(server_->store().isDoNotMail(addressKey("fritz@example.org")));  // asking changes nothing
+    EXPECT_EQ(web().Post("/do-not-mail", httplib::Params{{"token", token}})->status, 200);
+    EXPECT_TRUE(has(sendGame("bob@example.org", "fritz@example.org"), "asked us not to mail it"));
+    const std::string other = (token[0] == '0' ? "1" : "0") + token.substr(1);
+    EXPECT_EQ(web().Post("/do-not-mail", httplib::Params{{"token", other}})->status, 404);
 
     const char* bad[] = {"&from=&to=", "&from=anna@example.org&to=", "&from=anna@example.org&to=x%0D%0ABcc:y@z.de",
                          "&from=anna@example.org&to=anna@example.org"};
     for (const char* query : bad) {
-        auto res = web().Get(path + query);
-        EXPECT_EQ(res->status, 400) << query;
+        EXPECT_EQ(web().Get(path + query)->status, 400) << query;
+        EXPECT_EQ(web().Post("/sendgamefromgame.asp", std::string(query + 1), "application/x-www-form-urlencoded")->status, 400)
+            << query;
     }
-    EXPECT_EQ(outbox().size(), 3u);
+    EXPECT_EQ(outbox().size(), 10u);
+}
+
+TEST_P(PagesTest, TheServerMailsNoMoreThanItsHourlyShare)
+{
+    ServerOptions options = testOptions(db_.target);
+    options.settings.mailPerHour = 3;
+    start(options);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(has(sendGame("s" + std::to_string(i) + "@example.org", "f" + std::to_string(i) + "@example.org"), "on its way"));
+    EXPECT_TRUE(has(sendGame("s9@example.org", "f9@example.org"), "as many mails as it may this hour"));
+    now_ += 3601;
+    EXPECT_TRUE(has(sendGame("s9@example.org", "f9@example.org"), "on its way"));
 }
 
 TEST_P(PagesTest, RedirectsAndTheProgramsOtherPages)
@@ -352,8 +419,9 @@ TEST_P(PagesTest, PagesSpeakGermanWhenAskedTo)
     auto wrong = web().Post("/user/login", {{"Accept-Language", "de"}}, "email=anna%40example.org&password=nope",
                             "application/x-www-form-urlencoded");
     EXPECT_TRUE(has(wrong, "Mitgliedsname oder Passwort stimmen nicht."));
-    web().Get("/sendgamefromgame.asp?computerid=X&gameid=28&from=anna@example.org&to=fritz@example.org",
-              {{"Accept-Language", "de"}});
+    web().Post("/sendgamefromgame.asp", {{"Accept-Language", "de"}},
+               "computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org",
+               "application/x-www-form-urlencoded");
     const auto box = outbox();
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].subject, "anna@example.org schickt dir Kruglauf");

@@ -2,6 +2,7 @@
 // resets, the once-a-day send record and the outbox.
 #include "StoreFixture.h"
 #include "server/Boards.h"
+#include "server/Mailer.h"
 #include "server/Passwords.h"
 #include "server/Text.h"
 
@@ -203,4 +204,57 @@ TEST(SqliteFile, ANewDatabaseAndItsLogAreReadableByTheirOwnerOnly)
                   std::filesystem::perms::none)
             << file;
     }
+}
+
+TEST_P(StoreTest, PruningKeepsOnlyWhatIsStillNeeded)
+{
+    const int64_t anna = member("anna");
+    const int64_t day = 86400, now = 100 * day;
+    store->createSession("old", anna, now - 1);
+    store->createSession("live", anna, now + 60);
+    store->createReset("used", anna, now + 60);
+    ASSERT_TRUE(store->takeReset("used", now));
+    store->createReset("open", anna, now + 60);
+    store->recordGameSend("anna@example.org", "old@example.org", 60, now - 31 * day);
+    store->recordGameSend("anna@example.org", "new@example.org", 99, now - day);
+    const int64_t oldMail = store->queueMail("game", "x@example.org", "s", "b", now - 9 * day);
+    const int64_t newMail = store->queueMail("game", "y@example.org", "s", "b", now - 2 * day);
+    store->queueMail("game", "z@example.org", "s", "b", now - 20 * day);  // never sent: kept
+    store->markMailSent(oldMail, now - 8 * day);
+    store->markMailSent(newMail, now - 2 * day);
+    store->createDoNotMailLink("link", addressKey("x@example.org"), now - 1);
+    store->prune(now);
+    EXPECT_FALSE(store->sessionMember("old", now - 10));
+    EXPECT_TRUE(store->sessionMember("live", now));
+    EXPECT_TRUE(store->resetMember("open", now));
+    auto c = store->pool().lease();
+    EXPECT_EQ(c->exec("SELECT COUNT(*) FROM password_resets").rows.at(0).integer(0), 1);
+    EXPECT_EQ(c->exec("SELECT recipient FROM game_sends").rows.size(), 1u);
+    EXPECT_EQ(store->outbox(10).size(), 2u);
+    EXPECT_FALSE(store->takeDoNotMailLink("link", now));
+}
+
+TEST_P(StoreTest, AMailsLinksAreMadeWhenItIsSent)
+{
+    const int64_t anna = member("anna");
+    store->queueMail("reset", "anna@example.org", "s", std::string("Here: ") + kResetLinkSlot + "\nNo more: " + kDoNotMailSlot,
+                     1000, anna);
+    const auto due = store->claimMail(1000, 60, 10);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].linkMember, anna);
+    MailSettings settings;
+    settings.baseUrl = "https://scores.test";
+    Mailer mailer(*store, settings, [] { return int64_t{1000}; }, [](const std::string&) {});
+    const std::string first = mailer.bodyToSend(due[0], 1000), second = mailer.bodyToSend(due[0], 1000);
+    EXPECT_NE(first, second);  // each sending its own tokens
+    const size_t reset = first.find("https://scores.test/reset?token=");
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_EQ(store->resetMember(tokenHash(first.substr(reset + 32, 64)), 1000), std::optional<int64_t>(anna));
+    const size_t stop = first.find("https://scores.test/do-not-mail?token=");
+    ASSERT_NE(stop, std::string::npos);
+    EXPECT_FALSE(store->isDoNotMail(addressKey("anna@example.org")));
+    EXPECT_TRUE(store->takeDoNotMailLink(tokenHash(first.substr(stop + 38, 64)), 1001));
+    EXPECT_TRUE(store->isDoNotMail(addressKey("anna@example.org")));
+    EXPECT_FALSE(store->isDoNotMail(addressKey("bob@example.org")));
+    EXPECT_EQ(store->outbox(1).at(0).body.find("token="), std::string::npos);
 }

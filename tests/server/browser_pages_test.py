@@ -167,7 +167,7 @@ def main():
         env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY.hex().upper())
         log = os.path.join(work, "server.log")
         server = subprocess.Popen([args.server, "--db", os.path.join(work, "scores.db"), "--listen", "127.0.0.1:0",
-                                   "--closing-date", "2099-06-30", "--hash-ops", "1", "--hash-mem-mib", "8"],
+                                   "--closing-date", "2099-06-30", "--accept-unverified", "--hash-ops", "1", "--hash-mem-mib", "8"],
                                   stderr=open(log, "w"), env=env)
         port = None
         for _ in range(100):
