@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextLines.h"
 #include "res/ResourceTable.h"
 
 namespace {
@@ -70,20 +71,11 @@ template <typename F>
 bool forEachLine(std::string_view text, F each)
 {
     std::vector<Token> tokens;
-    size_t p = 0;
-    while (p < text.size()) {
-        size_t end = text.find('\n', p);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(p, end - p);
-        p = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return textlines::forEach(text, [&](std::string_view line) {
         if (line.find('\0') != std::string_view::npos) return false;
-        size_t first = 0;
-        while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-        if (first == line.size() || line[first] == '#') continue;
-        if (!tokenize(line, tokens) || !each(tokens)) return false;
-    }
-    return true;
+        if (textlines::blankOrComment(line)) return true;
+        return tokenize(line, tokens) && each(tokens);
+    });
 }
 
 bool number(const Token& t, long min, long max, long& out)

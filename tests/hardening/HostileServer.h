@@ -49,18 +49,11 @@ public:
 private:
     void serve()
     {
-        while (!stopping_) {
-            pollfd p{listen_, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0) continue;
-            const int fd = accept(listen_, nullptr, nullptr);
-            if (fd < 0) continue;
-            std::string head, body;
-            if (loopback::readRequest(fd, stopping_, head, body)) {
-                ++requests_;
-                behaviour_(*this, fd);
-            }
+        loopback::acceptRequests(listen_, stopping_, [this](int fd, const std::string&, const std::string&) {
+            ++requests_;
+            behaviour_(*this, fd);
             close(fd);
-        }
+        });
     }
 
     Behaviour behaviour_;

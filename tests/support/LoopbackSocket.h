@@ -62,4 +62,23 @@ inline bool sendAll(int fd, const std::string& bytes)
     return true;
 }
 
+// Until `stop` turns true: accepts each connection on `listenFd` and hands it, with the request it
+// sent, to serve(fd, head, body), which closes it or keeps it. A connection whose request never
+// completes is closed here.
+template <typename Serve>
+void acceptRequests(int listenFd, const std::atomic<bool>& stop, Serve serve)
+{
+    while (!stop) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        const int fd = accept(listenFd, nullptr, nullptr);
+        if (fd < 0) continue;
+        std::string head, body;
+        if (readRequest(fd, stop, head, body))
+            serve(fd, head, body);
+        else
+            close(fd);
+    }
+}
+
 }  // namespace loopback

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/TextLines.h"
+
 namespace {
 
 // Far above anything the program writes; a bigger file is not ours and reads as empty.
@@ -324,18 +326,11 @@ std::string FileKeyValueStore::serialize(const std::map<std::string, Value>& val
 std::map<std::string, KeyValueStore::Value> FileKeyValueStore::parse(std::string_view text)
 {
     std::map<std::string, Value> values;
-    size_t p = 0;
-    while (p < text.size()) {
-        size_t end = text.find('\n', p);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(p, end - p);
-        p = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        size_t first = 0;
-        while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
-        if (first == line.size() || line[first] == '#') continue;
+    textlines::forEach(text, [&](std::string_view line) {
+        if (textlines::blankOrComment(line)) return true;
         if (auto entry = parseLine(line)) values[std::move(entry->first)] = std::move(entry->second);
-    }
+        return true;
+    });
     return values;
 }
 

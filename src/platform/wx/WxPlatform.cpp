@@ -95,6 +95,11 @@ std::unique_ptr<WxPlatform> WxPlatform::start(int argc, char** argv, std::string
         return nullptr;
     }
 
+    // No window of ours handles idle or update-UI events: sending them to every window and menu
+    // item on each pass of the game loop would only cost time.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+
     // After the toolkit's start, which installs its own handler; without an X display (another
     // backend) it is never called.
     XSetIOErrorHandler(onDisplayLost);

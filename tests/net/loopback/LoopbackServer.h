@@ -61,29 +61,20 @@ public:
 private:
     void serve()
     {
-        while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            const int fd = accept(listen_, nullptr, nullptr);
-            if (fd < 0) continue;
-            Captured c;
-            if (!loopback::readRequest(fd, stop_, c.head, c.body)) {
-                close(fd);
-                continue;
-            }
+        loopback::acceptRequests(listen_, stop_, [this](int fd, const std::string& head, const std::string& body) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                requests_.push_back(c);
+                requests_.push_back(Captured{head, body});
             }
             if (silent_) {
                 open_.push_back(fd);  // held open until the server stops
-                continue;
+                return;
             }
             const std::string reply = "HTTP/1.1 " + statusLine_ + "\r\nContent-Type: text/plain\r\nContent-Length: " +
                                       std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
             loopback::sendAll(fd, reply);
             close(fd);
-        }
+        });
     }
 
     std::string statusLine_, body_;
