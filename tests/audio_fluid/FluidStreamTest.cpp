@@ -373,6 +373,52 @@ TEST(FluidOpen, ACandidateFluidSynthCannotLoadGivesWayToTheNext)
     }
 }
 
+TEST(FluidOpen, ASoundfontThatLoadsButPlaysSilenceIsPassedOverAndNamed)
+{
+    const std::string real = findSoundfont();
+    if (real.empty()) GTEST_SKIP() << "no soundfont installed";
+    std::string bytes = readFile(real);
+    // The installed soundfont with its sample data zeroed: every preset loads, none is heard.
+    const size_t smpl = bytes.find("smpl");
+    ASSERT_NE(smpl, std::string::npos);
+    const uint32_t size = uint32_t(uint8_t(bytes[smpl + 4])) | uint32_t(uint8_t(bytes[smpl + 5])) << 8 |
+                          uint32_t(uint8_t(bytes[smpl + 6])) << 16 | uint32_t(uint8_t(bytes[smpl + 7])) << 24;
+    ASSERT_LE(smpl + 8 + size, bytes.size());
+    std::fill(bytes.begin() + long(smpl + 8), bytes.begin() + long(smpl + 8 + size), '\0');
+    const std::string mute = testing::TempDir() + "mute.sf2";
+    writeFile(mute, bytes);
+
+    const struct {
+        std::vector<std::string> candidates;
+        bool named;  // the first one is the user's
+        bool music;
+    } cases[] = {{{mute, real}, false, true}, {{mute, real}, true, true}, {{mute}, false, false}};
+    for (const auto& c : cases) {
+        ManualAudioOut out;
+        out.open();
+        testing::internal::CaptureStderr();
+        auto stream = createFluidMidiStream(out, c.candidates, c.named);
+        MidiPlayer player(stream.get());
+        ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+        player.Play();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(player.state() != MidiPlayer::Failed, c.music) << c.candidates.size();
+        // Named once, whoever chose it.
+        const size_t at = said.find("'" + mute + "'");
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find("'" + mute + "'", at + 1), std::string::npos) << said;
+        EXPECT_NE(said.find("silent"), std::string::npos) << said;
+        if (!c.music) continue;
+        std::vector<float> buf(2 * Period);
+        float loudest = 0;
+        for (int i = 0; i < 40; ++i) {
+            out.render(buf.data(), Period);
+            for (float v : buf) loudest = std::max(loudest, std::fabs(v));
+        }
+        EXPECT_GT(loudest, 1e-3f) << "the good soundfont after the mute one was not heard";
+    }
+}
+
 // The SDL output on its dummy driver runs the sources on its own thread, in real time.
 TEST(SdlOutput, DummyDriverPlaysMusicOnItsThread)
 {

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/GainRamp.h"
+#include "platform/ShownText.h"
 
 namespace {
 
@@ -259,11 +260,15 @@ private:
         bool loaded = false;
         for (size_t i = 0; i < soundfonts_.size() && !loaded; ++i) {
             std::string why;
-            loaded = load(soundfonts_[i], why);
-            // The file the user named is worth a word when it is passed over; the built-in
-            // candidates are simply tried in turn.
+            bool silent = false;
+            loaded = load(soundfonts_[i], why, silent);
+            // The file the user named is worth a word when it is passed over, and so is one that
+            // loads but does not play; the others are simply tried in turn.
             if (!loaded && i == 0 && firstNamedByUser_)
-                std::fprintf(stderr, "kruglauf: KRUGLAUF_SOUNDFONT: '%s' is not used: %s\n", soundfonts_[0].c_str(),
+                std::fprintf(stderr, "kruglauf: KRUGLAUF_SOUNDFONT: '%s' is not used: %s\n",
+                             shownText(soundfonts_[0]).c_str(), why.c_str());
+            else if (silent)
+                std::fprintf(stderr, "kruglauf: soundfont '%s' is passed over: %s\n", shownText(soundfonts_[i]).c_str(),
                              why.c_str());
         }
         out_.resume();
@@ -299,17 +304,48 @@ private:
 
     // A soundfont counts only once FluidSynth has loaded it. It is read from the descriptor whose
     // file was checked, so nothing can be swapped in between.
-    bool load(const std::string& path, std::string& why)
+    // One that loads must also play: its sample headers may point outside its data, or its
+    // presets at nothing, and the music would be silence.
+    bool load(const std::string& path, std::string& why, bool& silent)
     {
         const int fd = openSoundfont(path, why);
         if (fd < 0) return false;
         const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
         struct stat st {};
         const std::string& name = ::stat(viaDescriptor.c_str(), &st) == 0 ? viaDescriptor : path;
-        const bool ok = fluid_synth_sfload(synth_, name.c_str(), 1) != FLUID_FAILED;
+        const Heard heard = playsTestNote(name);
+        const bool ok = heard == Heard::Yes && fluid_synth_sfload(synth_, name.c_str(), 1) != FLUID_FAILED;
         ::close(fd);
-        if (!ok) why = "the synthesizer could not load it";
+        if (heard == Heard::Silent) {
+            why = "its test note (program 0, middle C) is silent";
+            silent = true;
+        } else if (!ok) {
+            why = "the synthesizer could not load it";
+        }
         return ok;
+    }
+
+    // General MIDI program 0, middle C, half a second, on a synthesizer of its own (the music's
+    // keeps no trace of it): heard when its RMS reaches 1 % of full scale.
+    enum class Heard { Yes, Silent, NotLoaded };
+    Heard playsTestNote(const std::string& name)
+    {
+        constexpr double kHeard = 0.01;
+        fluid_synth_t* probe = new_fluid_synth(settings_);
+        if (!probe) return Heard::NotLoaded;
+        Heard heard = Heard::NotLoaded;
+        if (fluid_synth_sfload(probe, name.c_str(), 1) != FLUID_FAILED) {
+            fluid_synth_program_change(probe, 0, 0);
+            fluid_synth_noteon(probe, 0, 60, 100);
+            std::vector<float> left(size_t(rate_) / 2), right(size_t(rate_) / 2);
+            const int frames = int(left.size());
+            fluid_synth_write_float(probe, frames, left.data(), 0, 1, right.data(), 0, 1);
+            double sum = 0;
+            for (int i = 0; i < frames; ++i) sum += double(left[i]) * left[i] + double(right[i]) * right[i];
+            heard = frames > 0 && std::sqrt(sum / (2.0 * frames)) >= kHeard ? Heard::Yes : Heard::Silent;
+        }
+        delete_fluid_synth(probe);
+        return heard;
     }
 
     double samplesPerTick() const
