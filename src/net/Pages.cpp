@@ -76,9 +76,17 @@ std::optional<std::string> RequestSigninCode(const OnlineServices& online, const
     return code;
 }
 
-void openPage(const OnlineServices& online, const std::string& url)
+std::string inLanguage(const std::string& url, const std::string& code)
+{
+    if (code != "de" && code != "en") return url;
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "lang=" + code;
+}
+
+void openPage(const OnlineServices& online, const std::string& pageUrl)
 {
     if (!OnlineOrReport(online)) return;
+    // The page speaks the game's language.
+    const std::string url = inLanguage(pageUrl, online.text("[lang_code]"));
     std::string escaped;
     // The escaping is our own and needs no network library; it can only fail for a URL too long
     // for its buffer, and then the browser gets the URL as built.

@@ -26,8 +26,12 @@ std::string memberPageUrl(const Config& config, const std::string& computerIdTex
 std::optional<std::string> RequestSigninCode(const OnlineServices& online, const std::string& loginName,
                                              const std::string& password);
 
-// Escapes the URL (CanonicalizeUrl) and opens it in the browser; should the escaped form not fit
-// the URL buffer, the URL is opened as it is.
+// The URL with the page's language asked for ("de" or "en"; any other code leaves it as it is).
+std::string inLanguage(const std::string& url, const std::string& code);
+
+// Adds the game's language (the table's "[lang_code]"), escapes the URL (CanonicalizeUrl) and
+// opens it in the browser; should the escaped form not fit the URL buffer, the URL is opened as
+// it is.
 void openPage(const OnlineServices& online, const std::string& url);
 
 // Identity first, then the send-game URL on webHost in the browser. The answer is never read.

@@ -94,6 +94,14 @@ TEST_F(NetFixture, EveryPageUrl)
               "https://www.test:8443/user/default.asp?computerid=ID&gameid=28&code=c0de&showable=1");
 }
 
+TEST(PageLanguage, EveryPageAsksForTheGamesLanguage)
+{
+    EXPECT_EQ(inLanguage("http://www.test/dll/", "de"), "http://www.test/dll/?lang=de");
+    EXPECT_EQ(inLanguage("http://go.test/redirect.asp?gameid=28", "en"), "http://go.test/redirect.asp?gameid=28&lang=en");
+    EXPECT_EQ(inLanguage("http://www.test/dll/", "[lang_code]"), "http://www.test/dll/");  // a table without it
+    EXPECT_EQ(inLanguage("http://www.test/dll/", "de&x=1"), "http://www.test/dll/");
+}
+
 TEST_F(NetFixture, SendGameOpensTheEscapedUrlWithTheIdentity)
 {
     SendGameToFriend(online, 28, "J\xF6rg Bauer@a.example", "you+tag@b.example");

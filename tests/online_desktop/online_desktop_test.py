@@ -580,9 +580,9 @@ def registration(run):
     expect(codes[0]["body"] == f"loginname={LOGIN.replace('@', '%40')}&loginpassword={PASSWORD}",
            f"the code was asked for with {codes[0]['body']!r}")
     member = (f"http://{WEB_HOST}/user/default.asp?computerid={computer_id}&gameid=28"
-              f"&code={'e2e0c0de' * 4}&showable=1")
+              f"&code={'e2e0c0de' * 4}&showable=1&lang=en")
     sent = (f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={computer_id}&gameid=28"
-            f"&from={LOGIN}&to=my.friend@example.org")
+            f"&from={LOGIN}&to=my.friend@example.org&lang=en")
     expect(urls == [member, sent], f"browser got {urls}\nexpected {[member, sent]}")
 
     settings = run.settings_text()
@@ -697,8 +697,8 @@ def send_game(run):
     run.close_program()
 
     base = f"http://{WEB_HOST}/sendgamefromgame.asp?computerid={id_text}&gameid=28"
-    expected = [base + "&from=kept.sender@example.org&to=first.friend@example.org",
-                base + "&from=J%FCrgen%20Gro%DF@example.org&to=anna%2Bberg@example.org"]
+    expected = [base + "&from=kept.sender@example.org&to=first.friend@example.org&lang=en",
+                base + "&from=J%FCrgen%20Gro%DF@example.org&to=anna%2Bberg@example.org&lang=en"]
     urls = run.browser_urls()
     expect(urls == expected, "browser got\n  " + "\n  ".join(urls) + "\nexpected\n  " + "\n  ".join(expected))
     expect(not run.server_requests(), "sending the game reached the score server")
