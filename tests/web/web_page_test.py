@@ -205,16 +205,12 @@ def test_controller(browser, base, args):
     picture leaves the title screen for the bar in play."""
     browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
     wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
-    # A stand-in for the browser's controller list: one pad, A held while window.padA is set.
-    browser.js("""window.padA = false; navigator.getGamepads = () => [{index: 0, connected: true, axes: [0, 0],
-        buttons: Array.from({length: 17}, (_, i) => ({pressed: i === 0 && window.padA}))}]; 1""")
-    browser.js("krTest.start('', [60, 200])")
-    wait_for(browser, "krTest.frame() >= 100", 30, "the page did not run")
-    browser.js("window.padA = true; 1")
-    wait_for(browser, "krTest.frame() >= 110", 30, "the page stopped")
-    browser.js("window.padA = false; 1")
+    # A stand-in for the browser's controller list: one pad whose A is held from frame 20 to 40.
+    browser.js("""navigator.getGamepads = () => { const f = krTest.frame(); return [{index: 0, connected: true,
+        axes: [0, 0], buttons: Array.from({length: 17}, (_, i) => ({pressed: i === 0 && f >= 20 && f < 40}))}]; }; 1""")
+    browser.js("krTest.start('', [10, 200])")
     wait_for(browser, "krTest.frame() >= 201", 30, "the page stopped")
-    title, later = (base64.b64decode(browser.js(f"krTest.picture({n})")["data"]) for n in (60, 200))
+    title, later = (base64.b64decode(browser.js(f"krTest.picture({n})")["data"]) for n in (10, 200))
     # The title's name board hangs over the upper counters; in play they show there.
     zoom = picture_zoom(browser)
     width = 552 * zoom
@@ -320,8 +316,11 @@ def test_registration(browser, base, args):
 
 
 def shoot(browser, path):
-    # Headless Chromium shows a canvas written only by putImageData once it has been read back.
-    browser.js("(() => { const c = document.getElementById('screen'); c.getContext('2d').getImageData(0, 0, c.width, c.height); return 1; })()")
+    # Headless Chromium's screenshot may show a canvas as it was before the last putImageData;
+    # writing the same pixels again brings it up to date.
+    browser.js("(() => { const c = document.getElementById('screen'), g = c.getContext('2d');"
+               " g.putImageData(g.getImageData(0, 0, c.width, c.height), 0, 0); return 1; })()")
+    time.sleep(0.2)
     browser.shot(path)
 
 
