@@ -135,7 +135,7 @@ def test_title(browser, base, args):
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; const s = new Set();
         for (let i = 0; i < d.length; i += 4 * 97) s.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]); return s.size; })()""")
     expect(colours > 8, f"the title screen shows {colours} colours")
-    shoot(browser, os.path.join(args.shots, "web-title.png"))
+    browser.shot(os.path.join(args.shots, "web-title.png"))
     # Sound starts with the player's first key; the synthesizer and its soundfont load in their
     # worklet under the page's content policy.
     for kind in ("keyDown", "keyUp"):
@@ -155,7 +155,7 @@ def test_frames(browser, base, args, work):
     wait_for(browser, f"krTest.frame() >= {last}", 120, f"the page did not reach frame {last}")
     zoom = picture_zoom(browser)
     expect(zoom >= 1, "the canvas is narrower than the client")
-    shoot(browser, os.path.join(args.shots, "web-play.png"))
+    browser.shot(os.path.join(args.shots, "web-play.png"))
     pictures = os.path.join(work, "runner")
     for frames, every in ((3, 1), (max(FRAMES) + 1, 500)):
         done = subprocess.run([args.runner, "--frames", str(frames), "--png", pictures, "--every", str(every), args.script],
@@ -277,7 +277,7 @@ def test_sharp_at_every_ratio(browser, base, args):
                    f"{name}: zoom {zoom} although {bigger} fits {m['page']}x{m['tall']}")
             expect(m["overflow"] <= 0, f"{name}: the page is {m['overflow']} px wider than the window")
             if name == "phone":
-                shoot(browser, os.path.join(args.shots, "web-phone.png"))
+                browser.shot(os.path.join(args.shots, "web-phone.png"))
     finally:
         browser.size(DESKTOP)
 
@@ -305,7 +305,7 @@ def test_registration(browser, base, args):
              "no registration dialog")
     browser.js("document.querySelector('#dialogs [data-control=\"1003\"]').value = 'web@example.org'")
     browser.js("document.querySelector('#dialogs [data-control=\"1004\"]').value = 'geheim12'")
-    shoot(browser, os.path.join(args.shots, "web-registration.png"))
+    browser.shot(os.path.join(args.shots, "web-registration.png"))
     browser.js("document.querySelector('#dialogs [data-control=\"1\"]').click()")
     wait_for(browser, "document.querySelector('#dialogs [data-answer]') !== null", 30, "no answer to the registration")
     answer = browser.js("document.querySelector('#dialogs .dialog.message .body').textContent")
@@ -313,15 +313,6 @@ def test_registration(browser, base, args):
     browser.go(base + "/", "/")
     text = browser.text()
     expect(re.search(r"Netzwirt\s+125", text), f"the standings do not show the page's score (the page said {answer!r})")
-
-
-def shoot(browser, path):
-    # Headless Chromium's screenshot may show a canvas as it was before the last putImageData;
-    # writing the same pixels again brings it up to date.
-    browser.js("(() => { const c = document.getElementById('screen'), g = c.getContext('2d');"
-               " g.putImageData(g.getImageData(0, 0, c.width, c.height), 0, 0); return 1; })()")
-    time.sleep(0.2)
-    browser.shot(path)
 
 
 def main():

@@ -109,7 +109,10 @@ var KR = (function () {
   function layoutClient() {
     if (!canvas) return;
     const [w, h] = clientSize();
-    if (canvas.width !== w || canvas.height !== h) {
+    // Only a new size clears the canvas (the program then paints it again); the page resizing
+    // around it, also under a dialog, leaves the picture.
+    const resized = canvas.width !== w || canvas.height !== h;
+    if (resized) {
       canvas.width = w;
       canvas.height = h;
     }
@@ -117,8 +120,10 @@ var KR = (function () {
     client.style.width = w / dpr() + "px";
     client.style.height = h / dpr() + "px";
     placeClient();
-    context.fillStyle = "#000";
-    context.fillRect(0, 0, w, h);
+    if (resized) {
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, w, h);
+    }
   }
 
   // Centred, and on whole device pixels: a canvas pixel then lands on exactly one device pixel.
