@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "SourceFile.h"
+
 namespace {
 struct Fixed {
     int index;
@@ -33,11 +35,8 @@ bool ArtPalette::load(const std::string& path, std::string& error)
         colours_[f.index] = f.c;
         names_[f.name] = uint8_t(f.index);
     }
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::ifstream in;
+    if (!openSource(path, in, error)) return false;
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {

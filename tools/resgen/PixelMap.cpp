@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "SourceFile.h"
+
 std::string toLatin1(const std::string& s)
 {
     std::string out;
@@ -29,11 +31,8 @@ std::string toLatin1(const std::string& s)
 
 bool PixelMaps::load(const std::string& path, const ArtPalette& pal, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::ifstream in;
+    if (!openSource(path, in, error)) return false;
     std::map<char, uint8_t> legend{{'.', kClear}, {' ', kClear}};
     std::string line, current;
     std::vector<std::string> rows;
@@ -113,11 +112,8 @@ const Canvas& PixelMaps::operator[](const std::string& name) const
 
 bool BitmapFont::load(const std::string& path, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::ifstream in;
+    if (!openSource(path, in, error)) return false;
     std::string line;
     std::vector<std::string>* current = nullptr;
     while (std::getline(in, line)) {

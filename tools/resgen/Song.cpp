@@ -14,6 +14,8 @@
 #include <map>
 #include <sstream>
 
+#include "SourceFile.h"
+
 namespace {
 
 constexpr int kWhole = 96;  // units per whole note
@@ -146,11 +148,8 @@ void putVarLen(std::vector<uint8_t>& b, uint32_t v)
 
 bool buildSong(const std::string& path, std::vector<uint8_t>& midi, SongStats& stats, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::ifstream in;
+    if (!openSource(path, in, error)) return false;
     int division = 480, wantEvents = 0, barUnits = kWhole;
     uint32_t tempo = 500000, endTick = 0;
     std::vector<Voice> voices;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "SourceFile.h"
+
 namespace {
 
 struct Params {
@@ -61,11 +63,8 @@ struct Noise {
 
 bool loadSoundRecipes(const std::string& path, int rate, std::vector<SoundEffect>& out, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::ifstream in;
+    if (!openSource(path, in, error)) return false;
     std::string line;
     int lineNo = 0;
     std::vector<double> mix;
