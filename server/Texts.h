@@ -74,6 +74,7 @@ struct Texts {
     Text sendConfirmHeading, sendConfirmFrom, sendConfirmTo, sendConfirmNote, sendButton;
     Text friendHadItToday, senderCapReached, serverCapReached, friendAskedNoMail;
     Text doNotMailTitle, doNotMailQuestion, doNotMailButton, doNotMailDone, doNotMailDoneText;
+    Text foreignFormTitle, foreignFormText;
 };
 
 extern const Texts kEnglishTexts;

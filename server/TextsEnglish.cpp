@@ -177,4 +177,6 @@ const Texts kEnglishTexts{
     .doNotMailButton = "Send me no more mail",
     .doNotMailDone = "Done",
     .doNotMailDoneText = "This address gets no more mail from us.",
+    .foreignFormTitle = "Form refused",
+    .foreignFormText = "This form was sent from another site. Please use the form on this site.",
 };

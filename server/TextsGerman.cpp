@@ -188,4 +188,6 @@ const Texts kGermanTexts{
     .doNotMailButton = "Keine Mail mehr schicken",
     .doNotMailDone = "Erledigt",
     .doNotMailDoneText = "Diese Adresse bekommt keine Mail mehr von uns.",
+    .foreignFormTitle = "Formular abgelehnt",
+    .foreignFormText = "Dieses Formular kam von einer anderen Seite. Bitte nutze das Formular auf dieser Seite.",
 };

@@ -75,8 +75,15 @@ void Call::redirect(const std::string& location, int status)
 
 void WebRoutes::page(const std::string& method, const std::string& path, PageHandler handler)
 {
-    router_.add(method, path, [handler = std::move(handler)](const http::Request& req, http::Response& res) {
+    const bool changesState = method == "POST";
+    // The routes outlive this installer; the context they need does too.
+    router_.add(method, path, [&context = ctx, changesState, handler = std::move(handler)](const http::Request& req,
+                                                                                           http::Response& res) {
         Call call(req, res, pageTexts(req, res));
+        if (changesState && !isSameSiteForm(req, context.settings.baseUrl)) {
+            call.note("form from another site refused");
+            return call.message(403, call.t.foreignFormTitle, call.t.foreignFormTitle, call.t.foreignFormText);
+        }
         handler(call);
     });
 }

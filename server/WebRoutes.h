@@ -101,6 +101,11 @@ void installGamePageRoutes(WebRoutes& routes);   // the game's buttons, the web-
 void installPlayRoutes(WebRoutes& routes);       // the game in the browser, when a web root is served
 void installReplayRoutes(WebRoutes& routes);     // recorded games: their proof and their download
 
+// Whether a posted form came from this site's own pages, as the browser says: Sec-Fetch-Site
+// same-origin, or else an Origin that is this server's (as `baseUrl` or as the Host it was asked
+// by). Clients that send neither (the tests, scripts) pass; browsers send them.
+bool isSameSiteForm(const http::Request& req, const std::string& baseUrl);
+
 // Shared by the account and password pages.
 // A password as the game sends it: at most 16 single-byte characters. On the web it arrives as
 // UTF-8 and must then be made of characters the game can type (printable Latin-1).

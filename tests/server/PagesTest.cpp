@@ -353,6 +353,42 @@ TEST_P(PagesTest, SendTheGameAsksFirstAndMailsEachFriendOnceADay)
     EXPECT_EQ(outbox().size(), 10u);
 }
 
+TEST_P(PagesTest, AFormPostedFromAnotherSiteChangesNothing)
+{
+    const std::string self = "http://127.0.0.1:" + std::to_string(server_->port());
+    const struct {
+        const char* what;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"another site's page", {{"Origin", "https://evil.example"}}, 403},
+        {"a browser naming it cross-site", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+        {"an opaque origin", {{"Origin", "null"}}, 403},
+        {"this site's own page", {{"Origin", self}, {"Sec-Fetch-Site", "same-origin"}}, 200},
+        {"this site's page under no-referrer", {{"Origin", "null"}, {"Sec-Fetch-Site", "same-origin"}}, 200},
+        {"another site naming us", {{"Origin", self}, {"Sec-Fetch-Site", "same-site"}}, 403},
+        {"no browser headers at all", {}, 200},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string to = "f" + std::to_string(++n) + "@example.org";
+        const size_t before = outbox().size();
+        auto res = web().Post("/sendgamefromgame.asp", c.headers,
+                              "computerid=X&gameid=28&from=anna%40example.org&to=" + to.substr(0, to.find('@')) +
+                                  "%40example.org",
+                              "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        EXPECT_EQ(outbox().size(), before + (c.status == 200 ? 1 : 0)) << c.what;
+    }
+    // Every state-changing form is held to it; the program's own posts are not.
+    for (const char* path : {"/signup", "/user/login", "/user/logout", "/getpass.asp", "/reset", "/do-not-mail"})
+        EXPECT_EQ(web().Post(path, {{"Origin", "https://evil.example"}}, "", "application/x-www-form-urlencoded")->status, 403)
+            << path;
+    EXPECT_EQ(web().Post("/r0005.asp", {{"Origin", "https://evil.example"}}, "x", "application/x-www-form-urlencoded")->status,
+              200);
+}
+
 TEST_P(PagesTest, TheServerMailsNoMoreThanItsHourlyShare)
 {
     ServerOptions options = testOptions(db_.target);
