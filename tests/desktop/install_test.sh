@@ -15,7 +15,9 @@ fail() { echo "FAIL (install): $*"; exit 1; }
 [ -f "$prefix/share/metainfo/example.brewco.kruglauf.metainfo.xml" ] || fail "no software-centre metadata"
 entry=$prefix/share/applications/kruglauf.desktop
 [ -f "$entry" ] || fail "no menu entry"
-grep -q '^Exec=kruglauf$' "$entry" || fail "the menu entry does not start kruglauf"
+grep -q '^Exec=kruglauf %f$' "$entry" || fail "the menu entry does not start kruglauf (with a recorded game's file)"
+grep -q '^MimeType=application/x-kruglauf-replay;$' "$entry" || fail "the menu entry does not take recorded games"
+[ -f "$prefix/share/mime/packages/kruglauf-replay.xml" ] || fail "no file type for recorded games"
 grep -q '^Icon=kruglauf$' "$entry" || fail "the menu entry names no icon"
 for size in 16 24 32 48 64 128 256 512; do
     [ -f "$prefix/share/icons/hicolor/${size}x${size}/apps/kruglauf.png" ] || fail "no ${size}x${size} icon"

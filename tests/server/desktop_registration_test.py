@@ -110,6 +110,10 @@ def main():
             with open(self.server_err) as f:
                 return [l for l in f if " POST /r0005.asp " in l]
 
+        def proofs(self):
+            with open(self.server_err) as f:
+                return [l for l in f if " POST /replay " in l]
+
         def report(self):
             super().report()
             try:
@@ -167,6 +171,10 @@ def main():
         run.wait_until(10, run.browser_urls, "the member page in the browser")
         run.wait_gone(r"^Register your score", 5)
         run.close_program()
+        # The program sent the game it recorded; the server replayed it to the registered score.
+        proofs = run.proofs()
+        d.expect(len(proofs) == 1 and "proven" in proofs[0] and f"score {score}" in proofs[0],
+                 f"server log for the proof: {proofs}")
 
         lines = run.server_requests()
         d.expect(len(lines) == 1 and f"score {score}" in lines[0],
@@ -188,9 +196,12 @@ def main():
             status, _, page = get(run.port, "/user/default.asp", {"Cookie": cookie})
             d.expect(status == 200 and f"Hello, {NICKNAME}" in page, f"member page: {status}")
             d.expect(f'<span class="big">{score}</span>' in page, f"the member page does not list {score}")
+            d.expect("<td>proven</td>" in page, "the member page does not show the score as proven")
             d.expect(d.LOGIN not in page and d.PASSWORD not in page, "the member page shows the address or password")
         status, _, standings = get(run.port, "/")
+        # The standings count proven scores only: the score is there because its game proved it.
         d.expect(NICKNAME in standings and f">{score}<" in standings, "the standings do not list the score")
+        d.expect("/replay/game?place=1" in standings, "the standings do not offer the proven game")
         run.server.send_signal(signal.SIGTERM)
         d.expect(run.server.wait(10) == 0, "the server did not stop cleanly on SIGTERM")
         with open(run.server_err) as f:
