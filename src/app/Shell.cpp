@@ -471,7 +471,8 @@ void Shell::tellSettingsProblem()
     const auto problem = settings_.takeProblem();
     DialogHost* host = services_.platform.dialogs;
     if (!problem || !host) return;
-    host->messageBox(services_.strings.lookup("[settings_unsaved]") + "\n\n" + *problem, kTitle, DialogHost::Buttons::Ok);
+    host->messageBox(services_.strings.lookup("[settings_unsaved]") + "\n\n" + *problem,
+                     services_.strings.lookup("[settings_unsaved_head]"), DialogHost::Buttons::Ok);
     game_->RestartClock();
 }
 

@@ -156,6 +156,29 @@ full_screen)
     [ "$n" = 0 ] || fail "$n pixels of the picture differ after leaving full screen"
     close_program
     ;;
+fast_full_screen)
+    # Under a window manager the windowed size arrives some frames after full screen is left:
+    # 30 quick F11 presses (an even number, so windowed at the end) leave the window at its
+    # windowed size, the score strip whole, round after round.
+    require_x openbox
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    sleep 1
+    start_program
+    size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+    want=$(size)
+    [ "$want" = "552x$win_h" ] || fail "the window starts at $want, expected 552x$win_h"
+    for round in 1 2 3; do
+        # shellcheck disable=SC2046
+        xdotool key --delay 70 $(printf 'F11 %.0s' $(seq 30))
+        settled() { [ "$(size)" = "$want" ]; }
+        wait_until 5 settled || fail "round $round: the window is $(size) after 30 quick F11 presses, expected $want"
+        sleep 1
+        settled || fail "round $round: the window went on to $(size) after reaching $want"
+    done
+    close_program
+    kill "$wm" 2>/dev/null
+    ;;
 buttons_and_keys)
     # A click on a button runs its command and gives the focus back to the picture, so SPACE
     # then starts the game instead of clicking the button again.

@@ -65,6 +65,8 @@ config_blocked)
     # A plain file where the settings folder belongs: nothing can be created below it.
     mkdir -p "$XDG_CONFIG_HOME"
     printf 'not a folder\n' >"$XDG_CONFIG_HOME/brewco"
+    # The player is told once that the settings cannot be saved.
+    expect_box="Einstellungen nicht gespeichert"
     ;;
 config_readonly)
     unshare -m --propagation private true 2>/dev/null || { echo "SKIP: no private mount namespace"; exit 77; }
@@ -84,6 +86,7 @@ special_files)
     mkdir -p "$(dirname "$settings_file")" "$(dirname "$identity_file")"
     mkfifo "$settings_file" "$identity_file" "$work/music.sf2" || fail "mkfifo failed"
     export KRUGLAUF_SOUNDFONT=$work/music.sf2
+    expect_box="Einstellungen nicht gespeichert"
     ;;
 settings_symlink)
     # A dotfile manager's link: the settings live elsewhere and must stay there.

@@ -173,6 +173,11 @@ private:
     void frameGone();
     // Moves the window (not in full screen) into its display's work area.
     void keepInView();
+    // The windowed client size, its limits set around it.
+    void applyWindowedClient();
+    // After full screen the window manager reports the windowed frame late, and a size set
+    // before that was measured on the full-screen frame: it is set again on the real one.
+    void settleWindowedSize();
 
     wxGUIEventLoop* loop_ = nullptr;
     wxFrame* frame_ = nullptr;
@@ -191,6 +196,7 @@ private:
     int zoom_ = 1;
     bool fullScreen_ = false;
     bool undoingMaximize_ = false;
+    int settleTries_ = 0;  // left for settleWindowedSize after leaving full screen
     struct MenuTexts {
         std::string text;
         std::vector<std::string> items;

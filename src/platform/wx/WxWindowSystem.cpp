@@ -174,6 +174,7 @@ void WxWindowSystem::bindFrameEvents()
     frame_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         // Under a window manager the full-screen size arrives late; lay out when it does.
+        if (settleTries_ > 0 && !fullScreen_) frame_->CallAfter([this] { settleWindowedSize(); });
         if (events_) events_->onPaint();
     });
     // The black surround in full screen reports the pointer too, in client coordinates.
@@ -228,15 +229,32 @@ void WxWindowSystem::resizeClient(int width, int height)
     clientWidth_ = width;
     clientHeight_ = height;
     if (!frame_ || fullScreen_) return;  // leaving full screen restores this size
+    applyWindowedClient();
+    keepInView();
+}
+
+void WxWindowSystem::applyWindowedClient()
+{
     const int ds = deviceScale();
-    const wxSize client(width / ds, height / ds);
+    const wxSize client(clientWidth_ / ds, clientHeight_ / ds);
     // The old limits would refuse the new size: clear them first.
     frame_->SetMinClientSize(wxDefaultSize);
     frame_->SetMaxClientSize(wxDefaultSize);
     frame_->SetClientSize(client);
     frame_->SetMinClientSize(client);
     frame_->SetMaxClientSize(client);
-    keepInView();
+}
+
+void WxWindowSystem::settleWindowedSize()
+{
+    if (!frame_ || fullScreen_ || settleTries_ <= 0 || frame_->IsFullScreen()) return;
+    const int ds = deviceScale();
+    if (frame_->GetClientSize() == wxSize(clientWidth_ / ds, clientHeight_ / ds)) {
+        settleTries_ = 0;
+        return;
+    }
+    --settleTries_;  // a window manager that will not give the size does not make this loop
+    applyWindowedClient();
 }
 
 void WxWindowSystem::keepInView()
@@ -318,6 +336,7 @@ void WxWindowSystem::setFullScreen(bool on)
     const int ds = deviceScale();
     const wxSize client(clientWidth_ / ds, clientHeight_ / ds);
     if (on) {
+        settleTries_ = 0;
         frame_->SetMinClientSize(wxDefaultSize);
         frame_->SetMaxClientSize(wxDefaultSize);
         // The menu bar stays, so that the game can be left and configured from full screen.
@@ -327,6 +346,7 @@ void WxWindowSystem::setFullScreen(bool on)
         frame_->SetMinClientSize(client);
         frame_->SetMaxClientSize(client);
         frame_->SetClientSize(client);
+        settleTries_ = 4;
     }
     focusCanvas();
 }
