@@ -6,6 +6,10 @@
 
 void PendingProof::start()
 {
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the kept proof waits for a program that has them.
+    return;
+#endif
     const OnlineServices online = onlineServices(services_);
     if (worker_.joinable() || !online.http || !online.config.online()) return;
     std::optional<replay::Recording> recording = proof::Pending(online.settings);
