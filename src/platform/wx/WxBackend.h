@@ -99,6 +99,7 @@ private:
 wxWindow* createCanvas(wxWindow* parent, WxWindowSystem& owner);
 // The frame's close box ends the program also while one of our dialogs is modal.
 void watchCloseWhileModal(wxFrame* frame);
+void keepCloseWatch();
 // Windows MK_ flags of a mouse event.
 unsigned mouseKeyFlags(const wxMouseEvent& e);
 

@@ -537,6 +537,7 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
 {
     // Once the program is told to end, no dialog opens any more: it is as if Escape ended it.
     if (globalQuit::requested()) return DialogId::Cancel;
+    keepCloseWatch();
     ++modalDepth;
     int result;
     {
@@ -559,6 +560,7 @@ int WxDialogHost::messageBox(const std::string& text, const std::string& caption
     if (globalQuit::requested()) {
         return buttons == Buttons::Ok ? DialogId::Ok : buttons == Buttons::OkCancel ? DialogId::Cancel : DialogId::No;
     }
+    keepCloseWatch();
     ++modalDepth;
     int result;
     {

@@ -22,7 +22,9 @@ struct EventStart {
 constexpr int kDeleteEvent = 0;  // GDK_DELETE
 
 using EventFunc = void (*)(void* event, void* data);
+using SetHandler = void (*)(EventFunc, void*, void (*)(void*));
 EventFunc mainDoEvent = nullptr;
+SetHandler setHandler = nullptr;
 void* frameWindow = nullptr;
 
 void onEvent(void* event, void* data)
@@ -37,9 +39,8 @@ void onEvent(void* event, void* data)
 void watchCloseWhileModal(wxFrame* frame)
 {
     using GetWindow = void* (*)(void*);
-    using SetHandler = void (*)(EventFunc, void*, void (*)(void*));
     static auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static auto setHandler = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "gdk_event_handler_set"));
+    if (!setHandler) setHandler = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "gdk_event_handler_set"));
     if (!mainDoEvent) mainDoEvent = reinterpret_cast<EventFunc>(dlsym(RTLD_DEFAULT, "gtk_main_do_event"));
     if (!frame || !frame->GetHandle() || !getWindow || !setHandler || !mainDoEvent) return;
     // The frame's drawing window exists once it is realized; until then nothing can close it.
@@ -51,9 +52,14 @@ void watchCloseWhileModal(wxFrame* frame)
         e.Skip();
         if (e.GetEventObject() == frame) frameWindow = nullptr;
     });
-    static bool installed = false;
-    if (!installed) setHandler(onEvent, nullptr, nullptr);
-    installed = true;
+    keepCloseWatch();
+}
+
+void keepCloseWatch()
+{
+    // The toolkit's yield puts its own handler back when it ends; a dialog about to open puts
+    // ours back in place.
+    if (setHandler && mainDoEvent) setHandler(onEvent, nullptr, nullptr);
 }
 
 }  // namespace wxbackend
