@@ -88,7 +88,7 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
             return accepted ? Event_Skip : Event_Processed;
         }
         keys_.releaseInGuards(code);
-        return key && inMainFrame ? Event_Processed : Event_Skip;
+        return key && key != Key::Escape && inMainFrame ? Event_Processed : Event_Skip;
     }
     keys_.rawDown(code);
     // An open dialog takes only the presses that began after its first moments.
@@ -114,7 +114,8 @@ int GameKeyFilter::FilterEvent(wxEvent& event)
     // Ctrl+M, Alt+M and the like are not the mute key.
     if (key == Key::M && keyEvent.HasAnyModifiers()) return Event_Skip;
     if (type == wxEVT_CHAR_HOOK) keys_.keyDown(key);
-    return Event_Processed;
+    // Escape is seen but passed on: an open menu of the window closes on it.
+    return key == Key::Escape ? Event_Skip : Event_Processed;
 }
 
 void WxKeySource::rawDown(int wxKeyCode) { raw_[wxKeyCode] = {true, monotonicMs()}; }
