@@ -207,7 +207,7 @@ struct SettingsWriter::State {
                     writing = true;
                     FileKeyValueStore::Changes out;
                     for (const auto& [name, edit] : edits)
-                        out.emplace_back(name, [edit](const std::optional<Value>& current) { return edit.applyTo(current); });
+                        out.emplace_back(name, [edit = edit](const std::optional<Value>& current) { return edit.applyTo(current); });
                     return out;
                 },
                 -1,
