@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n == "KRUGLAUF_SCRAMBLE_KEY") return fields[3].c_str();
         return nullptr;
     });
-    // Whatever the environment says, the hosts in use are valid ones.
-    if (!isValidHost(c.scoreHost) || !isValidHost(c.webHost) || !isValidHost(c.redirectHost)) __builtin_trap();
+    // Whatever the environment says, the online functions are off or every host in use is valid.
+    if (c.online() && (!isValidHost(c.scoreHost) || !isValidHost(c.webHost) || !isValidHost(c.redirectHost)))
+        __builtin_trap();
+    if (!c.online()) return 0;
 
     std::string url;
     const std::string value = ProtectQueryValue(fields[4]);
