@@ -144,6 +144,9 @@ void WebApp::install(http::Router& router)
 
     router.use([this](http::Request& req, http::Response& res, const http::Next& next) {
         if (settings_.ratePerMinute <= 0) return next();
+        // The game's page files come from memory and one load fetches about ten: counted, a
+        // player could open the page six times a minute. The connection caps still hold.
+        if (req.method == "GET" && (req.path == "/play" || req.path.rfind("/play/", 0) == 0)) return next();
         if (sharedLimits_) {
             const int64_t nowMs = nowMs_();
             // Full buckets are the same as none: those not touched for a minute go.

@@ -129,3 +129,23 @@ TEST(PlayOptions, AWebRootMustHoldThePage)
 }
 
 }  // namespace
+
+TEST_F(PlayPagesTest, ThePageLoadsOftenWhileTheRateLimitHoldsForPages)
+{
+    ServerOptions options = testOptions(db_.target);
+    options.settings.webRoot = root_.string();
+    options.settings.ratePerMinute = 3;
+    RunningServer limited(std::move(options));
+    std::string error;
+    ASSERT_TRUE(limited.start(error)) << error;
+    httplib::Client client("127.0.0.1", limited.port());
+    for (int i = 0; i < 20; ++i) {
+        auto res = client.Get(i % 2 ? "/play/kruglauf.wasm" : "/play/");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << i;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Get("/")->status, 200) << i;
+    EXPECT_EQ(client.Get("/")->status, 429);
+    EXPECT_EQ(client.Get("/play/page.css")->status, 200);
+    EXPECT_EQ(client.Get("/play/no-such-file.js")->status, 404);
+}
