@@ -334,9 +334,11 @@ var KR = (function () {
 
   // ---- the network and new tabs: only this page's own server ----
   function ownUrl(url) {
-    // The program names its server as http://host; the page's own scheme is kept.
-    const own = "http://" + location.host;
-    if (url === own || url.startsWith(own + "/")) return location.origin + url.slice(own.length);
+    // The program names its server as http://host or https://host; the page's own scheme is kept.
+    for (const scheme of ["http://", "https://"]) {
+      const own = scheme + location.host;
+      if (url === own || url.startsWith(own + "/")) return location.origin + url.slice(own.length);
+    }
     return url;
   }
   async function fetchBytes(method, host, path, headerLines, body, maxBytes, timeoutMs) {
@@ -353,7 +355,7 @@ var KR = (function () {
     try {
       const init = { method, headers, signal: abort.signal, credentials: "omit", cache: "no-store", redirect: "manual" };
       if (method !== "GET" && method !== "HEAD") init.body = body;
-      const r = await fetch(ownUrl("http://" + host + path), init);
+      const r = await fetch(ownUrl((/^https:\/\//.test(host) ? host : "http://" + host) + path), init);
       const bytes = new Uint8Array(await r.arrayBuffer());
       return { status: r.status || -1, body: bytes.subarray(0, Math.min(bytes.length, maxBytes)) };
     } catch (e) {
