@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "net/MailAddress.h"
+
 std::string htmlEscape(std::string_view text)
 {
     std::string out;
@@ -20,42 +22,8 @@ std::string htmlEscape(std::string_view text)
     return out;
 }
 
-namespace {
-bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool isLocalChar(char c)
-{
-    return isAlnum(c) || std::string_view("!#$%&'*+/=?^_`{|}~.-").find(c) != std::string_view::npos;
-}
-}  // namespace
-
-bool isValidEmail(std::string_view a)
-{
-    if (a.size() < 3 || a.size() > 64) return false;
-    const size_t at = a.find('@');
-    if (at == std::string_view::npos || at == 0 || a.find('@', at + 1) != std::string_view::npos) return false;
-    const std::string_view local = a.substr(0, at), domain = a.substr(at + 1);
-    if (local.front() == '.' || local.back() == '.' || local.find("..") != std::string_view::npos) return false;
-    for (char c : local)
-        if (!isLocalChar(c)) return false;
-    if (domain.empty() || domain.find('.') == std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= domain.size()) {
-        size_t dot = domain.find('.', start);
-        if (dot == std::string_view::npos) dot = domain.size();
-        const std::string_view label = domain.substr(start, dot - start);
-        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-        for (char c : label)
-            if (!isAlnum(c) && c != '-') return false;
-        if (dot == domain.size()) {
-            if (label.size() < 2) return false;
-            for (char c : label)
-                if (c >= '0' && c <= '9') return false;
-        }
-        start = dot + 1;
-    }
-    return true;
-}
+// The program refuses a friend's address by the same rule before it sends anything.
+bool isValidEmail(std::string_view a) { return isMailAddress(a); }
 
 std::string trim(std::string_view text)
 {
