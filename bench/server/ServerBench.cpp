@@ -3,7 +3,8 @@
 // median and 99th-percentile latency; standings page requests per second; one hash on its own;
 // a registration's commit on SQLite at the durable sync setting beside the cheaper one;
 // registrations while 300 connections trickle a request head and 500 keep idle, from 250
-// addresses other than the players'.
+// addresses other than the players'; registrations each followed by the proof of its game beside
+// the same registrations without proofs.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,11 +21,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "server/Passwords.h"
+#include "game/Recording.h"
 #include "server/PostedReport.h"
+#include "server/Proofs.h"
 #include "server/ServerMain.h"
 
 namespace {
@@ -550,6 +557,142 @@ void limitCost(benchmark::State& state, bool shared)
     state.counters["p99_ms"] = percentile(all, 0.99);
 }
 
+// The greedy player's recorded game of the server's tests.
+std::optional<replay::Recording> greedyGame(std::string& error)
+{
+    std::ifstream in(std::string(KR_SERVER_FIXTURES) + "/greedy.kruglauf-replay", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return replay::Decode(bytes.data(), bytes.size(), error);
+}
+
+// `base` with Space flipped in tick `flip` and keyless ticks after its end, cut at `limit` ticks.
+replay::Recording rewritten(const replay::Recording& base, uint32_t flip, uint32_t limit)
+{
+    replay::StepReader steps(base.steps);
+    replay::StepWriter w;
+    replay::Step s;
+    uint32_t tick = 0;
+    while (w.frames() < limit && steps.next(s)) {
+        if (s.kind == replay::Step::Tick) {
+            const bool flipped = tick++ == flip && s.input != replay::Input::kBackground;
+            w.tick(flipped ? uint8_t(s.input ^ replay::Input::Space) : s.input);
+        } else if (s.kind == replay::Step::Start) w.start();
+        else if (s.kind == replay::Step::Pause) w.pause();
+        else if (s.kind == replay::Step::Resume) w.resume(s.frame);
+        else w.restart(s.frame);
+    }
+    while (w.frames() < limit) w.tick(0);
+    replay::Recording out = base;
+    out.frames = w.frames();
+    out.steps = w.take();
+    return out;
+}
+
+struct ProvableGame {
+    replay::Recording recording;
+    int32_t playMs = 0;
+};
+
+// `n` games that each prove a score (a game proves one only): the greedy game with one press of
+// Space changed late in play, replayed to its own game over. Empty when the games cannot be made.
+std::vector<ProvableGame> provableGames(size_t n, std::string& error)
+{
+    const auto base = greedyGame(error);
+    if (!base) return {};
+    std::vector<ProvableGame> games;
+    std::set<std::string> digests;
+    for (uint32_t k = 0; games.size() < n && k < 40 * n && 600 + 37 * k < base->frames; ++k) {
+        const uint32_t flip = base->frames - 600 - 37 * k;
+        replay::Recording r = rewritten(*base, flip, base->frames + 5000);
+        const replay::Outcome out = replay::Replay(r);
+        if (!out.gameOver) continue;
+        r = rewritten(*base, flip, out.frames);
+        r.score = out.score;
+        r.level = out.level;
+        const ReplayVerdict v = ReplayForProof(r);
+        if (v.digest.empty() || !digests.insert(v.digest).second) continue;
+        games.push_back({r, int32_t(v.outcome.playMs)});
+    }
+    if (games.size() < n) error = "could not make enough distinct games";
+    return games;
+}
+
+// Registrations on SQLite by state.range(0) clients (each for its own member) at the server's
+// default limits: first as programs without recordings send them, then on the same server by
+// other members each followed by POST /replay of a distinct recorded game of that score.
+void registrationsWithProofs(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0));
+    const int each = std::max(4, 24 / clients);
+    std::string why;
+    const std::vector<ProvableGame> games = provableGames(size_t(clients * each), why);
+    if (!why.empty()) return state.SkipWithError(why.c_str());
+    BenchDatabase db;
+    if (!db.open(Backend::Sqlite, why)) return state.SkipWithError(why.c_str());
+    ServerOptions o = options(db.target);
+    Server server(o);
+    if (!server.start(why)) return state.SkipWithError(why.c_str());
+    PasswordHasher hasher(o.settings.hash);
+    const std::string hash = *hasher.hash("geheim12");
+    auto email = [](bool proofs, int c) { return std::string(proofs ? "p" : "n") + std::to_string(c) + "@example.org"; };
+    for (int c = 0; c < clients; ++c)
+        for (bool proofs : {false, true})
+            server.host.store().addMember(email(proofs, c), std::string(proofs ? "Prover " : "Plain ") + std::to_string(c),
+                                          hash, 0);
+    std::vector<std::string> proofBodies(games.size());
+    for (size_t g = 0; g < games.size(); ++g) {
+        replay::Recording r = games[g].recording;
+        r.member = email(true, int(g) / each);
+        const std::vector<uint8_t> bytes = replay::Encode(r);
+        proofBodies[g] = std::string(bytes.begin(), bytes.end());
+    }
+    std::atomic<int> failed{0};
+    std::vector<double> proofMs;
+    std::mutex proofMsLock;
+    // Seconds for every client's registrations.
+    auto run = [&](bool proofs) {
+        const auto start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                httplib::Client client("127.0.0.1", server.host.port());
+                client.set_read_timeout(30, 0);
+                for (int i = 0; i < each; ++i) {
+                    const ProvableGame& g = games[size_t(c * each + i)];
+                    const std::string body = postedReport(email(proofs, c), "geheim12", g.recording.score,
+                                                          o.settings.scrambleKey, kPostedMachine, g.playMs,
+                                                          g.playMs + 1000 + i);
+                    auto res = client.Post("/r0005.asp", body, "application/x-www-form-urlencoded");
+                    if (!res || res->body.rfind("0\r\n", 0) != 0) ++failed;
+                    if (!proofs) continue;
+                    const auto a = Clock::now();
+                    auto proved = client.Post("/replay", proofBodies[size_t(c * each + i)], "application/octet-stream");
+                    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+                    if (!proved || proved->body.rfind("0\r\n", 0) != 0) ++failed;
+                    const std::lock_guard<std::mutex> hold(proofMsLock);
+                    proofMs.push_back(ms);
+                }
+            });
+        for (auto& t : threads) t.join();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double plain = 0, proven = 0;
+    for (auto _ : state) {
+        plain = run(false);
+        proven = run(true);
+        state.SetIterationTime(plain + proven);
+    }
+    const double n = static_cast<double>(clients * each);
+    uint32_t frames = 0;
+    for (const ProvableGame& g : games) frames += g.recording.frames;
+    state.counters["plain_regs_per_s"] = n / plain;
+    state.counters["proven_regs_per_s"] = n / proven;
+    state.counters["proven_of_plain_pct"] = 100.0 * plain / proven;
+    state.counters["proof_p50_ms"] = percentile(proofMs, 0.50);
+    state.counters["game_min"] = double(frames) * replay::kFramePeriodMs / 60000.0 / double(games.size());
+    state.counters["failed"] = failed.load();
+}
+
 void passwordVerify(benchmark::State& state)
 {
     initCrypto();
@@ -573,6 +716,7 @@ BENCHMARK_CAPTURE(standings, postgresql, Backend::Postgres)->Args({8, 2000, 3})-
 
 BENCHMARK_CAPTURE(limitCost, in_process, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(limitCost, in_postgresql, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(registrationsWithProofs)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(registrationsUnderAttack)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
