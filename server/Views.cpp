@@ -10,6 +10,7 @@ constexpr html::Markup kStyle = R"(
 :root{--ink:#2b1a0e;--paper:#fff8ea;--wood:#7a3e12;--foam:#fffdf7;--amber:#f2a900;--line:#e7d3b0}
 *{box-sizing:border-box}
 body{margin:0;font:16px/1.5 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif;color:var(--ink);background:var(--paper)}
+a{color:var(--wood)}
 header{background:var(--wood);color:var(--foam);padding:.6rem 1rem;display:flex;flex-wrap:wrap;align-items:center;gap:.4rem 1.2rem}
 header a{color:var(--foam);text-decoration:none}
 .brand{font-weight:700;font-size:1.3rem;letter-spacing:.02em}

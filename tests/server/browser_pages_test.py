@@ -233,13 +233,24 @@ def main():
         expect("anna@example.org" not in text, "the member page shows the full address")
         browser.shot(os.path.join(args.shots, "member-desktop.png"))
 
+        # Both languages at the widths of small and common phones: nothing wider than the screen,
+        # no link left in the browser's own blue or purple, and every time on a page says its zone.
+        default_links = "rgb(0, 0, 238)", "rgb(85, 26, 139)", "rgb(0, 0, 255)", "rgb(128, 0, 128)"
+        for lang in ("en", "de"):
+            for width in (360, 390):
+                browser.size(dict(PHONE, width=width))
+                for path, name in (("/", "standings"), ("/user/default.asp", "member"), ("/signup", "signup")):
+                    browser.go(f"{base}{path}?lang={lang}", path)
+                    overflow = browser.js("document.documentElement.scrollWidth - window.innerWidth")
+                    expect(overflow <= 0, f"{path} in {lang} is {overflow} px wider than a {width} px phone")
+                    colours = browser.js("[...document.querySelectorAll('a')].map(a => getComputedStyle(a).color)")
+                    expect(not set(colours) & set(default_links), f"{path} has links in the default colours: {colours}")
+                    times = [t for t, zone in re.findall(r"(?<!\d)(\d{1,2}:\d{2}(?::\d{2})?)(?![:\d])( UTC)?", browser.text())
+                             if not zone]
+                    expect(not times, f"{path} in {lang} shows times without their zone: {times}")
+                    browser.shot(os.path.join(args.shots, f"{name}-phone-{width}-{lang}.png"))
         browser.size(PHONE)
-        for path, name in (("/", "standings-phone.png"), ("/user/default.asp", "member-phone.png"),
-                           ("/signup", "signup-phone.png")):
-            browser.go(base + path, path)
-            overflow = browser.js("document.documentElement.scrollWidth - window.innerWidth")
-            expect(overflow <= 0, f"{path} is {overflow} px wider than a phone screen")
-            browser.shot(os.path.join(args.shots, name))
+        browser.go(base + "/signup?lang=en", "/signup")
         # The language link in the footer switches to German, and the choice is kept.
         browser.js("[...document.querySelectorAll('footer a')].find(a => a.textContent == 'Deutsch').click()")
         time.sleep(0.2)
@@ -252,6 +263,14 @@ def main():
         browser.go(base + "/", "/")
         expect("Bestenliste: Insgesamt" in browser.text(), "the standings are not in German")
         browser.shot(os.path.join(args.shots, "standings-desktop-de.png"))
+        # Signed out, the member page is the sign-in form with its links to the other forms.
+        browser.call("Network.clearBrowserCookies", session=True)
+        browser.size(dict(PHONE, width=360))
+        browser.go(base + "/user/default.asp?lang=de", "/user/default.asp")
+        colours = browser.js("[...document.querySelectorAll('main a')].map(a => getComputedStyle(a).color)")
+        expect(colours and not set(colours) & set(default_links), f"the sign-in form's links: {colours}")
+        expect(browser.js("document.documentElement.scrollWidth - window.innerWidth") <= 0, "the sign-in form is too wide")
+        browser.shot(os.path.join(args.shots, "signin-phone-360-de.png"))
         print(f"PASS; screenshots in {args.shots}")
         return 0
     except Fail as failure:
