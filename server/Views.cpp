@@ -41,7 +41,7 @@ button{margin-top:1rem;padding:.55rem 1.2rem;font:inherit;font-weight:600;color:
 .big{font-size:2rem;font-weight:700;color:var(--wood)}
 footer{max-width:44rem;margin:1.5rem auto;padding:0 1rem;font-size:.85rem;color:#6b5540}
 footer a{color:var(--wood)}
-@media (max-width:30rem){th,td{padding:.35rem .4rem}h1{font-size:1.35rem}td.date{font-size:.85rem}}
+@media (max-width:30rem){main{padding:1rem .75rem}table{font-size:.9rem}th,td{padding:.35rem .3rem}h1{font-size:1.35rem}td.date{font-size:.85rem;white-space:normal}}
 )"_html;
 
 using html::Html;

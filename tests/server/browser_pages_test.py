@@ -241,7 +241,9 @@ def main():
                 browser.size(dict(PHONE, width=width))
                 for path, name in (("/", "standings"), ("/user/default.asp", "member"), ("/signup", "signup")):
                     browser.go(f"{base}{path}?lang={lang}", path)
-                    overflow = browser.js("document.documentElement.scrollWidth - window.innerWidth")
+                    # A phone widens its layout to content that does not fit, so the screen's own
+                    # width is the measure, not innerWidth.
+                    overflow = browser.js(f"document.documentElement.scrollWidth - {width}")
                     expect(overflow <= 0, f"{path} in {lang} is {overflow} px wider than a {width} px phone")
                     colours = browser.js("[...document.querySelectorAll('a')].map(a => getComputedStyle(a).color)")
                     expect(not set(colours) & set(default_links), f"{path} has links in the default colours: {colours}")
@@ -269,7 +271,7 @@ def main():
         browser.go(base + "/user/default.asp?lang=de", "/user/default.asp")
         colours = browser.js("[...document.querySelectorAll('main a')].map(a => getComputedStyle(a).color)")
         expect(colours and not set(colours) & set(default_links), f"the sign-in form's links: {colours}")
-        expect(browser.js("document.documentElement.scrollWidth - window.innerWidth") <= 0, "the sign-in form is too wide")
+        expect(browser.js("document.documentElement.scrollWidth") <= 360, "the sign-in form is too wide")
         browser.shot(os.path.join(args.shots, "signin-phone-360-de.png"))
         print(f"PASS; screenshots in {args.shots}")
         return 0
