@@ -172,7 +172,7 @@ fast_full_screen)
         # shellcheck disable=SC2046
         xdotool key --delay 70 $(printf 'F11 %.0s' $(seq 30))
         settled() { [ "$(size)" = "$want" ]; }
-        wait_until 5 settled || fail "round $round: the window is $(size) after 30 quick F11 presses, expected $want"
+        wait_until 10 settled || fail "round $round: the window is $(size) after 30 quick F11 presses, expected $want"
         sleep 1
         settled || fail "round $round: the window went on to $(size) after reaching $want"
     done

@@ -28,7 +28,7 @@ const std::vector<std::string> kKeys = {
     "[mnu_lang]", "[mnu_lang_eng]", "[mnu_lang_ger]", "[bgrp_gamerules]", "[bgrp_compoinfo]", "[bgrp_comporules]",
     "[bgrp_reg]", "[bgrp_send]", "[bgrp_brewcowww]", "[bgrp_clientwww]", "[sendgame_head]", "[sendgame_body]",
     "[sendgame_sender]", "[sendgame_recipient]", "[sendgame_send]", "[sent_head]", "[sent_body]",
-    "[regclosed_head]", "[regclosed_body]", "[settings_unsaved]",
+    "[regclosed_head]", "[regclosed_body]", "[settings_unsaved_head]", "[settings_unsaved]",
     "[reg_fail_unreachable]", "[reg_fail_refused]", "[reg_fail_member]", "[reg_fail_password]", "[reg_password_btn]",
     "[sendgame_bad_address]", "[sent_opened_head]", "[sent_opened_body]", "[mnu_settings_fullscreen]",
     "[regproof_refused_head]", "[regproof_refused_body]", "[lang_code]",

@@ -346,7 +346,7 @@ void WxWindowSystem::setFullScreen(bool on)
         frame_->SetMinClientSize(client);
         frame_->SetMaxClientSize(client);
         frame_->SetClientSize(client);
-        settleTries_ = 4;
+        settleTries_ = 8;
     }
     focusCanvas();
 }
