@@ -41,7 +41,7 @@ button{margin-top:1rem;padding:.55rem 1.2rem;font:inherit;font-weight:600;color:
 .big{font-size:2rem;font-weight:700;color:var(--wood)}
 footer{max-width:44rem;margin:1.5rem auto;padding:0 1rem;font-size:.85rem;color:#6b5540}
 footer a{color:var(--wood)}
-@media (max-width:30rem){main{padding:1rem .75rem}table{font-size:.9rem}th,td{padding:.35rem .3rem}h1{font-size:1.35rem}td.date{font-size:.85rem;white-space:normal}}
+@media (max-width:30rem){main{padding:1rem .75rem}table{font-size:.9rem}th,td{padding:.35rem .25rem}h1{font-size:1.35rem}td.date{font-size:.8rem}td.when{white-space:normal}}
 )"_html;
 
 using html::Html;
@@ -202,7 +202,7 @@ Html render(const Texts& t, const Member& v)
         int n = 0;
         for (const auto& s : v.scores)
             out << "<tr><td class=\"num\">"_html << ++n << "</td><td class=\"num\">"_html << s.score
-                << "</td><td class=\"date\">"_html << formatDateTime(s.createdAt) << " UTC</td><td>"_html
+                << "</td><td class=\"date when\">"_html << formatDateTime(s.createdAt) << " UTC</td><td>"_html
                 << (s.proof == Proof::Proven    ? t.proofProven
                     : s.proof == Proof::Refused ? t.proofRefused
                                                 : t.proofWaiting)
