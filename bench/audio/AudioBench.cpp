@@ -119,7 +119,7 @@ void BM_AudioCallbackSecond(benchmark::State& state)
     installResources({&entry, 1});
 
     ManualAudioOut out;
-    SoundDevice device(&out, nullptr);
+    SoundDevice device(&out);
     device.Probe();
     auto stream = createFluidMidiStream(out, soundfont);
     MidiPlayer player(stream.get());

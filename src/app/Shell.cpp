@@ -141,6 +141,13 @@ void Shell::startUp()
     if (language == Language::German || language == Language::English) setLanguage(language);
     showSoundChecks();
     showScreenChecks();
+    // Without a device the game plays on silently; a box before the window would only stop the
+    // player, so the terminal and the sound items of the menu say it.
+    if (notice && services_.soundDevice.noDevice()) {
+        std::string line = services_.strings.lookup("[sound_none]");
+        if (const char* reason = services_.soundDevice.reason()) line += std::string(" (") + reason + ")";
+        notice(line);
+    }
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
     recorder_ = std::make_unique<GameRecorder>(services_.platform.keys);
@@ -165,7 +172,22 @@ void Shell::showSoundChecks()
 {
     WindowSystem* ws = services_.platform.window;
     if (!ws || !ws->hasWindow()) return;
-    for (const SoundSettings::Check& c : SoundSettings::menuChecks(app_)) ws->setMenuCheck(c.command, c.checked);
+    const bool noDevice = services_.soundDevice.noDevice();
+    if (noDevice) captionSoundItems(*ws);
+    for (const SoundSettings::Check& c : SoundSettings::menuChecks(app_, noDevice))
+        ws->setMenuCheck(c.command, c.checked);
+}
+
+void Shell::captionSoundItems(WindowSystem& ws)
+{
+    // Matched by their translated text, so that a caption already added is not added again.
+    const std::string mark = services_.strings.lookup("[sound_none_mark]");
+    for (int top = 0; top < ws.menuCount(); ++top)
+        for (int sub = 0; sub < ws.submenuCount(top); ++sub) {
+            const std::string text = ws.menuText(top, sub);
+            for (const char* key : SoundSettings::kDeviceItemKeys)
+                if (text == services_.strings.lookup(key)) ws.setMenuText(top, sub, text + " " + mark);
+        }
 }
 
 void Shell::showScreenChecks()

@@ -22,6 +22,7 @@ class Image;
 class MainWindow;
 class SettingsStore;
 class SystemServices;
+class WindowSystem;
 
 class Shell {
 public:
@@ -73,6 +74,8 @@ public:
     // Receives one line for every stage change, command, language switch and change in the number
     // of controllers plugged in (debugging; unset by default).
     std::function<void(const std::string&)> trace;
+    // Receives the lines the player should read on the terminal too (unset: none).
+    std::function<void(const std::string&)> notice;
     // Called right after every frame of the game (before presenting, commands and dialogs), with
     // the number of the frame that ran; the headless runner takes its trace and pictures here.
     std::function<void(uint32_t frame)> afterTick;
@@ -90,6 +93,7 @@ private:
     void showScreenChecks();
     void muteKey();
     void traceStage();
+    void captionSoundItems(WindowSystem& ws);
     void applyZoom(int zoom, bool fitting);
     void rememberFullScreen();
     void tellSettingsProblem();

@@ -72,7 +72,10 @@ void apply(const AppState& app, SystemServices& services)
     if (MidiStream* midi = services.platform.midi) midi->setVolume(app.muted ? 0.0f : Volume::gain(app.musicVolume));
 }
 
-std::vector<Check> menuChecks(const AppState& app)
+const char* const kDeviceItemKeys[5] = {"[mnu_settings_mus_on]", "[mnu_settings_sfx_on]", "[mnu_settings_mus_vol]",
+                                         "[mnu_settings_sfx_vol]", "[mnu_settings_mute]"};
+
+std::vector<Check> menuChecks(const AppState& app, bool noDevice)
 {
     std::vector<Check> checks = {
         {Command::MusicOn, app.musicOn},     {Command::MusicOff, !app.musicOn},
@@ -84,6 +87,8 @@ std::vector<Check> menuChecks(const AppState& app)
         const uint32_t level = l.music ? app.musicVolume : app.effectsVolume;
         checks.push_back({l.id, on && level == l.percent});
     }
+    if (noDevice)
+        for (Check& c : checks) c.checked = false;
     return checks;
 }
 

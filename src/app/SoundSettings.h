@@ -24,7 +24,10 @@ struct Check {
     uint16_t command;
     bool checked;
 };
-// Every command of the sound menus and whether its item shows a check mark.
-std::vector<Check> menuChecks(const AppState& app);
+// Every command of the sound menus and whether its item shows a check mark. Without a sound
+// device none is ticked: a ticked "on" would promise what nobody hears.
+std::vector<Check> menuChecks(const AppState& app, bool noDevice = false);
+// The string keys of the sound items whose captions say that there is no device.
+extern const char* const kDeviceItemKeys[5];
 
 }  // namespace SoundSettings

@@ -7,7 +7,7 @@
 #include "app/MainWindow.h"
 
 SystemServices::SystemServices(const PlatformServices& p)
-    : platform(p), config(environmentConfig()), soundDevice(p.audio, p.dialogs), keys(p.keys, p.pads), keyboard(p.keys || p.pads ? &keys : nullptr)
+    : platform(p), config(environmentConfig()), soundDevice(p.audio), keys(p.keys, p.pads), keyboard(p.keys || p.pads ? &keys : nullptr)
 {
     if (p.keys || p.pads) platform.keys = &keys;
     soundDevice.Probe();

@@ -110,6 +110,7 @@ int main(int argc, char** argv)
         Shell shell(services, settings);
         shell.session = commandLine.options;
         shell.session.desktopLanguage = desktopLanguage([](const char* name) -> const char* { return std::getenv(name); });
+        shell.notice = [](const std::string& line) { std::fprintf(stderr, "kruglauf: %s\n", line.c_str()); };
         if (std::getenv("KRUGLAUF_DEBUG"))
             shell.trace = [](const std::string& line) { std::fprintf(stderr, "kruglauf: %s\n", line.c_str()); };
         // The display can go away under the program; the play time is stored before it ends.

@@ -2,10 +2,9 @@
 #include "audio/SoundDevice.h"
 
 #include "audio/WaveFile.h"
-#include "platform/DialogHost.h"
 #include "res/ResourceTable.h"
 
-SoundDevice::SoundDevice(AudioOut* out, DialogHost* dialogs) : out_(out), dialogs_(dialogs) {}
+SoundDevice::SoundDevice(AudioOut* out) : out_(out) {}
 
 SoundDevice::~SoundDevice()
 {
@@ -29,14 +28,12 @@ const char* SoundDevice::ProbeMessage(AudioOpenResult result)
 
 void SoundDevice::Probe()
 {
-    const bool first = !probed_;
     probed_ = true;
     if (!out_) return;
     const AudioOpenResult result = out_->open();
-    if (first && dialogs_) {
-        if (const char* message = ProbeMessage(result))
-            dialogs_->messageBox(message, "wave_device err", DialogHost::Buttons::Ok);
-    }
+    // An output that opened only on the silent fallback is no device either.
+    noDevice_ = result != AudioOpenResult::Ok || !out_->isOpen();
+    if (noDevice_ && !reason_) reason_ = ProbeMessage(result);
     if (out_->isOpen() && !mixing_) {
         out_->addSource(&mixer_);
         mixing_ = true;

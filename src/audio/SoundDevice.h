@@ -5,20 +5,23 @@
 #include "audio/EffectMixer.h"
 #include "platform/AudioOut.h"
 
-class DialogHost;
 class WindowSystem;
 
 class SoundDevice {
 public:
-    // `out` and `dialogs` may be null: no sound, no messages.
-    SoundDevice(AudioOut* out, DialogHost* dialogs);
+    // `out` may be null: no sound, and none missed.
+    explicit SoundDevice(AudioOut* out);
     virtual ~SoundDevice();
     SoundDevice(const SoundDevice&) = delete;
     SoundDevice& operator=(const SoundDevice&) = delete;
 
-    // Opens the output. When it cannot be opened for a reason the user can act on, shows that
-    // reason once in a message box; the program plays on, silently if need be.
+    // Opens the output. When it cannot be opened the program plays on silently; noDevice() and
+    // reason() tell the shell, which says so without stopping the player.
     void Probe();
+    // An output exists but no device took it: nothing is heard.
+    bool noDevice() const { return noDevice_; }
+    // Why, in the system's words, or null when the open result names nothing the user can act on.
+    const char* reason() const { return reason_; }
     // Linux has no per-window sound object; only the attached state is kept.
     void AttachWindow(WindowSystem* window);
     void ReleaseDirectSound();
@@ -37,9 +40,10 @@ public:
 
 private:
     AudioOut* out_;
-    DialogHost* dialogs_;
     bool probed_ = false;
     bool attached_ = false;
+    bool noDevice_ = false;
+    const char* reason_ = nullptr;
     bool mixing_ = false;  // mixer_ is one of out_'s sources
     EffectMixer mixer_;
 };

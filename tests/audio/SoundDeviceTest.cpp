@@ -6,54 +6,38 @@
 
 #include "AudioFixtures.h"
 #include "audio/SoundDevice.h"
-#include "platform/DialogHost.h"
 #include "platform/null/ManualAudioOut.h"
 #include "res/ResourceTable.h"
 
 namespace {
 
-class RecordingDialogs : public DialogHost {
-public:
-    struct Box {
-        std::string text, caption;
-        Buttons buttons;
-    };
-    int runModal(const DialogTemplate&, DialogProc&) override { return DialogId::Cancel; }
-    int messageBox(const std::string& text, const std::string& caption, Buttons buttons) override
-    {
-        boxes.push_back({text, caption, buttons});
-        return DialogId::Ok;
-    }
-    std::vector<Box> boxes;
-};
-
 struct ProbeCase {
     AudioOpenResult result;
-    const char* message;  // null: no box
+    const char* message;  // null: no reason the user can act on
 };
 
-class ProbeMessages : public ::testing::TestWithParam<ProbeCase> {};
+class ProbeResults : public ::testing::TestWithParam<ProbeCase> {};
 
-TEST_P(ProbeMessages, ShowsTheConditionOnce)
+// No box: the result is kept for the shell to say without stopping the player.
+TEST_P(ProbeResults, KeepTheConditionForTheShell)
 {
     const ProbeCase& c = GetParam();
-    ManualAudioOut out(c.result, c.result == AudioOpenResult::Ok);
-    RecordingDialogs dialogs;
-    SoundDevice device(&out, &dialogs);
+    const bool opens = c.result == AudioOpenResult::Ok;
+    ManualAudioOut out(c.result, opens);
+    SoundDevice device(&out);
     device.Probe();
     device.Probe();
+    EXPECT_EQ(device.noDevice(), !opens);
     if (!c.message) {
-        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(device.reason(), nullptr);
         return;
     }
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, c.message);
-    EXPECT_EQ(dialogs.boxes[0].caption, "wave_device err");
-    EXPECT_EQ(dialogs.boxes[0].buttons, DialogHost::Buttons::Ok);
+    ASSERT_NE(device.reason(), nullptr);
+    EXPECT_STREQ(device.reason(), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Results, ProbeMessages,
+    Results, ProbeResults,
     ::testing::Values(ProbeCase{AudioOpenResult::Ok, nullptr}, ProbeCase{AudioOpenResult::Other, nullptr},
                       ProbeCase{AudioOpenResult::BadDeviceId, "Specified device identifier is out of range."},
                       ProbeCase{AudioOpenResult::Allocated, "Specified resource is already allocated."},
@@ -66,18 +50,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundDeviceProbe, WithoutOutputOrDialogsIsQuiet)
 {
-    SoundDevice device(nullptr, nullptr);
+    SoundDevice device(nullptr);
     device.Probe();
     device.PlayEffect(230);
     ManualAudioOut out(AudioOpenResult::NoDriver, false);
-    SoundDevice noDialogs(&out, nullptr);
+    SoundDevice noDialogs(&out);
     noDialogs.Probe();
     EXPECT_EQ(out.openCalls, 1);
+    EXPECT_FALSE(device.noDevice());  // no output at all is not a missing device
 }
 
 TEST(SoundDeviceAttach, KeepsTheAttachedState)
 {
-    SoundDevice device(nullptr, nullptr);
+    SoundDevice device(nullptr);
     device.Probe();
     device.AttachWindow(nullptr);
     EXPECT_TRUE(device.attached());
@@ -130,7 +115,7 @@ protected:
     Bytes loud, quiet, silent, broken;
     std::vector<ResourceEntry> entries;
     ManualAudioOut out;
-    SoundDevice device{&out, nullptr};
+    SoundDevice device{&out};
 };
 
 TEST_F(Effects, PlaysResampledToTheDeviceRate)
@@ -207,7 +192,7 @@ TEST(EffectsWithoutDevice, FailedOutputMixesNothing)
     ResourceEntry e{ResourceType::Wave, 230, w.data(), w.size()};
     installResources({&e, 1});
     ManualAudioOut out(AudioOpenResult::NoDriver, false);
-    SoundDevice device(&out, nullptr);
+    SoundDevice device(&out);
     device.Probe();
     device.PlayEffect(230);
     std::vector<float> buf(2048);

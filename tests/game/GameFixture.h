@@ -125,7 +125,7 @@ protected:
     LatchedKeySource keys;
     KeyboardInput keyboard{&keys};
     PointerInput pointer;
-    SoundDevice sound{nullptr, nullptr};
+    SoundDevice sound{nullptr};
     bool musicOn = true;
     bool effectsOn = true;
     // Set before SetUp by a fixture that needs them: resources beside the test pictures (the

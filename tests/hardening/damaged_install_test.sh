@@ -57,9 +57,9 @@ no_soundfont)
     launcher=(run_hidden_soundfonts)
     ;;
 no_audio_device)
-    # A driver that cannot start: the game falls back to silence and the probe says so once.
+    # A driver that cannot start: the game falls back to silence and says so once on the
+    # terminal and in the sound items of the menu, without a box before the window.
     export SDL_AUDIODRIVER=kr-no-such-driver
-    expect_box="wave_device err"
     ;;
 config_blocked)
     # A plain file where the settings folder belongs: nothing can be created below it.
@@ -164,8 +164,14 @@ PY
 )
     [ "$id_bytes" = 16 ] || fail "no fresh 16-byte identity ($id_bytes bytes): $(head -c 200 "$identity_file")"
     ;;
-no_soundfont | no_audio_device)
+no_soundfont)
     grep -q '^dword "time" [0-9][0-9]*$' "$settings_file" || fail "settings not written at the end"
+    ;;
+no_audio_device)
+    grep -q '^dword "time" [0-9][0-9]*$' "$settings_file" || fail "settings not written at the end"
+    # The first start follows the desktop's language, German in the sandbox.
+    [ "$(grep -c '^kruglauf: Kein Audiogerät: Das Spiel läuft ohne Ton\.' "$log")" = 1 ] ||
+        fail "the silent game was not said exactly once on the terminal"
     ;;
 special_files)
     for f in "$settings_file" "$identity_file" "$work/music.sf2"; do

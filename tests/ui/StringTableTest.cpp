@@ -31,7 +31,7 @@ const std::vector<std::string> kKeys = {
     "[regclosed_head]", "[regclosed_body]", "[settings_unsaved_head]", "[settings_unsaved]",
     "[reg_fail_unreachable]", "[reg_fail_refused]", "[reg_fail_member]", "[reg_fail_password]", "[reg_password_btn]",
     "[sendgame_bad_address]", "[sent_opened_head]", "[sent_opened_body]", "[mnu_settings_fullscreen]",
-    "[regproof_refused_head]", "[regproof_refused_body]", "[lang_code]",
+    "[regproof_refused_head]", "[regproof_refused_body]", "[lang_code]", "[sound_none]", "[sound_none_mark]",
 };
 
 std::unique_ptr<StringTable> loaded(const std::string& table)
