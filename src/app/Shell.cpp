@@ -146,7 +146,7 @@ void Shell::startUp()
     if (notice && services_.soundDevice.noDevice()) {
         std::string line = services_.strings.lookup("[sound_none]");
         if (const char* reason = services_.soundDevice.reason()) line += std::string(" (") + reason + ")";
-        notice(line);
+        notice(latin1AsUtf8(line));
     }
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));

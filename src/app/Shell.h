@@ -74,7 +74,7 @@ public:
     // Receives one line for every stage change, command, language switch and change in the number
     // of controllers plugged in (debugging; unset by default).
     std::function<void(const std::string&)> trace;
-    // Receives the lines the player should read on the terminal too (unset: none).
+    // Receives, in UTF-8, the lines the player should read on the terminal too (unset: none).
     std::function<void(const std::string&)> notice;
     // Called right after every frame of the game (before presenting, commands and dialogs), with
     // the number of the frame that ran; the headless runner takes its trace and pictures here.

@@ -199,6 +199,15 @@ TEST(TableSource, Utf8ToLatin1)
     EXPECT_EQ(utf8ToLatin1("\xC3"), std::nullopt);
 }
 
+TEST(TableSource, Latin1ToUtf8RoundTrips)
+{
+    EXPECT_EQ(latin1AsUtf8("\xDC" "ber \xE4\xF6\xFC\xDF \xBB \xFF\x80"),
+              "\xC3\x9C" "ber \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xC2\xBB \xC3\xBF\xC2\x80");
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    EXPECT_EQ(utf8ToLatin1(latin1AsUtf8(every)), every);
+}
+
 using Switching = UiFixture;
 
 TEST_F(Switching, GermanThenEnglishTexts)
