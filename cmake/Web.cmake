@@ -38,8 +38,7 @@ function(kr_web_page entry)
     ${CMAKE_SOURCE_DIR}/third_party/js-synthesizer/js-synthesizer.min.js
     ${CMAKE_SOURCE_DIR}/third_party/js-synthesizer/js-synthesizer.worklet.min.js
     ${CMAKE_SOURCE_DIR}/third_party/js-synthesizer/libfluidsynth-2.4.6.js
-    ${CMAKE_SOURCE_DIR}/third_party/js-synthesizer/LICENSE.js-synthesizer.txt
-    ${CMAKE_SOURCE_DIR}/third_party/js-synthesizer/LICENSE.fluidsynth.txt)
+    ${CMAKE_SOURCE_DIR}/third_party/js-synthesizer/LICENSE.js-synthesizer.txt)
   set(outputs)
   foreach(f ${copies})
     get_filename_component(name ${f} NAME)
@@ -47,6 +46,11 @@ function(kr_web_page entry)
                        DEPENDS ${f} VERBATIM)
     list(APPEND outputs ${KR_WEB_OUT}/${name})
   endforeach()
+  # The synthesizer's LGPL-2.1 travels with the page; the system's copy of that licence is used.
+  set(lgpl /usr/share/common-licenses/LGPL-2.1)
+  add_custom_command(OUTPUT ${KR_WEB_OUT}/LICENSE.fluidsynth.txt
+                     COMMAND ${CMAKE_COMMAND} -E copy ${lgpl} ${KR_WEB_OUT}/LICENSE.fluidsynth.txt DEPENDS ${lgpl} VERBATIM)
+  list(APPEND outputs ${KR_WEB_OUT}/LICENSE.fluidsynth.txt)
   if(EXISTS "${KRUGLAUF_SOUNDFONT_FILE}")
     add_custom_command(OUTPUT ${KR_WEB_OUT}/soundfont.sf2 ${KR_WEB_OUT}/soundfont-licence.txt
       COMMAND ${CMAKE_COMMAND} -E copy ${KRUGLAUF_SOUNDFONT_FILE} ${KR_WEB_OUT}/soundfont.sf2
