@@ -54,6 +54,9 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
   chmod 755 "$work" && chmod 777 "$work/state"
   touch "$work/trace" && chmod 666 "$work/trace"
   runner=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  # The build may sit below a folder only root can enter (a mktemp checkout): that user runs a copy.
+  cp "$server" "$work/kruglauf-server" && chmod 755 "$work/kruglauf-server"
+  argv[0]=$work/kruglauf-server
 fi
 traced=no
 # A sanitizer build makes calls of its own, and its leak check does not run under ptrace.
