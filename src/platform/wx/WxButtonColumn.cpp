@@ -44,10 +44,17 @@ void trimButtonPadding(wxWindow* button)
 void WxWindowSystem::paintButtonBackdrop(wxDC& dc) const
 {
     // Behind the button column the buttons' own face colour, so that no black shows in the
-    // seams between their rounded corners.
+    // seams between their rounded corners, nor in the strips the column's layout leaves free
+    // between it and the picture (left of the first button and above it).
     wxRect column;
     for (const ButtonInfo& info : buttons_) column = column.IsEmpty() ? info.button->GetRect() : column.Union(info.button->GetRect());
     if (column.IsEmpty()) return;
+    if (canvas_) {
+        const wxRect picture = canvas_->GetRect();
+        if (picture.GetRight() < column.x) column.SetLeft(picture.GetRight() + 1);
+        if (picture.y < column.y) column.SetTop(picture.y);
+        if (picture.GetBottom() > column.GetBottom()) column.SetBottom(picture.GetBottom());
+    }
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
     dc.DrawRectangle(column);
