@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/Latin1.h"
 #include "server/Text.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "server/ScoreService.h"
 
 #include "net/ScoreReport.h"
+#include "platform/Latin1.h"
 #include "server/Text.h"
 
 static_assert(reply_status::Closed == kClosedStatus, "the program reads the closed reply by this number");

@@ -13,6 +13,7 @@
 
 #include "BuildConfig.h"
 #include "net/Config.h"
+#include "platform/Latin1.h"
 #include "server/Backup.h"
 #include "server/Operations.h"
 #include "server/Nickname.h"

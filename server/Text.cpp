@@ -96,22 +96,6 @@ bool isValidNickname(std::string_view s)
     return visible && characters >= 2 && characters <= 24;
 }
 
-std::string latin1ToUtf8(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // Howard Hinnant's days-from-civil algorithm (proleptic Gregorian, UTC).
 int64_t daysFromCivil(int year, unsigned month, unsigned day)
 {

@@ -22,7 +22,6 @@ std::string maskEmail(std::string_view address);
 // blanks.
 bool isValidNickname(std::string_view nickname);
 bool isValidUtf8(std::string_view text);
-std::string latin1ToUtf8(std::string_view text);
 // Blanks removed from both ends.
 std::string trim(std::string_view text);
 

@@ -6,6 +6,7 @@
 
 #include "server/Boards.h"
 #include "server/Nickname.h"
+#include "platform/Latin1.h"
 #include "server/Text.h"
 #include "server/WebApp.h"
 #include "server/WebRoutes.h"

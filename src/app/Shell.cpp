@@ -22,6 +22,7 @@
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
+#include "platform/Latin1.h"
 #include "platform/QuitRequest.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
@@ -146,7 +147,7 @@ void Shell::startUp()
     if (notice && services_.soundDevice.noDevice()) {
         std::string line = services_.strings.lookup("[sound_none]");
         if (const char* reason = services_.soundDevice.reason()) line += std::string(" (") + reason + ")";
-        notice(latin1AsUtf8(line));
+        notice(latin1ToUtf8(line));
     }
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));

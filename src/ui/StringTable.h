@@ -85,5 +85,3 @@ TableSettings configuredTableSettings();
 
 // UTF-8 to Latin-1; none when the input is not valid UTF-8 or holds a character above U+00FF.
 std::optional<std::string> utf8ToLatin1(std::string_view utf8);
-// Latin-1 to UTF-8, for the terminal.
-std::string latin1AsUtf8(std::string_view latin1);

@@ -80,7 +80,7 @@ TEST(ServerText, Nicknames)
     for (const auto& c : cases) EXPECT_EQ(isValidNickname(c.nickname), c.valid) << c.nickname;
 }
 
-TEST(ServerText, Utf8ChecksAndLatin1Conversion)
+TEST(ServerText, Utf8Checks)
 {
     EXPECT_TRUE(isValidUtf8("plain"));
     EXPECT_TRUE(isValidUtf8("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x8D\xBA"));
@@ -88,7 +88,6 @@ TEST(ServerText, Utf8ChecksAndLatin1Conversion)
     EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
     EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_EQ(latin1ToUtf8("J\xFCrgen \xDF"), "J\xC3\xBCrgen \xC3\x9F");
 }
 
 TEST(ServerText, CalendarInUtc)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "UiFixture.h"
+#include "platform/Latin1.h"
 
 namespace {
 
@@ -199,13 +200,11 @@ TEST(TableSource, Utf8ToLatin1)
     EXPECT_EQ(utf8ToLatin1("\xC3"), std::nullopt);
 }
 
-TEST(TableSource, Latin1ToUtf8RoundTrips)
+TEST(TableSource, Utf8ToLatin1UndoesLatin1ToUtf8)
 {
-    EXPECT_EQ(latin1AsUtf8("\xDC" "ber \xE4\xF6\xFC\xDF \xBB \xFF\x80"),
-              "\xC3\x9C" "ber \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xC2\xBB \xC3\xBF\xC2\x80");
     std::string every;
     for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
-    EXPECT_EQ(utf8ToLatin1(latin1AsUtf8(every)), every);
+    EXPECT_EQ(utf8ToLatin1(latin1ToUtf8(every)), every);
 }
 
 using Switching = UiFixture;
