@@ -80,7 +80,9 @@ base=http://127.0.0.1:$port
 curl -sf "$base/" >/dev/null || fail "the server started by the unit's command line does not answer"
 [ "$(curl -s "$base/healthz")" = ok ] || fail "no health from the unit's command line"
 curl -sf "$base/metrics" | grep -q '^kruglauf_connections_open ' || fail "no metrics on loopback"
-curl -s -o /dev/null --data 'email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12' "$base/signup"
+form_token=$(printf 'a%.0s' {1..32})$(printf '7%.0s' {1..32})  # the form cookie's token, sent back as a browser does
+curl -s -o /dev/null -H "Cookie: kruglauf_form=$form_token" \
+  --data "email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12&form_token=$form_token" "$base/signup"
 curl -s -o /dev/null --data-binary garbage "$base/r0005.asp"
 server_pid=$pid
 [ "$traced" = yes ] && server_pid=$(pgrep -P "$pid" | head -1)

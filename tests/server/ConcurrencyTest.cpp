@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "FormPost.h"
 #include "ServerFixture.h"
 #include "PostedReport.h"
 #include "server/Boards.h"
@@ -30,10 +31,10 @@ TEST_P(ConcurrencyTest, ManyClientsRegisteringAtOnceLoseAndDoubleNothing)
     constexpr int kClients = 16, kEach = 12;
     for (int c = 0; c < kClients; ++c) {
         auto res = httplib::Client("127.0.0.1", server_->port())
-                       .Post("/signup", httplib::Params{{"email", "p" + std::to_string(c) + "@example.org"},
+                       .Post("/signup", formHeaders(), formFields(httplib::Params{{"email", "p" + std::to_string(c) + "@example.org"},
                                                         {"nickname", "Player " + std::to_string(c)},
                                                         {"password", "geheim12"},
-                                                        {"password2", "geheim12"}});
+                                                        {"password2", "geheim12"}}));
         ASSERT_TRUE(res && res->status == 200);
     }
     std::atomic<int> registered{0}, other{0};
@@ -77,10 +78,10 @@ TEST_P(ConcurrencyTest, AContestedSignUpHasOneWinner)
     for (int i = 0; i < kTries; ++i) {
         clients.emplace_back([&, i] {
             auto res = httplib::Client("127.0.0.1", server_->port())
-                           .Post("/signup", httplib::Params{{"email", "same@example.org"},
+                           .Post("/signup", formHeaders(), formFields(httplib::Params{{"email", "same@example.org"},
                                                             {"nickname", "Nick " + std::to_string(i)},
                                                             {"password", "geheim12"},
-                                                            {"password2", "geheim12"}});
+                                                            {"password2", "geheim12"}}));
             if (res && res->status == 200) ++welcomed;
             if (res && res->status == 400 && res->body.find("member already") != std::string::npos) ++refused;
         });
@@ -112,8 +113,8 @@ TEST(ConcurrencyPostgres, TwoServersShareOneDatabase)
     EXPECT_EQ(a.store().schemaVersion(), Store::latestSchemaVersion());
 
     auto signUp = httplib::Client("127.0.0.1", a.port())
-                      .Post("/signup", httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
-                                                       {"password", "geheim12"}, {"password2", "geheim12"}});
+                      .Post("/signup", formHeaders(), formFields(httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
+                                                       {"password", "geheim12"}, {"password2", "geheim12"}}));
     ASSERT_TRUE(signUp && signUp->status == 200);
     // The session made by one server is good on the other.
     const std::string cookie = signUp->get_header_value("Set-Cookie").substr(0, signUp->get_header_value("Set-Cookie").find(';'));
@@ -167,13 +168,13 @@ TEST_P(ConcurrencyTest, LimitsHoldAcrossServersOfOneDatabase)
     ASSERT_TRUE(c.start(why)) << why;
     ASSERT_TRUE(d.start(why)) << why;
     ASSERT_EQ(httplib::Client("127.0.0.1", c.port())
-                  .Post("/signup", httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
-                                                   {"password", "geheim12"}, {"password2", "geheim12"}})
+                  .Post("/signup", formHeaders(), formFields(httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
+                                                   {"password", "geheim12"}, {"password2", "geheim12"}}))
                   ->status,
               200);
     const auto login = [](RunningServer& s, const char* password) {
         auto res = httplib::Client("127.0.0.1", s.port())
-                       .Post("/user/login", httplib::Params{{"email", "anna@example.org"}, {"password", password}});
+                       .Post("/user/login", formHeaders(), formFields({{"email", "anna@example.org"}, {"password", password}}));
         return res ? res->status : 0;
     };
     EXPECT_EQ(login(c, "falsch01"), 403);

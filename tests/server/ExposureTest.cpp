@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "FormPost.h"
 #include "PostedReport.h"
 #include "ServerFixture.h"
 #include "server/Network.h"
@@ -107,15 +108,22 @@ public:
         if (!send("GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + extraHeaders + "\r\n")) return "";
         return receive();
     }
-    std::string post(const std::string& path, const std::string& form)
+    std::string post(const std::string& path, const std::string& form, const std::string& extraHeaders = "")
     {
         if (!send("POST " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: "
-                  "application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form))
+                  "application/x-www-form-urlencoded\r\n" + extraHeaders + "Content-Length: " + std::to_string(form.size()) +
+                  "\r\n\r\n" + form))
             return "";
         std::string out = receive();
         // The score reply is short and has no page end: read until the server closes.
         for (std::string more; !(more = receive()).empty();) out += more;
         return out;
+    }
+
+    // A web form, with the form token a browser would hold.
+    std::string submit(const std::string& path, const std::string& form)
+    {
+        return post(path, formBody(form), "Cookie: kruglauf_form=" + kFormToken + "\r\n");
     }
 
 private:
@@ -229,10 +237,10 @@ TEST_F(ExposureTest, WrongPasswordsPauseThatAccountForThatAddressOnly)
 {
     start(testOptions(""));
     ASSERT_EQ(statusOf(Raw("127.0.0.8", server_->port())
-                           .post("/signup", "email=anna%40example.org&nickname=Anna&password=geheim12&password2=geheim12")),
+                           .submit("/signup", "email=anna%40example.org&nickname=Anna&password=geheim12&password2=geheim12")),
               200);
     const auto login = [&](const char* from, const char* password) {
-        return statusOf(Raw(from, server_->port()).post("/user/login", std::string("email=anna%40example.org&password=") + password));
+        return statusOf(Raw(from, server_->port()).submit("/user/login", std::string("email=anna%40example.org&password=") + password));
     };
     const auto report = [&](const char* from, const char* password) {
         const std::string reply =
@@ -264,7 +272,7 @@ TEST_F(ExposureTest, ASlowPasswordHashHoldsUpNoOtherConnection)
     o.threads = 4;
     start(o);
     std::thread signUp([&] {
-        Raw("127.0.0.10", server_->port()).post("/signup", "email=anna%40example.org&nickname=Anna&password=geheim12&password2=geheim12");
+        Raw("127.0.0.10", server_->port()).submit("/signup", "email=anna%40example.org&nickname=Anna&password=geheim12&password2=geheim12");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the hash has started
     const auto asked = std::chrono::steady_clock::now();

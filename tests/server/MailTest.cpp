@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FormPost.h"
 #include "ServerFixture.h"
 
 extern char** environ;
@@ -148,7 +149,8 @@ TEST_F(MailTest, TheSendTheGamePageMailsTheFriendThroughTheRelay)
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
     auto res = httplib::Client("127.0.0.1", server.port())
-                   .Post("/sendgamefromgame.asp", "computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org",
+                   .Post("/sendgamefromgame.asp", formHeaders(),
+                         formBody("computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org"),
                          "application/x-www-form-urlencoded");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "PostedReport.h"
+#include "FormPost.h"
 #include "ServerFixture.h"
 #include "server/Operations.h"
 
@@ -107,8 +108,8 @@ protected:
 TEST_F(OperationsTest, MetricsCountRequestsRegistrationsAndLatency)
 {
     start();
-    auto res = web().Post("/signup", httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
-                                                      {"password", "geheim12"}, {"password2", "geheim12"}});
+    auto res = web().Post("/signup", formHeaders(), formFields({{"email", "anna@example.org"}, {"nickname", "Anna"},
+                                                                       {"password", "geheim12"}, {"password2", "geheim12"}}));
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
     const auto& k = options.settings.scrambleKey;
@@ -151,7 +152,7 @@ TEST_F(OperationsTest, ConnectionsPoolAndMailAreReadAtTheScrape)
     options.mail.smtpUrl = "smtp://127.0.0.1:1";
     start();
     ASSERT_EQ(server->store().addMember("anna@example.org", "Anna", "x", 100), Store::AddResult::Added);
-    auto res = web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
+    auto res = web().Post("/getpass.asp", formHeaders(), formFields({{"mail", "anna@example.org"}}));
     ASSERT_TRUE(res);
     auto s = scrape();
     for (int i = 0; i < 100 && s.at("kruglauf_mails_failed_total") < 1; ++i) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "FormPost.h"
 #include "PostedReport.h"
 #include "StoreFixture.h"
 #include "game/Recording.h"
@@ -282,8 +283,8 @@ TEST_P(ProofOverHttp, AProvenScoreRanksAndItsGameIsOfferedUnderTheNickname)
     RunningServer server(options);
     ASSERT_TRUE(server.start(why)) << why;
     httplib::Client web("127.0.0.1", server.port());
-    ASSERT_TRUE(web.Post("/signup", httplib::Params{{"email", "ann@example.org"}, {"nickname", "Anna"},
-                                                    {"password", "geheim12"}, {"password2", "geheim12"}}));
+    ASSERT_TRUE(web.Post("/signup", formHeaders(), formFields({{"email", "ann@example.org"}, {"nickname", "Anna"},
+                                                                 {"password", "geheim12"}, {"password2", "geheim12"}})));
     replay::Recording game = Fixture();
     game.member = "ann@example.org";
     const int32_t playMs = int32_t(ReplayForProof(game).outcome.playMs);
@@ -323,7 +324,7 @@ TEST_P(ProofOverHttp, AProvenScoreRanksAndItsGameIsOfferedUnderTheNickname)
         EXPECT_EQ(none->status, 404) << missing;
     }
 
-    auto login = web.Post("/user/login", httplib::Params{{"email", "ann@example.org"}, {"password", "geheim12"}});
+    auto login = web.Post("/user/login", formHeaders(), formFields({{"email", "ann@example.org"}, {"password", "geheim12"}}));
     ASSERT_TRUE(login);
     const std::string cookie = login->get_header_value("Set-Cookie").substr(0, login->get_header_value("Set-Cookie").find(';'));
     auto page = web.Get("/user/default.asp", {{"Cookie", cookie}});

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "FormPost.h"
 #include "ServerFixture.h"
 #include "server/Boards.h"
 #include "server/Text.h"
@@ -58,8 +59,8 @@ protected:
 
     void signUp(const std::string& email, const std::string& nickname, const std::string& password)
     {
-        auto res = web().Post("/signup", httplib::Params{{"email", email}, {"nickname", nickname}, {"password", password},
-                                          {"password2", password}});
+        auto res = web().Post("/signup", formHeaders(), formFields({{"email", email}, {"nickname", nickname}, {"password", password},
+                                                                       {"password2", password}}));
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << res->body;
     }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "PostedReport.h"
+#include "FormPost.h"
 #include "ServerFixture.h"
 
 namespace {
@@ -163,10 +164,10 @@ TEST(PostgresRestart, RegistrationsSucceedSoonAfterARestartWithNothingLostOrDoub
     constexpr int kClients = 6, kEach = 40;
     for (int c = 0; c < kClients; ++c) {
         auto res = httplib::Client("127.0.0.1", server.port())
-                       .Post("/signup", httplib::Params{{"email", "r" + std::to_string(c) + "@example.org"},
+                       .Post("/signup", formHeaders(), formFields(httplib::Params{{"email", "r" + std::to_string(c) + "@example.org"},
                                                         {"nickname", "Restart " + std::to_string(c)},
                                                         {"password", "geheim12"},
-                                                        {"password2", "geheim12"}});
+                                                        {"password2", "geheim12"}}));
         ASSERT_TRUE(res && res->status == 200);
     }
     using Clock = std::chrono::steady_clock;

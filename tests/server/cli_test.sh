@@ -53,7 +53,10 @@ grep -q 'member already' "$work/err" || fail "the backup does not open as a stor
 if "$server" backup --db "postgresql://localhost/scores" "$work/pg.db" 2>"$work/err"; then fail "a PostgreSQL backup was tried"; fi
 grep -q 'pg_dump' "$work/err" || fail "no pointer to pg_dump: $(cat "$work/err")"
 
-curl -s -o "$work/signup" -w '%{http_code}' --data 'email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12' \
+# A form as the browser sends it back: the form cookie and the same token in a field.
+form_token=$(printf 'a%.0s' {1..32})$(printf '7%.0s' {1..32})
+curl -s -o "$work/signup" -w '%{http_code}' -H "Cookie: kruglauf_form=$form_token" \
+  --data "email=bob%40example.org&nickname=Bob&password=geheim12&password2=geheim12&form_token=$form_token" \
   "http://127.0.0.1:$port/signup" >"$work/signup-code" &
 curl_pid=$!
 sleep 0.4

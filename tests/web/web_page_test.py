@@ -289,9 +289,10 @@ def test_registration(browser, base, args):
     from urllib.parse import urlencode
     host = base[len("http://"):]
     c = http.client.HTTPConnection(host, timeout=10)
+    token = "a" * 32 + "7" * 32  # the form cookie's token, sent back in the form as a browser does
     c.request("POST", "/signup", body=urlencode({"email": "web@example.org", "nickname": "Netzwirt",
-                                                 "password": "geheim12", "password2": "geheim12"}),
-              headers={"Content-Type": "application/x-www-form-urlencoded"})
+                                                 "password": "geheim12", "password2": "geheim12", "form_token": token}),
+              headers={"Content-Type": "application/x-www-form-urlencoded", "Cookie": "kruglauf_form=" + token})
     expect(c.getresponse().status == 200, "the sign-up failed")
     browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
     wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
