@@ -70,6 +70,8 @@ struct Texts {
     Text colProof, proofProven, proofWaiting, proofRefused, unprovenMark;
     Text provenGamesHeading, provenGamesIntro, downloadGame;
     Text proofsHelp;
+    // A form posted without the token of its page (stale, or from a browser without cookies).
+    Text formExpiredTitle, formExpiredText;
     // Sending the game without abuse, and the do-not-mail list.
     Text sendConfirmHeading, sendConfirmFrom, sendConfirmTo, sendConfirmNote, sendButton;
     Text friendHadItToday, senderCapReached, serverCapReached, friendAskedNoMail;

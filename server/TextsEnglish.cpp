@@ -161,6 +161,9 @@ const Texts kEnglishTexts{
                   "server plays it again by the rules of the game. Only proven scores count here. A proof shows "
                   "that the rules reach the score from the keys that were pressed, not that a person pressed them: "
                   "a program that plays by itself proves its games too.",
+    .formExpiredTitle = "Form expired",
+    .formExpiredText = "This form could not be accepted: its page was too old, or your browser keeps no cookies for "
+                       "this site. Please open the page again and send the form once more.",
     .sendConfirmHeading = "Send the game to your friend?",
     .sendConfirmFrom = "From: ",
     .sendConfirmTo = "To: ",

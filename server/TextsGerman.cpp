@@ -170,6 +170,10 @@ const Texts kGermanTexts{
                   "nur best\xC3\xA4tigte Punktzahlen. Ein Nachweis zeigt, dass die Regeln mit den gedr\xC3\xBC"
                   "ckten Tasten diese Punktzahl ergeben, nicht, dass ein Mensch sie gedr\xC3\xBC" "ckt hat: Auch ein "
                   "Programm, das von selbst spielt, best\xC3\xA4tigt seine Spiele.",
+    .formExpiredTitle = "Formular abgelaufen",
+    .formExpiredText = "Dieses Formular konnte nicht angenommen werden: Seine Seite war zu alt, oder dein Browser "
+                       "speichert f\xC3\xBCr diese Seite keine Cookies. Bitte \xC3\xB6" "ffne die Seite neu und schicke "
+                       "das Formular noch einmal.",
     .sendConfirmHeading = "Das Spiel an deinen Freund schicken?",
     .sendConfirmFrom = "Von: ",
     .sendConfirmTo = "An: ",

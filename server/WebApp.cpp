@@ -44,7 +44,7 @@ const Texts& pageTexts(const http::Request& req, http::Response& res)
 }
 
 void sendPage(const http::Request& req, http::Response& res, const Texts& t, int status, std::string_view title,
-              const html::Html& body)
+              const html::Html& body, bool httpsSite)
 {
     // The language links of a page lead back to it where that is harmless without its query.
     static const char* const kPlainPages[] = {"/", "/signup", "/user/default.asp", "/getpass.asp", "/dll/"};
@@ -57,7 +57,8 @@ void sendPage(const http::Request& req, http::Response& res, const Texts& t, int
     res.setHeader("Content-Security-Policy",
                   "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; form-action 'self'; "
                   "base-uri 'none'; frame-ancestors 'none'");
-    res.setContent(views::page(t, std::string(title), body, plain ? req.path : "/"), "text/html; charset=utf-8");
+    res.setContent(withFormTokens(views::page(t, std::string(title), body, plain ? req.path : "/"), req, res, httpsSite),
+                   "text/html; charset=utf-8");
 }
 
 void Call::redirect(const std::string& location, int status)
@@ -79,10 +80,14 @@ void WebRoutes::page(const std::string& method, const std::string& path, PageHan
     // The routes outlive this installer; the context they need does too.
     router_.add(method, path, [&context = ctx, changesState, handler = std::move(handler)](const http::Request& req,
                                                                                            http::Response& res) {
-        Call call(req, res, pageTexts(req, res));
+        Call call(req, res, pageTexts(req, res), context.settings.baseUrl.rfind("https:", 0) == 0);
         if (changesState && !isSameSiteForm(req, context.settings.baseUrl)) {
             call.note("form from another site refused");
             return call.message(403, call.t.foreignFormTitle, call.t.foreignFormTitle, call.t.foreignFormText);
+        }
+        if (changesState && !carriesFormToken(req)) {
+            call.note("form without its token refused");
+            return call.message(403, call.t.formExpiredTitle, call.t.formExpiredTitle, call.t.formExpiredText);
         }
         handler(call);
     });

@@ -40,22 +40,22 @@ struct WebContext {
 // on `res`), else that cookie, else the browser's first language; English unless German.
 const Texts& pageTexts(const http::Request& req, http::Response& res);
 
-// Security headers and a whole page around `body`.
+// Security headers and a whole page around `body`, its forms with their token.
 void sendPage(const http::Request& req, http::Response& res, const Texts& t, int status, std::string_view title,
-              const html::Html& body);
+              const html::Html& body, bool httpsSite);
 
 // One request to a page.
 class Call {
 public:
-    Call(const http::Request& request, http::Response& response, const Texts& texts)
-        : req(request), res(response), t(texts)
+    Call(const http::Request& request, http::Response& response, const Texts& texts, bool httpsSite = false)
+        : req(request), res(response), t(texts), https(httpsSite)
     {
     }
 
     template <class View>
     void show(int status, std::string_view title, const View& view)
     {
-        sendPage(req, res, t, status, title, views::render(t, view));
+        sendPage(req, res, t, status, title, views::render(t, view), https);
     }
     void message(int status, std::string_view title, std::string_view heading, std::string_view text)
     {
@@ -68,6 +68,7 @@ public:
     const http::Request& req;
     http::Response& res;
     const Texts& t;
+    bool https;  // the site is served over HTTPS: its cookies are Secure
 };
 
 class WebRoutes {
@@ -105,6 +106,12 @@ void installReplayRoutes(WebRoutes& routes);     // recorded games: their proof 
 // same-origin, or else an Origin that is this server's (as `baseUrl` or as the Host it was asked
 // by). Clients that send neither (the tests, scripts) pass; browsers send them.
 bool isSameSiteForm(const http::Request& req, const std::string& baseUrl);
+// The double-submit token against forged forms: every page shown with a form that posts gets a
+// hidden field with the token of the visitor's form cookie (set here when he has none yet), and
+// every form route (post()) wants that field equal to the cookie. raw() routes are not checked:
+// they are what the game program posts with bytes of its own.
+std::string withFormTokens(std::string page, const http::Request& req, http::Response& res, bool httpsSite);
+bool carriesFormToken(const http::Request& req);
 
 // Shared by the account and password pages.
 // A password as the game sends it: at most 16 single-byte characters. On the web it arrives as

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "FormPost.h"
 #include "ServerFixture.h"
 #include "server/Mailer.h"
 #include "PostedReport.h"
@@ -30,10 +31,20 @@ protected:
 
     httplib::Client web() { return httplib::Client("127.0.0.1", server_->port()); }
 
+    // A form sent back from its page, with the form token a browser would hold.
+    httplib::Result submit(const std::string& path, const httplib::Params& fields, const httplib::Headers& headers = {})
+    {
+        return web().Post(path, formHeaders(headers), formFields(fields));
+    }
+    httplib::Result submit(const std::string& path, const std::string& body, const httplib::Headers& headers = {})
+    {
+        return web().Post(path, formHeaders(headers), formBody(body), "application/x-www-form-urlencoded");
+    }
+
     httplib::Result signUp(const std::string& email, const std::string& nickname, const std::string& password,
                            const std::string& again = "")
     {
-        return web().Post("/signup", httplib::Params{{"email", email}, {"nickname", nickname}, {"password", password},
+        return submit("/signup", httplib::Params{{"email", email}, {"nickname", nickname}, {"password", password},
                                       {"password2", again.empty() ? password : again}});
     }
 
@@ -49,7 +60,7 @@ protected:
     // Signs in as a browser would and returns the cookie to send.
     std::string signIn(const std::string& email, const std::string& password)
     {
-        auto res = web().Post("/user/login", httplib::Params{{"email", email}, {"password", password}});
+        auto res = submit("/user/login", httplib::Params{{"email", email}, {"password", password}});
         if (!res || res->status != 303) return "";
         const std::string c = res->get_header_value("Set-Cookie");
         return c.substr(0, c.find(';'));
@@ -60,8 +71,8 @@ protected:
     // The Send button of the page the game opened.
     httplib::Result sendGame(const std::string& from, const std::string& to)
     {
-        return web().Post("/sendgamefromgame.asp",
-                          httplib::Params{{"computerid", "X"}, {"gameid", "28"}, {"from", from}, {"to", to}});
+        return submit("/sendgamefromgame.asp",
+                      httplib::Params{{"computerid", "X"}, {"gameid", "28"}, {"from", from}, {"to", to}});
     }
 
     // The token of the reset link as the mailer makes it when it sends the newest reset mail.
@@ -223,7 +234,8 @@ TEST_P(PagesTest, MemberPageNeedsTheRightPasswordThenASession)
     auto wrong = web().Get("/user/default.asp?computerid=X&gameid=28&loginname=anna@example.org&loginpassword=nope&showable=1");
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->status, 403);
-    EXPECT_TRUE(wrong->get_header_value("Set-Cookie").empty());
+    for (size_t i = 0; i < wrong->get_header_value_count("Set-Cookie"); ++i)
+        EXPECT_EQ(wrong->get_header_value("Set-Cookie", i).find("kruglauf_session"), std::string::npos);
     EXPECT_TRUE(has(wrong, "wrong"));
 
     auto right = web().Get("/user/default.asp?computerid=X&gameid=28&loginname=ANNA%40example.org&loginpassword=geheim12&showable=1");
@@ -246,7 +258,7 @@ TEST_P(PagesTest, MemberPageNeedsTheRightPasswordThenASession)
     // Sessions end when signing out, and after a day.
     const std::string second = signIn("anna@example.org", "geheim12");
     ASSERT_FALSE(second.empty());
-    auto out = web().Post("/user/logout", httplib::Headers{{"Cookie", second}}, "", "application/x-www-form-urlencoded");
+    auto out = submit("/user/logout", "", {{"Cookie", second}});
     EXPECT_EQ(out->status, 303);
     EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", second}}), "Hello, Anna"));
     now_ += 24 * 3600;
@@ -257,8 +269,8 @@ TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
 {
     ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
     const std::string before = signIn("anna@example.org", "geheim12");
-    auto stranger = web().Post("/getpass.asp", httplib::Params{{"mail", "nobody@example.org"}});
-    auto member = web().Post("/getpass.asp", httplib::Params{{"mail", "Anna@example.org"}});
+    auto stranger = submit("/getpass.asp", httplib::Params{{"mail", "nobody@example.org"}});
+    auto member = submit("/getpass.asp", httplib::Params{{"mail", "Anna@example.org"}});
     ASSERT_TRUE(stranger && member);
     EXPECT_EQ(stranger->status, 200);
     EXPECT_EQ(stranger->body, member->body);
@@ -269,18 +281,18 @@ TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
     EXPECT_EQ(box[0].body.find("token="), std::string::npos);  // the stored mail holds no live link
     const std::string token = sentResetToken();
     ASSERT_EQ(token.size(), 64u);
-    web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
+    submit("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
     const std::string older = sentResetToken();
 
     auto form = web().Get("/reset?token=" + token);
     EXPECT_TRUE(has(form, "name=\"token\" value=\"" + token + "\""));
-    auto mismatch = web().Post("/reset", httplib::Params{{"token", token}, {"password", "neues123"}, {"password2", "neues124"}});
+    auto mismatch = submit("/reset", httplib::Params{{"token", token}, {"password", "neues123"}, {"password2", "neues124"}});
     EXPECT_EQ(mismatch->status, 400);
-    auto saved = web().Post("/reset", httplib::Params{{"token", token}, {"password", "neues123"}, {"password2", "neues123"}});
+    auto saved = submit("/reset", httplib::Params{{"token", token}, {"password", "neues123"}, {"password2", "neues123"}});
     EXPECT_EQ(saved->status, 200);
     EXPECT_EQ(postScore("anna@example.org", "geheim12", 100), "3\r\n1\r\n");
     EXPECT_EQ(postScore("anna@example.org", "neues123", 100), "0\r\n1\r\n");
-    auto again = web().Post("/reset", httplib::Params{{"token", token}, {"password", "zweites1"}, {"password2", "zweites1"}});
+    auto again = submit("/reset", httplib::Params{{"token", token}, {"password", "zweites1"}, {"password2", "zweites1"}});
     EXPECT_EQ(again->status, 404);
     // The new password ended the other open link and the session from before.
     EXPECT_EQ(web().Get("/reset?token=" + older)->status, 404);
@@ -289,7 +301,7 @@ TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
     // Three reset mails an hour; a fourth request is answered alike and mails nothing.
     now_ += 2 * 3600;
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(web().Post("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}})->body, member->body);
+        EXPECT_EQ(submit("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}})->body, member->body);
     EXPECT_EQ(outbox().size(), 3u);  // the two unsent ones went with the password change
     const std::string late = sentResetToken();
     now_ += 3601;  // the link works for an hour after its mail went out
@@ -338,16 +350,16 @@ TEST_P(PagesTest, SendTheGameAsksFirstAndMailsEachFriendOnceADay)
     auto question = web().Get("/do-not-mail?token=" + token);
     EXPECT_TRUE(has(question, "action=\"/do-not-mail\""));
     EXPECT_FALSE(server_->store().isDoNotMail(addressKey("fritz@example.org")));  // asking changes nothing
-    EXPECT_EQ(web().Post("/do-not-mail", httplib::Params{{"token", token}})->status, 200);
+    EXPECT_EQ(submit("/do-not-mail", httplib::Params{{"token", token}})->status, 200);
     EXPECT_TRUE(has(sendGame("bob@example.org", "fritz@example.org"), "asked us not to mail it"));
     const std::string other = (token[0] == '0' ? "1" : "0") + token.substr(1);
-    EXPECT_EQ(web().Post("/do-not-mail", httplib::Params{{"token", other}})->status, 404);
+    EXPECT_EQ(submit("/do-not-mail", httplib::Params{{"token", other}})->status, 404);
 
     const char* bad[] = {"&from=&to=", "&from=anna@example.org&to=", "&from=anna@example.org&to=x%0D%0ABcc:y@z.de",
                          "&from=anna@example.org&to=anna@example.org"};
     for (const char* query : bad) {
         EXPECT_EQ(web().Get(path + query)->status, 400) << query;
-        EXPECT_EQ(web().Post("/sendgamefromgame.asp", std::string(query + 1), "application/x-www-form-urlencoded")->status, 400)
+        EXPECT_EQ(submit("/sendgamefromgame.asp", std::string(query + 1))->status, 400)
             << query;
     }
     EXPECT_EQ(outbox().size(), 10u);
@@ -373,20 +385,125 @@ TEST_P(PagesTest, AFormPostedFromAnotherSiteChangesNothing)
     for (const auto& c : cases) {
         const std::string to = "f" + std::to_string(++n) + "@example.org";
         const size_t before = outbox().size();
-        auto res = web().Post("/sendgamefromgame.asp", c.headers,
-                              "computerid=X&gameid=28&from=anna%40example.org&to=" + to.substr(0, to.find('@')) +
-                                  "%40example.org",
-                              "application/x-www-form-urlencoded");
+        auto res = submit("/sendgamefromgame.asp",
+                          "computerid=X&gameid=28&from=anna%40example.org&to=" + to.substr(0, to.find('@')) + "%40example.org",
+                          c.headers);
         ASSERT_TRUE(res) << c.what;
         EXPECT_EQ(res->status, c.status) << c.what;
         EXPECT_EQ(outbox().size(), before + (c.status == 200 ? 1 : 0)) << c.what;
     }
     // Every state-changing form is held to it; the program's own posts are not.
     for (const char* path : {"/signup", "/user/login", "/user/logout", "/getpass.asp", "/reset", "/do-not-mail"})
-        EXPECT_EQ(web().Post(path, {{"Origin", "https://evil.example"}}, "", "application/x-www-form-urlencoded")->status, 403)
+        EXPECT_EQ(submit(path, "", {{"Origin", "https://evil.example"}})->status, 403)
             << path;
     EXPECT_EQ(web().Post("/r0005.asp", {{"Origin", "https://evil.example"}}, "x", "application/x-www-form-urlencoded")->status,
               200);
+}
+
+namespace {
+// The Set-Cookie value of the form cookie of a response ("" when it sets none), and its attributes.
+std::string setFormCookie(const httplib::Result& res, std::string* attributes = nullptr)
+{
+    for (size_t i = 0; i < res->get_header_value_count("Set-Cookie"); ++i) {
+        const std::string c = res->get_header_value("Set-Cookie", i);
+        if (c.rfind("kruglauf_form=", 0) != 0) continue;
+        const size_t end = c.find(';');
+        if (attributes) *attributes = c.substr(end);
+        return c.substr(14, end - 14);
+    }
+    return "";
+}
+
+// The value of the token field of the page's first form.
+std::string formFieldOf(const httplib::Result& res)
+{
+    const std::string field = "name=\"form_token\" value=\"";
+    const size_t at = res->body.find(field);
+    return at == std::string::npos ? "" : res->body.substr(at + field.size(), res->body.find('"', at + field.size()) - at - field.size());
+}
+}  // namespace
+
+TEST_P(PagesTest, FormsCarryTheTokenOfTheVisitorsCookie)
+{
+    // A visitor's first form page sets the cookie and carries its token; later pages keep it.
+    auto first = web().Get("/signup");
+    std::string attributes;
+    const std::string token = setFormCookie(first, &attributes);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(attributes, "; Path=/; HttpOnly; SameSite=Strict");
+    EXPECT_EQ(formFieldOf(first), token);
+    const std::string cookie = "kruglauf_form=" + token;
+    auto again = web().Get("/getpass.asp", {{"Cookie", cookie}});
+    EXPECT_EQ(setFormCookie(again), "");
+    EXPECT_EQ(formFieldOf(again), token);
+    // A cookie not of the server's making is replaced, never shown in a page.
+    auto odd = web().Get("/signup", {{"Cookie", "kruglauf_form=\"><script>"}});
+    EXPECT_EQ(setFormCookie(odd).size(), 64u);
+    EXPECT_FALSE(has(odd, "<script>"));
+    // Every posting form of a page gets it; pages without one set no cookie.
+    EXPECT_EQ(setFormCookie(web().Get("/")), "");
+    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    auto member = web().Get("/user/default.asp", {{"Cookie", signIn("anna@example.org", "geheim12") + "; " + cookie}});
+    EXPECT_TRUE(has(member, "action=\"/user/logout\"><input type=\"hidden\" name=\"form_token\" value=\"" + token + "\">"));
+
+    // Only the cookie's own token, sent back with it, lets a form through.
+    const std::string other = setFormCookie(web().Get("/signup"));
+    ASSERT_EQ(other.size(), 64u);
+    ASSERT_NE(other, token);
+    std::string wrong = token;
+    wrong[10] = wrong[10] == '0' ? '1' : '0';
+    const struct {
+        const char* what;
+        std::string cookie, field;
+        int status;
+    } cases[] = {
+        {"no token at all", "", "", 403},
+        {"the cookie without the field", cookie, "", 403},
+        {"the field without the cookie", "", token, 403},
+        {"a wrong token", cookie, wrong, 403},
+        {"the token of another visitor's cookie", "kruglauf_form=" + other, token, 403},
+        {"a token cut short", cookie, token.substr(0, 63), 403},
+        {"the same made-up value in both", "kruglauf_form=abc", "abc", 403},
+        {"the page's own token", cookie, token, 200},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const size_t before = outbox().size();
+        httplib::Headers headers;
+        if (!c.cookie.empty()) headers.emplace("Cookie", c.cookie);
+        httplib::Params fields{{"computerid", "X"}, {"gameid", "28"}, {"from", "anna@example.org"},
+                               {"to", "f" + std::to_string(++n) + "@example.org"}};
+        if (!c.field.empty()) fields.emplace("form_token", c.field);
+        auto res = web().Post("/sendgamefromgame.asp", headers, fields);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        EXPECT_EQ(has(res, "Form expired"), c.status == 403) << c.what;
+        EXPECT_EQ(outbox().size(), before + (c.status == 200 ? 1 : 0)) << c.what;
+    }
+    // Each form route wants it, and says so in the visitor's language.
+    for (const char* path : {"/signup", "/user/login", "/user/logout", "/getpass.asp", "/reset", "/do-not-mail",
+                             "/sendgamefromgame.asp"}) {
+        auto res = web().Post(path, {{"Accept-Language", "de"}}, "", "application/x-www-form-urlencoded");
+        EXPECT_EQ(res->status, 403) << path;
+        EXPECT_TRUE(has(res, "Formular abgelaufen")) << path;
+    }
+
+    // What the program posts itself, with bytes of its own, needs none.
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 700), "0\r\n1\r\n");
+    auto code = web().Post("/user/signin-code", "loginname=anna%40example.org&loginpassword=geheim12",
+                           "application/x-www-form-urlencoded");
+    EXPECT_EQ(code->status, 200);
+    EXPECT_EQ(code->body.size(), 64u);
+    auto proof = web().Post("/replay", "x", "application/octet-stream");
+    EXPECT_EQ(proof->status, 200);  // the proof service's own answer to a broken recording
+    EXPECT_FALSE(has(proof, "Form expired"));
+
+    // Over HTTPS the cookie is kept to it.
+    ServerOptions options = testOptions(db_.target);
+    options.settings.baseUrl = "https://scores.example";
+    start(options);
+    setFormCookie(web().Get("/signup"), &attributes);
+    EXPECT_EQ(attributes, "; Path=/; HttpOnly; SameSite=Strict; Secure");
 }
 
 TEST_P(PagesTest, TheServerMailsNoMoreThanItsHourlyShare)
@@ -452,12 +569,10 @@ TEST_P(PagesTest, PagesSpeakGermanWhenAskedTo)
     auto chosen = web().Get("/?lang=de");
     EXPECT_NE(chosen->get_header_value("Set-Cookie").find("kruglauf_lang=de"), std::string::npos);
     EXPECT_TRUE(has(web().Get("/?month=2026-03&lang=de"), "M\xC3\xA4rz 2026"));
-    auto wrong = web().Post("/user/login", {{"Accept-Language", "de"}}, "email=anna%40example.org&password=nope",
-                            "application/x-www-form-urlencoded");
+    auto wrong = submit("/user/login", "email=anna%40example.org&password=nope", {{"Accept-Language", "de"}});
     EXPECT_TRUE(has(wrong, "Mitgliedsname oder Passwort stimmen nicht."));
-    web().Post("/sendgamefromgame.asp", {{"Accept-Language", "de"}},
-               "computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org",
-               "application/x-www-form-urlencoded");
+    submit("/sendgamefromgame.asp", "computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org",
+           {{"Accept-Language", "de"}});
     const auto box = outbox();
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].subject, "anna@example.org schickt dir Kruglauf");

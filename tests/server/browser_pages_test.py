@@ -20,6 +20,7 @@ import time
 
 SKIP = 77
 KEY = bytes.fromhex("5B3A9C1D7E2F4860")
+FORM_TOKEN = "a" * 32 + "7" * 32  # any well-formed token: the server keeps none
 DESKTOP = {"width": 1200, "height": 860, "deviceScaleFactor": 1, "mobile": False}
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
@@ -180,9 +181,9 @@ def main():
         expect(port, "the server did not start")
         base = f"http://127.0.0.1:{port}"
 
-        def post(path, body, content_type="application/x-www-form-urlencoded"):
+        def post(path, body, content_type="application/x-www-form-urlencoded", headers=None):
             c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-            c.request("POST", path, body=body, headers={"Content-Type": content_type})
+            c.request("POST", path, body=body, headers=dict(headers or {}, **{"Content-Type": content_type}))
             r = c.getresponse()
             return r.status, r.read().decode()
 
@@ -191,8 +192,10 @@ def main():
         for i, (nick, score) in enumerate([("Bierbaron", 4210), ("Schaumkrone", 3890), ("Die Zapfhähne", 2750),
                                            ("Tom \"Tap\" O'Hara", 1990)]):
             email = f"player{i}@example.org"
+            # As a browser sends the form back: its cookie's token in the form's field.
             status, _ = post("/signup", urlencode({"email": email, "nickname": nick, "password": "geheim12",
-                                                   "password2": "geheim12"}))
+                                                   "password2": "geheim12", "form_token": FORM_TOKEN}),
+                             headers={"Cookie": "kruglauf_form=" + FORM_TOKEN})
             expect(status == 200, f"sign-up of {nick} answered {status}")
             status, body = post("/r0005.asp", report(email, "geheim12", score))
             expect(body.startswith("0"), f"registration of {nick}: {body!r}")
@@ -273,6 +276,15 @@ def main():
         expect(colours and not set(colours) & set(default_links), f"the sign-in form's links: {colours}")
         expect(browser.js("document.documentElement.scrollWidth") <= 360, "the sign-in form is too wide")
         browser.shot(os.path.join(args.shots, "signin-phone-360-de.png"))
+        # Its form carries the token of the cookie its page set: signing in and out work.
+        browser.fill_and_submit({"email": "anna@example.org", "password": "geheim12"}, "/user/default.asp")
+        expect("Hallo, Zapfmeisterin" in browser.text(), f"the sign-in form failed: {browser.text()[:200]}")
+        browser.js("document.querySelector('form[action=\"/user/logout\"] button').click()")
+        time.sleep(0.2)
+        browser.wait_loaded("/")
+        browser.go(base + "/user/default.asp", "/user/default.asp")
+        expect("Hallo, Zapfmeisterin" not in browser.text() and 'action="/user/login"' in browser.html(),
+               f"signing out failed: {browser.text()[:200]}")
         print(f"PASS; screenshots in {args.shots}")
         return 0
     except Fail as failure:
