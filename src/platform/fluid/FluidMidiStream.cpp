@@ -12,17 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 
 #include "platform/GainRamp.h"
+#include "platform/MidiSchedule.h"
 #include "platform/ShownText.h"
 
 namespace {
 
 // FluidSynth's own default is 0.2, far quieter than the effects.
 constexpr double SynthGain = 0.5;
-constexpr uint32_t DefaultTempo = 500000;
 
 uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -98,10 +97,10 @@ bool checkLayout(int fd, uint64_t fileSize, std::string& why)
     return true;
 }
 
-class FluidMidiStream : public MidiStream, public AudioSource {
+class FluidMidiStream : public MidiStream, public AudioSource, private MidiSink {
 public:
     FluidMidiStream(AudioOut& out, std::vector<std::string> soundfonts, bool firstNamedByUser)
-        : out_(out), soundfonts_(std::move(soundfonts)), firstNamedByUser_(firstNamedByUser)
+        : out_(out), soundfonts_(std::move(soundfonts)), firstNamedByUser_(firstNamedByUser), schedule_(*this)
     {
     }
 
@@ -119,76 +118,44 @@ public:
     {
         if (!callback || !ensureSynth()) return false;
         std::lock_guard lock(mutex_);
-        if (open_) return false;
-        open_ = true;
-        running_ = false;
-        callback_ = callback;
-        instance_ = instance;
-        division_ = 0;
-        rewind();
-        return true;
+        return schedule_.open(callback, instance);
     }
 
+    // Every call may come from inside the completion callback, which holds the (recursive) lock.
     bool setTimeDivision(uint16_t division) override
     {
         std::lock_guard lock(mutex_);
-        if (!open_ || division == 0) return false;
-        // SMPTE divisions need a frame rate and ticks per frame.
-        if ((division & 0x8000) && (smpteFps(division) <= 0 || (division & 0xFF) == 0)) return false;
-        division_ = division;
-        return true;
+        return schedule_.setTimeDivision(division);
     }
 
     bool prepare(MidiStreamBuffer* b) override
     {
-        if (!b || (b->bytesRecorded && !b->data) || b->bytesRecorded > b->bufferLength) return false;
         std::lock_guard lock(mutex_);
-        b->flags = (b->flags & ~MidiBufferFlag::Done) | MidiBufferFlag::Prepared;
-        return true;
+        return schedule_.prepare(b);
     }
 
     bool queue(MidiStreamBuffer* b) override
     {
-        // May be called from inside the completion callback, which holds the (recursive) lock.
         std::lock_guard lock(mutex_);
-        if (!open_ || !b || !(b->flags & MidiBufferFlag::Prepared) || (b->flags & MidiBufferFlag::InQueue)) return false;
-        b->flags = (b->flags & ~MidiBufferFlag::Done) | MidiBufferFlag::InQueue;
-        queue_.push_back(b);
-        return true;
+        return schedule_.queue(b);
     }
 
     bool unprepare(MidiStreamBuffer* b) override
     {
         std::lock_guard lock(mutex_);
-        if (!b || (b->flags & MidiBufferFlag::InQueue)) return false;
-        b->flags &= ~MidiBufferFlag::Prepared;
-        return true;
+        return schedule_.unprepare(b);
     }
 
     bool restart() override
     {
         std::lock_guard lock(mutex_);
-        if (!open_ || division_ == 0) return false;
-        running_ = true;
-        return true;
+        return schedule_.restart();
     }
 
     bool stop() override
     {
         std::lock_guard lock(mutex_);
-        if (!open_) return false;
-        running_ = false;
-        silence();
-        // Hand back what was queued when stop() began; a callback that queues again (it should
-        // not) starts a new queue rather than an endless loop.
-        std::deque<MidiStreamBuffer*> pending;
-        pending.swap(queue_);
-        rewind();
-        for (MidiStreamBuffer* b : pending) {
-            b->flags = (b->flags & ~MidiBufferFlag::InQueue) | MidiBufferFlag::Done;
-            if (callback_) callback_(MidiMessage::Done, instance_, b);
-        }
-        return true;
+        return schedule_.stop();
     }
 
     void setVolume(float gain) override { volume_.set(gain); }
@@ -196,14 +163,7 @@ public:
     void close() override
     {
         std::lock_guard lock(mutex_);
-        if (!open_) return;
-        running_ = false;
-        silence();
-        for (MidiStreamBuffer* b : queue_) b->flags &= ~MidiBufferFlag::InQueue;
-        queue_.clear();
-        open_ = false;
-        callback_ = nullptr;
-        instance_ = nullptr;
+        schedule_.close();
     }
 
     // Audio thread. Renders in pieces cut at the events' sample positions.
@@ -211,30 +171,14 @@ public:
     {
         std::lock_guard lock(mutex_);
         // The synthesizer renders on while silent, so the song keeps its place.
-        const GainRamp::Span volume = volume_.next(frames);
-        if (!open_) return;  // every note was silenced when it closed
-        rate_ = rate;
-        int done = 0;
-        while (done < frames) {
-            int piece = std::min(frames - done, int(left_.size()));
-            if (running_) {
-                dispatchDueEvents();
-                if (!queue_.empty()) piece = std::min(piece, std::max(1, int(std::ceil(wait_ - 0.5))));
-            }
-            fluid_synth_write_float(synth_, piece, left_.data(), 0, 1, right_.data(), 0, 1);
-            for (int i = 0; i < piece; ++i) {
-                const float g = volume.at(done + i);
-                out[2 * (done + i)] += left_[i] * g;
-                out[2 * (done + i) + 1] += right_[i] * g;
-            }
-            if (running_ && !queue_.empty()) wait_ -= piece;
-            done += piece;
-        }
+        mixVolume_ = volume_.next(frames);
+        if (!schedule_.isOpen()) return;  // every note was silenced when it closed
+        mixOut_ = out;
+        schedule_.walk(frames, rate, int(left_.size()));
+        mixOut_ = nullptr;
     }
 
 private:
-    static int smpteFps(uint16_t division) { return -int(int8_t(division >> 8)); }
-
     bool ensureSynth()
     {
         if (synth_) return true;
@@ -285,15 +229,7 @@ private:
         return true;
     }
 
-    void rewind()
-    {
-        tempo_ = DefaultTempo;
-        eventIndex_ = 0;
-        wait_ = 0;
-        waitSet_ = false;
-    }
-
-    void silence()
+    void silence() override
     {
         // Cuts every voice without its release; only the reverb's echo dies away.
         fluid_synth_all_sounds_off(synth_, -1);
@@ -348,53 +284,9 @@ private:
         return heard;
     }
 
-    double samplesPerTick() const
+    // The walk renders up to each event before playing it, so the offset is already reached.
+    void play(int status, int d1, int d2, int /*offset*/) override
     {
-        if (division_ & 0x8000) return double(rate_) / (double(smpteFps(division_)) * double(division_ & 0xFF));
-        return double(tempo_) * 1e-6 * double(rate_) / double(division_);
-    }
-
-    void dispatchDueEvents()
-    {
-        while (!queue_.empty()) {
-            MidiStreamBuffer* b = queue_.front();
-            const size_t count = b->bytesRecorded / sizeof(MidiStreamEvent);
-            if (eventIndex_ >= count) {
-                finishFront();
-                continue;
-            }
-            const MidiStreamEvent& e = b->data[eventIndex_];
-            if (!waitSet_) {
-                // The fraction left over from the previous event carries on, so no drift builds up.
-                wait_ += double(e.deltaTime) * samplesPerTick();
-                waitSet_ = true;
-            }
-            if (wait_ >= 0.5) return;
-            play(e.event);
-            waitSet_ = false;
-            if (++eventIndex_ >= count) finishFront();
-        }
-    }
-
-    // Reports the front buffer done; the callback may queue the next one right here.
-    void finishFront()
-    {
-        MidiStreamBuffer* b = queue_.front();
-        queue_.pop_front();
-        eventIndex_ = 0;
-        b->flags = (b->flags & ~MidiBufferFlag::InQueue) | MidiBufferFlag::Done;
-        if (callback_) callback_(MidiMessage::Done, instance_, b);
-    }
-
-    void play(uint32_t word)
-    {
-        const uint32_t kind = word >> 24;
-        if (kind == MidiEventKind::Tempo) {
-            if (word & 0xFFFFFF) tempo_ = word & 0xFFFFFF;
-            return;
-        }
-        if (kind != MidiEventKind::ShortMessage) return;
-        const int status = int(word & 0xFF), d1 = int((word >> 8) & 0x7F), d2 = int((word >> 16) & 0x7F);
         const int ch = status & 0x0F;
         switch (status & 0xF0) {
         case 0x80: fluid_synth_noteoff(synth_, ch, d1); break;
@@ -408,6 +300,16 @@ private:
         }
     }
 
+    void render(int offset, int frames) override
+    {
+        fluid_synth_write_float(synth_, frames, left_.data(), 0, 1, right_.data(), 0, 1);
+        for (int i = 0; i < frames; ++i) {
+            const float g = mixVolume_.at(offset + i);
+            mixOut_[2 * (offset + i)] += left_[i] * g;
+            mixOut_[2 * (offset + i) + 1] += right_[i] * g;
+        }
+    }
+
     AudioOut& out_;
     std::vector<std::string> soundfonts_;  // tried in order until one loads
     bool firstNamedByUser_ = false;
@@ -415,21 +317,14 @@ private:
     fluid_synth_t* synth_ = nullptr;
     bool synthFailed_ = false;
     std::vector<float> left_, right_;
+    int rate_ = 44100;  // the output's, for the test note
 
     // Everything below is shared with the audio thread under mutex_.
     std::recursive_mutex mutex_;
     GainRamp volume_;
-    bool open_ = false;
-    bool running_ = false;
-    Callback callback_ = nullptr;
-    void* instance_ = nullptr;
-    uint16_t division_ = 0;
-    uint32_t tempo_ = DefaultTempo;
-    int rate_ = 44100;
-    std::deque<MidiStreamBuffer*> queue_;
-    size_t eventIndex_ = 0;  // in the front buffer
-    double wait_ = 0;        // samples until the current event is due
-    bool waitSet_ = false;   // wait_ includes the current event's delta
+    MidiSchedule schedule_;
+    float* mixOut_ = nullptr;  // the block being walked, while mix() runs
+    GainRamp::Span mixVolume_{};
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 WebAudioOut* pumped = nullptr;  // the output the page's pump renders; one per page
@@ -81,7 +80,7 @@ WebMidiStream::~WebMidiStream()
 
 bool WebMidiStream::open(Callback callback, void* instance)
 {
-    if (!callback || open_) return false;
+    if (!callback || schedule_.isOpen()) return false;
     out_.open();
     if (!out_.isOpen()) return false;
     if (!added_) {
@@ -91,140 +90,25 @@ bool WebMidiStream::open(Callback callback, void* instance)
     // The synthesizer and its soundfont load in the background; the song runs on meanwhile, and
     // is heard once they are there.
     kr_music_prepare();
-    open_ = true;
-    running_ = false;
-    callback_ = callback;
-    instance_ = instance;
-    division_ = 0;
-    rewind();
-    return true;
+    return schedule_.open(callback, instance);
 }
 
-bool WebMidiStream::setTimeDivision(uint16_t division)
-{
-    if (!open_ || division == 0) return false;
-    const int fps = -int(int8_t(division >> 8));
-    if ((division & 0x8000) && (fps <= 0 || (division & 0xFF) == 0)) return false;
-    division_ = division;
-    return true;
-}
-
-bool WebMidiStream::prepare(MidiStreamBuffer* b)
-{
-    if (!b || (b->bytesRecorded && !b->data) || b->bytesRecorded > b->bufferLength) return false;
-    b->flags = (b->flags & ~MidiBufferFlag::Done) | MidiBufferFlag::Prepared;
-    return true;
-}
-
-bool WebMidiStream::queue(MidiStreamBuffer* b)
-{
-    if (!open_ || !b || !(b->flags & MidiBufferFlag::Prepared) || (b->flags & MidiBufferFlag::InQueue)) return false;
-    b->flags = (b->flags & ~MidiBufferFlag::Done) | MidiBufferFlag::InQueue;
-    queue_.push_back(b);
-    return true;
-}
-
-bool WebMidiStream::unprepare(MidiStreamBuffer* b)
-{
-    if (!b || (b->flags & MidiBufferFlag::InQueue)) return false;
-    b->flags &= ~MidiBufferFlag::Prepared;
-    return true;
-}
-
-bool WebMidiStream::restart()
-{
-    if (!open_ || division_ == 0) return false;
-    running_ = true;
-    return true;
-}
-
-bool WebMidiStream::stop()
-{
-    if (!open_) return false;
-    running_ = false;
-    kr_music_silence();
-    std::deque<MidiStreamBuffer*> pending;
-    pending.swap(queue_);
-    rewind();
-    for (MidiStreamBuffer* b : pending) {
-        b->flags = (b->flags & ~MidiBufferFlag::InQueue) | MidiBufferFlag::Done;
-        if (callback_) callback_(MidiMessage::Done, instance_, b);
-    }
-    return true;
-}
-
-void WebMidiStream::close()
-{
-    if (!open_) return;
-    running_ = false;
-    kr_music_silence();
-    for (MidiStreamBuffer* b : queue_) b->flags &= ~MidiBufferFlag::InQueue;
-    queue_.clear();
-    open_ = false;
-    callback_ = nullptr;
-    instance_ = nullptr;
-}
+bool WebMidiStream::setTimeDivision(uint16_t division) { return schedule_.setTimeDivision(division); }
+bool WebMidiStream::prepare(MidiStreamBuffer* b) { return schedule_.prepare(b); }
+bool WebMidiStream::queue(MidiStreamBuffer* b) { return schedule_.queue(b); }
+bool WebMidiStream::unprepare(MidiStreamBuffer* b) { return schedule_.unprepare(b); }
+bool WebMidiStream::restart() { return schedule_.restart(); }
+bool WebMidiStream::stop() { return schedule_.stop(); }
+void WebMidiStream::close() { schedule_.close(); }
 
 void WebMidiStream::setVolume(float gain) { kr_music_volume(std::clamp(gain, 0.0f, 1.0f)); }
 
-void WebMidiStream::rewind()
-{
-    tempo_ = 500000;
-    eventIndex_ = 0;
-    wait_ = 0;
-    waitSet_ = false;
-}
-
-double WebMidiStream::samplesPerTick() const
-{
-    if (division_ & 0x8000) return double(rate_) / (double(-int(int8_t(division_ >> 8))) * double(division_ & 0xFF));
-    return double(tempo_) * 1e-6 * double(rate_) / double(division_);
-}
-
 void WebMidiStream::mix(float*, int frames, int rate)
 {
-    if (!open_ || !running_) return;
-    rate_ = rate;
-    // The same walk as a synthesizer rendering the block: each event sounds at the sample where
-    // its delta runs out, the fraction carried on so that no drift builds up.
-    for (int done = 0; done < frames && running_;) {
-        dispatchDue(done);
-        if (queue_.empty()) break;
-        const int piece = std::min(frames - done, std::max(1, int(std::ceil(wait_ - 0.5))));
-        wait_ -= piece;
-        done += piece;
-    }
+    // The same walk as a synthesizer rendering the block; no piece needs rendering here.
+    if (schedule_.isOpen()) schedule_.walk(frames, rate, frames);
 }
 
-void WebMidiStream::dispatchDue(int offset)
-{
-    while (!queue_.empty()) {
-        MidiStreamBuffer* b = queue_.front();
-        const size_t count = b->bytesRecorded / sizeof(MidiStreamEvent);
-        if (eventIndex_ >= count) {
-            finishFront();
-            continue;
-        }
-        const MidiStreamEvent& e = b->data[eventIndex_];
-        if (!waitSet_) {
-            wait_ += double(e.deltaTime) * samplesPerTick();
-            waitSet_ = true;
-        }
-        if (wait_ >= 0.5) return;
-        const uint32_t kind = e.event >> 24;
-        if (kind == MidiEventKind::Tempo && (e.event & 0xFFFFFF)) tempo_ = e.event & 0xFFFFFF;
-        if (kind == MidiEventKind::ShortMessage)
-            kr_music_event(int(e.event & 0xFF), int(e.event >> 8 & 0x7F), int(e.event >> 16 & 0x7F), offset);
-        waitSet_ = false;
-        if (++eventIndex_ >= count) finishFront();
-    }
-}
+void WebMidiStream::play(int status, int data1, int data2, int offset) { kr_music_event(status, data1, data2, offset); }
 
-void WebMidiStream::finishFront()
-{
-    MidiStreamBuffer* b = queue_.front();
-    queue_.pop_front();
-    eventIndex_ = 0;
-    b->flags = (b->flags & ~MidiBufferFlag::InQueue) | MidiBufferFlag::Done;
-    if (callback_) callback_(MidiMessage::Done, instance_, b);
-}
+void WebMidiStream::silence() { kr_music_silence(); }

@@ -6,10 +6,10 @@
 // of the mixed blocks, and hands each event to that synthesizer with its time.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "platform/AudioOut.h"
+#include "platform/MidiSchedule.h"
 #include "platform/MidiStream.h"
 
 class WebAudioOut : public AudioOut {
@@ -34,9 +34,9 @@ private:
     std::vector<float> mix_;
 };
 
-class WebMidiStream : public MidiStream, public AudioSource {
+class WebMidiStream : public MidiStream, public AudioSource, private MidiSink {
 public:
-    explicit WebMidiStream(AudioOut& out) : out_(out) {}
+    explicit WebMidiStream(AudioOut& out) : out_(out), schedule_(*this) {}
     ~WebMidiStream() override;
 
     bool open(Callback callback, void* instance) override;
@@ -53,20 +53,11 @@ public:
     void mix(float* out, int frames, int rate) override;
 
 private:
-    double samplesPerTick() const;
-    void dispatchDue(int offset);
-    void finishFront();
-    void rewind();
+    void play(int status, int data1, int data2, int offset) override;
+    void render(int, int) override {}
+    void silence() override;
 
     AudioOut& out_;
-    bool added_ = false, open_ = false, running_ = false;
-    Callback callback_ = nullptr;
-    void* instance_ = nullptr;
-    uint16_t division_ = 0;
-    uint32_t tempo_ = 500000;
-    int rate_ = 44100;
-    std::deque<MidiStreamBuffer*> queue_;
-    size_t eventIndex_ = 0;  // in the front buffer
-    double wait_ = 0;        // samples until the current event is due
-    bool waitSet_ = false;   // wait_ includes the current event's delta
+    bool added_ = false;
+    MidiSchedule schedule_;
 };
