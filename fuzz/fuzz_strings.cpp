@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     window.createWindow("Kruglauf", 552, 300, shippedMenu(), nullptr);
     ButtonBar bar;
     bar.layoutFrom(422, 2, 130);
-    bar.addButton(new CommandButton("[bgrp_reg]", 40007), 48);
-    bar.addButton(new CommandButton("[bgrp_send]", 40031), 59);
-    bar.addButton(new CommandButton("", 0), 28);
+    bar.addButton("[bgrp_reg]", 40007, 48);
+    bar.addButton("[bgrp_send]", 40031, 59);
+    bar.addButton("", 0, 28);
     bar.createAll(&window);
     {
         StringTable table;

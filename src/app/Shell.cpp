@@ -27,7 +27,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowSystem.h"
-#include "ui/CommandButton.h"
+#include "ui/ButtonBar.h"
 #include "ui/StringTable.h"
 #include "ui/Templates.h"
 
@@ -105,10 +105,7 @@ void Shell::startUp()
     window_->setScreenSize(420, 300);
     ButtonBar& bar = window_->buttonBar();
     bar.layoutFrom(422, 2, 130);
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new CommandButton(spec.key, spec.command);
-        if (!bar.addButton(button, spec.height)) delete button;
-    }
+    for (const ButtonSpec& spec : kButtons) bar.addButton(spec.key, spec.command, spec.height);
     // Zoom: this session's wish, else the stored choice, else what fits the work area (0 stored).
     // A stored zoom larger than the work area now takes is cut to what fits.
     const uint32_t storedZoom = settings_.read(Settings::kZoom);

@@ -1,24 +1,23 @@
 // The column of command buttons: lays them out top to bottom and maps a button back to its command.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "engine/SceneNode.h"
 #include "ui/CommandButton.h"
 
 class WindowSystem;
 
-// A list of CommandButtons in the order they were added; the list owns them.
-class ButtonBar : public NodeList {
+// The CommandButtons in the order they were added; the bar makes and owns them, and they live as
+// long as it does.
+class ButtonBar {
 public:
-    ~ButtonBar() override = default;
-
     // Starts the column at (x, y); every button gets the bar's width.
     void layoutFrom(int32_t x, int32_t y, int32_t barWidth);
-    // Sizes the button, puts it at the cursor, moves the cursor down by `height` and takes
-    // ownership. Before layoutFrom nothing happens and false is returned: the caller keeps the
-    // button.
-    bool addButton(CommandButton* button, int32_t height);
+    // Makes a button of the bar's width and `height` at the cursor and moves the cursor down by
+    // `height`. Before layoutFrom no button is made and null is returned.
+    CommandButton* addButton(const std::string& caption, int32_t commandId, int32_t height);
     // The room the window keeps beside the picture.
     int32_t reservedWidth() const { return barWidth_ + 2; }
     // Creates every button's window, then fits the captions.
@@ -33,12 +32,14 @@ public:
     void fitCaptions();
     // The command of the last button whose window is `buttonWindow`, or 0.
     int32_t findCommand(int buttonWindow);
-    // The buttons in list order (walks the list with its cursor).
-    std::vector<CommandButton*> buttons();
+    // The buttons in the order they were added.
+    std::vector<CommandButton*> buttons() const;
+    size_t size() const { return buttons_.size(); }
 
     bool laidOut() const { return laidOut_; }
 
 private:
+    std::vector<std::unique_ptr<CommandButton>> buttons_;
     WindowSystem* parent_ = nullptr;
     bool laidOut_ = false;
     int32_t barWidth_ = 0;

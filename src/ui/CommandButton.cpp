@@ -84,21 +84,21 @@ void ButtonBar::layoutFrom(int32_t x, int32_t y, int32_t barWidth)
     barWidth_ = barWidth;
 }
 
-bool ButtonBar::addButton(CommandButton* button, int32_t height)
+CommandButton* ButtonBar::addButton(const std::string& caption, int32_t commandId, int32_t height)
 {
-    if (!laidOut_ || !button) return false;
+    if (!laidOut_) return nullptr;
+    auto& button = buttons_.emplace_back(std::make_unique<CommandButton>(caption, commandId));
     button->setSize(barWidth_, height);
     button->SetXY(static_cast<float>(cursorX_), static_cast<float>(cursorY_));
     cursorY_ += height;
-    PushBack(button);
-    return true;
+    return button.get();
 }
 
-std::vector<CommandButton*> ButtonBar::buttons()
+std::vector<CommandButton*> ButtonBar::buttons() const
 {
     std::vector<CommandButton*> all;
-    for (SceneNode* node = First(); node; node = Next())
-        if (auto* button = dynamic_cast<CommandButton*>(node)) all.push_back(button);
+    all.reserve(buttons_.size());
+    for (const auto& button : buttons_) all.push_back(button.get());
     return all;
 }
 

@@ -61,7 +61,7 @@ protected:
         bar.layoutFrom(422, 2, 130);
         const int heights[] = {38, 49, 48, 38, 38, 59, 28};
         const uint16_t ids[] = {40002, 40030, 40007, 40010, 40009, 40031, 0};
-        for (int i = 0; i < 7; ++i) bar.addButton(new CommandButton("[b]", ids[i]), heights[i]);
+        for (int i = 0; i < 7; ++i) bar.addButton("[b]", ids[i], heights[i]);
         if (zoom != 1) window->setZoom(zoom);
         ASSERT_TRUE(window->createWindow());
         services->window = window.get();

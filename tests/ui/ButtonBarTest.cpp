@@ -80,7 +80,7 @@ TEST_F(Column, LayoutOfTheStartupColumn)
     }
     EXPECT_EQ(tops[6] + 28, 300) << "the column ends with the picture";
     EXPECT_EQ(bar.reservedWidth(), 132);
-    EXPECT_EQ(bar.Count(), 7);
+    EXPECT_EQ(bar.size(), 7u);
 }
 
 TEST_F(Column, FindCommandMapsButtonWindowsToCommands)
@@ -105,16 +105,13 @@ TEST_F(Column, MoveAllKeepsTheColumnBesideThePicture)
 TEST(ButtonBar, AddingBeforeLayoutIsIgnored)
 {
     ButtonBar bar;
-    auto* early = new CommandButton("[bgrp_reg]", 40007);
-    EXPECT_FALSE(bar.addButton(early, 48));
-    EXPECT_EQ(bar.Count(), 0);
-    EXPECT_EQ(early->refCount, 0) << "the caller still owns it";
-    EXPECT_EQ(early->height(), 30);
-    delete early;
+    EXPECT_EQ(bar.addButton("[bgrp_reg]", 40007, 48), nullptr);
+    EXPECT_EQ(bar.size(), 0u);
     bar.layoutFrom(10, 20, 50);
-    auto* later = new CommandButton("[bgrp_reg]", 40007);
-    EXPECT_TRUE(bar.addButton(later, 48));
-    EXPECT_EQ(bar.Count(), 1);
+    CommandButton* later = bar.addButton("[bgrp_reg]", 40007, 48);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(bar.size(), 1u);
+    EXPECT_EQ(bar.buttons(), std::vector<CommandButton*>{later});
     EXPECT_EQ(later->ix, 10);
     EXPECT_EQ(later->iy, 20);
     EXPECT_EQ(later->width(), 50);

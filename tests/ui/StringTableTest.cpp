@@ -369,7 +369,7 @@ TEST_F(Switching, TheTableMayOutliveWindowAndButtons)
     ASSERT_TRUE(window->createWindow("Kruglauf", 552, 300, menu, nullptr));
     auto column = std::make_unique<ButtonBar>();
     column->layoutFrom(422, 2, 130);
-    column->addButton(new CommandButton("[bgrp_reg]", 40007), 48);
+    column->addButton("[bgrp_reg]", 40007, 48);
     column->createAll(window.get());
     {
         StringTable table;

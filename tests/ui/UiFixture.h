@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(parseMenuTemplate(readWholeFile(sourceFile("res/ui/menu-128.txt")), menu));
         ASSERT_TRUE(ws.createWindow("Kruglauf", 552, 300, menu, nullptr));
         bar.layoutFrom(422, 2, 130);
-        for (const ButtonSpec& b : startupButtons()) ASSERT_TRUE(bar.addButton(new CommandButton(b.key, b.command), b.height));
+        for (const ButtonSpec& b : startupButtons()) ASSERT_TRUE(bar.addButton(b.key, b.command, b.height));
         bar.createAll(&ws);
         strings.attachWindow(&ws);
         strings.attachButtons(&bar);
