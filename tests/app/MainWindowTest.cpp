@@ -11,35 +11,11 @@
 
 #include "app/AppState.h"
 #include "app/MainWindow.h"
-#include "platform/PlatformServices.h"
 #include "app/SystemServices.h"
-#include "platform/null/NullWindowSystem.h"
+#include "platform/null/NullPlatform.h"
 #include "ui/CommandButton.h"
 
 namespace {
-
-// The screenless window system with a display that may take only some forms of a mode change;
-// it keeps every change asked for.
-class PickyDisplay : public NullWindowSystem {
-public:
-    struct Change {
-        DisplayMode mode;
-        unsigned fields;
-    };
-    // Whether a change with these fields is taken; unset: the screenless system decides.
-    std::function<bool(unsigned fields)> takes;
-    std::vector<Change> changes;
-
-    bool changeDisplayMode(const DisplayMode& mode, unsigned fields) override
-    {
-        changes.push_back({mode, fields});
-        if (!takes) return NullWindowSystem::changeDisplayMode(mode, fields);
-        if (!takes(fields)) return false;
-        activeMode = mode;
-        displayModeChanged = true;
-        return true;
-    }
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -52,9 +28,7 @@ protected:
     // at `zoom`.
     void build(int zoom = 1)
     {
-        PlatformServices p;
-        p.window = &ws;
-        services = std::make_unique<SystemServices>(p);
+        services = std::make_unique<SystemServices>(fakes.services(NullPlatform::Window));
         window = std::make_unique<MainWindow>(*services, &ws, "Kruglauf");
         window->setScreenSize(420, 300);
         ButtonBar& bar = window->buttonBar();
@@ -78,7 +52,8 @@ protected:
         window->pumpMessages();
     }
 
-    PickyDisplay ws;
+    NullPlatform fakes;
+    NullWindowSystem& ws = fakes.window;
     std::unique_ptr<SystemServices> services;
     std::unique_ptr<MainWindow> window;
 };
@@ -143,7 +118,7 @@ TEST_F(MainWindowTest, FullScreenStateMachine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = PickyDisplay();
+        ws = NullWindowSystem();
         build();
         int n = 0;
         for (const Step& s : c.steps) {
@@ -260,7 +235,7 @@ TEST_F(MainWindowTest, ModeSearchAndItsFallbacks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = PickyDisplay();
+        ws = NullWindowSystem();
         ws.modes = c.modes;
         ws.modeChangesWork = c.changesWork;
         build();
@@ -304,23 +279,23 @@ TEST_F(MainWindowTest, ARefusedModeIsTriedAgainInTheFormsTheDisplayTakes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = PickyDisplay();
+        ws = NullWindowSystem();
         ws.modes = modes;
-        ws.takes = c.takes;
+        ws.takesChange = c.takes;
         build();
         event([](WindowEvents& e) { e.onMaximizeRequest(); });
         window->present();
         EXPECT_TRUE(window->fullScreenActive());
         EXPECT_EQ(window->displayModeChanged(), c.switched);
         std::vector<unsigned> asked;
-        for (const auto& change : ws.changes) asked.push_back(change.fields);
+        for (const auto& change : ws.modeChangesAsked) asked.push_back(change.fields);
         EXPECT_EQ(asked, c.fieldsAsked);
-        ASSERT_GE(ws.changes.size(), 2u);
+        ASSERT_GE(ws.modeChangesAsked.size(), 2u);
         // The first try is the listed mode as it is; the retries take the primary display's mode
         // 0 (its frequency) with the wanted size and depth.
-        EXPECT_EQ(ws.changes[0].mode.frequency, 60);
-        for (size_t i = 1; i < ws.changes.size(); ++i) {
-            const DisplayMode& m = ws.changes[i].mode;
+        EXPECT_EQ(ws.modeChangesAsked[0].mode.frequency, 60);
+        for (size_t i = 1; i < ws.modeChangesAsked.size(); ++i) {
+            const DisplayMode& m = ws.modeChangesAsked[i].mode;
             EXPECT_EQ(m.width, 640);
             EXPECT_EQ(m.height, 480);
             EXPECT_EQ(m.bitsPerPixel, 8);
@@ -400,7 +375,7 @@ TEST_F(MainWindowTest, PointerReportsPictureCoordinatesAtEveryScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        ws = PickyDisplay();
+        ws = NullWindowSystem();
         ws.desktopWidth = c.desktopWidth;
         ws.desktopHeight = c.desktopHeight;
         build();
@@ -486,8 +461,7 @@ TEST_F(MainWindowTest, ClosingStopsPainting)
 
 TEST_F(MainWindowTest, WithoutAWindowSystemOnlyTheBookkeepingRuns)
 {
-    PlatformServices p;
-    services = std::make_unique<SystemServices>(p);
+    services = std::make_unique<SystemServices>(fakes.services(0));
     window = std::make_unique<MainWindow>(*services, nullptr, "Kruglauf");
     window->setScreenSize(420, 300);
     EXPECT_FALSE(window->createWindow());

@@ -8,7 +8,6 @@
 #include "app/SoundSettings.h"
 #include "audio/Volume.h"
 #include "platform/null/MemoryKeyValueStore.h"
-#include "platform/null/ScriptedMidiStream.h"
 
 namespace {
 
@@ -152,10 +151,9 @@ TEST(SoundSettings, CheckMarksShowTheStateInEveryMenu)
 
 TEST(SoundSettings, LevelsAndMuteSetTheOutputVolumes)
 {
-    ScriptedMidiStream midi;
-    PlatformServices platform;
-    platform.midi = &midi;
-    SystemServices services(platform);
+    NullPlatform fakes;
+    ScriptedMidiStream& midi = fakes.midi;
+    SystemServices services(fakes.services(NullPlatform::Midi));
     struct Case {
         uint32_t music, effects;
         bool muted;

@@ -188,7 +188,15 @@ void NullWindowSystem::destroyWindow()
 
 bool NullWindowSystem::changeDisplayMode(const DisplayMode& mode, unsigned fields)
 {
+    modeChangesAsked.push_back({mode, fields});
     if (!modeChangesWork) return false;
+    if (takesChange) {
+        if (!takesChange(fields)) return false;
+        activeMode = mode;
+        displayModeChanged = true;
+        ++displayModeChanges;
+        return true;
+    }
     for (const DisplayMode& m : modes) {
         if ((fields & DisplayMode::Width) && m.width != mode.width) continue;
         if ((fields & DisplayMode::Height) && m.height != mode.height) continue;

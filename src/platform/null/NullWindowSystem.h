@@ -77,8 +77,11 @@ public:
     int workAreaWidth = 0, workAreaHeight = 0;  // 0: the desktop
     bool wholeWorkArea = false;                  // true: as a web page, the window may fill it
     std::vector<DisplayMode> modes;
-    bool modeChangesWork = true;
-    ButtonText* captionText = nullptr;  // set: the column's captions are fitted with it  // false: every change fails, as on a display that cannot switch
+    bool modeChangesWork = true;  // false: every change fails, as on a display that cannot switch
+    // Whether a change asking for these fields is taken (the mode as asked then in effect); unset:
+    // when one of `modes` matches them.
+    std::function<bool(unsigned fields)> takesChange;
+    ButtonText* captionText = nullptr;  // set: the column's captions are fitted with it
 
     // What was done.
     std::string title;
@@ -96,6 +99,11 @@ public:
     bool displayModeChanged = false;  // a changed mode is in effect
     DisplayMode activeMode;           // the mode set by the last successful change
     int displayModeChanges = 0, displayModeRestores = 0;
+    struct ModeChange {
+        DisplayMode mode;
+        unsigned fields;
+    };
+    std::vector<ModeChange> modeChangesAsked;  // every change asked for, taken or not
 
 private:
     MenuEntry* entry(int top, int sub);
