@@ -10,16 +10,12 @@ Usage: web_bench.py --page DIR --server KRUGLAUF_SERVER --script KEYS [--runs N]
 import argparse
 import gzip
 import os
-import shutil
-import signal
 import statistics
 import sys
-import tempfile
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "server"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
-from browser_pages_test import Browser  # noqa: E402
+from webtest import Workplace  # noqa: E402
 from web_page_test import DESKTOP, start_server, wait_for  # noqa: E402
 
 DOWNLOAD_GOAL = 3 * 1000 * 1000
@@ -47,9 +43,8 @@ def download(page):
 def first_frames(args, base, runs):
     frames, pictures = [], []
     for _ in range(runs):
-        work = tempfile.mkdtemp(prefix="kr-web-bench-")
-        browser = Browser(work)
-        try:
+        with Workplace("kr-web-bench-") as place:
+            browser = place.open_browser()
             browser.size(DESKTOP)
             browser.call("Network.enable", session=True)
             browser.call("Network.setCacheDisabled", {"cacheDisabled": True}, session=True)
@@ -58,16 +53,12 @@ def first_frames(args, base, runs):
                      "no picture on the page")
             frames.append(float(browser.js("document.body.dataset.firstFrameMs")))
             pictures.append(float(browser.js("document.body.dataset.firstPictureMs")))
-        finally:
-            browser.close()
-            shutil.rmtree(work, ignore_errors=True)
     return frames, pictures
 
 
 def frame_work(args, base):
-    work = tempfile.mkdtemp(prefix="kr-web-bench-")
-    browser = Browser(work)
-    try:
+    with Workplace("kr-web-bench-") as place:
+        browser = place.open_browser()
         browser.size(DESKTOP)
         browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
         browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
@@ -77,9 +68,6 @@ def frame_work(args, base):
         browser.js(f"krTest.start({script!r}, [])")
         wait_for(browser, "krTest.frame() >= 1500", 120, "the page did not reach frame 1500")
         return browser.js("KR.frameWorkList()")
-    finally:
-        browser.close()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 def main():
@@ -89,11 +77,9 @@ def main():
     parser.add_argument("--script", required=True)
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    work = tempfile.mkdtemp(prefix="kr-web-bench-server-")
-    server = None
     ok = True
-    try:
-        server, base = start_server(args, work)
+    with Workplace("kr-web-bench-server-") as place:
+        base = start_server(args, place)
 
         rows, raw, packed = download(args.page)
         print("== download of the page (without the soundfont)")
@@ -123,11 +109,6 @@ def main():
         ok &= verdict
         print(f"   goal <= {FRAME_WORK_GOAL_MS} ms (95th percentile): {'met' if verdict else 'MISSED'}")
         return 0 if ok else 1
-    finally:
-        if server:
-            server.send_signal(signal.SIGTERM)
-            server.wait(10)
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

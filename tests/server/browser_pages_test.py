@@ -6,32 +6,19 @@ with errors. Screenshots go to --shots for a person to look at; the checks read 
 Usage: browser_pages_test.py --server S --shots DIR
 """
 import argparse
-import base64
 import http.client
-import json
 import os
 import re
 import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from webtest import SKIP, Fail, Workplace, expect, post_form  # noqa: E402
+
 KEY = bytes.fromhex("5B3A9C1D7E2F4860")
-FORM_TOKEN = "a" * 32 + "7" * 32  # any well-formed token: the server keeps none
 DESKTOP = {"width": 1200, "height": 860, "deviceScaleFactor": 1, "mobile": False}
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
-
-
-class Fail(Exception):
-    pass
-
-
-def expect(ok, message):
-    if not ok:
-        raise Fail(message)
 
 
 # ---- the score report, as the program posts it ---------------------------------------------
@@ -64,95 +51,6 @@ def report(name, password, score, size=900000):
     return "&".join(k + "=" + v for k, v in fields)
 
 
-# ---- the browser ---------------------------------------------------------------------------
-class Browser:
-    def __init__(self, work):
-        self.profile = os.path.join(work, "profile")
-        to_chrome_r, self.to_chrome = os.pipe()
-        self.from_chrome, from_chrome_w = os.pipe()
-
-        def fds():
-            os.dup2(to_chrome_r, 3)
-            os.dup2(from_chrome_w, 4)
-        exe = shutil.which("chromium")
-        self.proc = subprocess.Popen(
-            [exe, "--headless=new", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe", "--no-first-run",
-             "--user-data-dir=" + self.profile, "--lang=en-US", "about:blank"],
-            pass_fds=(3, 4), preexec_fn=fds, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "chromium.log"), "w"))
-        os.close(to_chrome_r)
-        os.close(from_chrome_w)
-        self.buf = b""
-        self.next = 0
-        targets = self.call("Target.getTargets")["targetInfos"]
-        page = [t for t in targets if t["type"] == "page"][0]["targetId"]
-        self.session = self.call("Target.attachToTarget", {"targetId": page, "flatten": True})["sessionId"]
-        self.call("Page.enable", session=True)
-
-    def call(self, method, params=None, session=False):
-        self.next += 1
-        message = {"id": self.next, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = self.session
-        os.write(self.to_chrome, json.dumps(message).encode() + b"\0")
-        while True:
-            while b"\0" not in self.buf:
-                chunk = os.read(self.from_chrome, 1 << 20)
-                if not chunk:
-                    raise Fail("the browser closed its pipe")
-                self.buf += chunk
-            raw, _, self.buf = self.buf.partition(b"\0")
-            reply = json.loads(raw)
-            if reply.get("id") == self.next:
-                if "error" in reply:
-                    raise Fail(f"{method}: {reply['error']}")
-                return reply.get("result", {})
-
-    def js(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True}, session=True)
-        return result.get("result", {}).get("value")
-
-    def size(self, metrics):
-        self.call("Emulation.setDeviceMetricsOverride", metrics, session=True)
-
-    def wait_loaded(self, path):
-        deadline = time.monotonic() + 15
-        while time.monotonic() < deadline:
-            state = self.js("location.pathname + '|' + document.readyState")
-            if state == path + "|complete":
-                return
-            time.sleep(0.05)
-        raise Fail(f"page {path} did not load (at {self.js('location.href')})")
-
-    def go(self, url, path):
-        self.call("Page.navigate", {"url": url}, session=True)
-        self.wait_loaded(path)
-
-    def text(self):
-        return self.js("document.body.innerText") or ""
-
-    def html(self):
-        return self.js("document.documentElement.outerHTML") or ""
-
-    def shot(self, path):
-        data = self.call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": True}, session=True)["data"]
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
-
-    def fill_and_submit(self, values, path_after):
-        for name, value in values.items():
-            self.js(f"document.querySelector('[name={name}]').value = {json.dumps(value)}")
-        self.js("document.querySelector('form button[type=submit]').click()")
-        time.sleep(0.2)
-        self.wait_loaded(path_after)
-
-    def close(self):
-        try:
-            self.call("Browser.close")
-            self.proc.wait(10)
-        except Exception:
-            self.proc.kill()
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--server", required=True)
@@ -162,146 +60,122 @@ def main():
         print("SKIP: chromium missing")
         return SKIP
     os.makedirs(args.shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="kr-browser-")
-    server = browser = None
-    try:
-        env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY.hex().upper())
-        log = os.path.join(work, "server.log")
-        server = subprocess.Popen([args.server, "--db", os.path.join(work, "scores.db"), "--listen", "127.0.0.1:0",
-                                   "--closing-date", "2099-06-30", "--accept-unverified", "--hash-ops", "1", "--hash-mem-mib", "8"],
-                                  stderr=open(log, "w"), env=env)
-        port = None
-        for _ in range(100):
-            with open(log) as f:
-                m = re.search(r"listening on 127\.0\.0\.1:(\d+)", f.read())
-            if m:
-                port = int(m.group(1))
-                break
-            time.sleep(0.05)
-        expect(port, "the server did not start")
-        base = f"http://127.0.0.1:{port}"
-
-        def post(path, body, content_type="application/x-www-form-urlencoded", headers=None):
-            c = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-            c.request("POST", path, body=body, headers=dict(headers or {}, **{"Content-Type": content_type}))
-            r = c.getresponse()
-            return r.status, r.read().decode()
-
-        # Other players, signed up and registered without the browser.
-        from urllib.parse import urlencode
-        for i, (nick, score) in enumerate([("Bierbaron", 4210), ("Schaumkrone", 3890), ("Die Zapfhähne", 2750),
-                                           ("Tom \"Tap\" O'Hara", 1990)]):
-            email = f"player{i}@example.org"
-            # As a browser sends the form back: its cookie's token in the form's field.
-            status, _ = post("/signup", urlencode({"email": email, "nickname": nick, "password": "geheim12",
-                                                   "password2": "geheim12", "form_token": FORM_TOKEN}),
-                             headers={"Cookie": "kruglauf_form=" + FORM_TOKEN})
-            expect(status == 200, f"sign-up of {nick} answered {status}")
-            status, body = post("/r0005.asp", report(email, "geheim12", score))
-            expect(body.startswith("0"), f"registration of {nick}: {body!r}")
-
-        browser = Browser(work)
-        browser.size(DESKTOP)
-        # The game's new-member button leads to the sign-up form.
-        browser.go(base + "/redirect.asp?gameid=28&button=new_user", "/signup")
-        browser.shot(os.path.join(args.shots, "signup-desktop.png"))
-        browser.fill_and_submit({"email": "anna@example.org", "nickname": "Zapfmeisterin", "password": "geheim12",
-                                 "password2": "geheim13"}, "/signup")
-        expect("The two passwords differ." in browser.text(), "no message for differing passwords")
-        expect('value="anna@example.org"' in browser.html(), "the address typed was not kept")
-        browser.shot(os.path.join(args.shots, "signup-error-desktop.png"))
-        browser.fill_and_submit({"email": "anna@example.org", "nickname": "Zapfmeisterin", "password": "geheim12",
-                                 "password2": "geheim12"}, "/signup")
-        expect("Welcome, Zapfmeisterin!" in browser.text(), f"no welcome: {browser.text()[:200]}")
-        browser.shot(os.path.join(args.shots, "welcome-desktop.png"))
-
-        status, body = post("/r0005.asp", report("anna@example.org", "geheim12", 3120))
-        expect(body.startswith("0"), f"registration after the browser sign-up: {body!r}")
-        post("/r0005.asp", report("anna@example.org", "geheim12", 1460))
-
-        browser.go(base + "/", "/")
-        text = browser.text()
-        expect("Zapfmeisterin" in text and "3120" in text, "the standings do not list the new member")
-        expect("@" not in text, "an address shows in the standings")
-        expect('Tom "Tap" O\'Hara' in text, "a nickname with quotes is not shown as typed")
-        rows = re.findall(r"^(\d+)\t(.+?)\t(\d+)\t", text, re.M)
-        expect([r[1] for r in rows][:3] == ["Bierbaron", "Schaumkrone", "Zapfmeisterin"], f"standings order {rows}")
-        expect("closes on 2099-06-30" in text, "no closing date")
-        browser.shot(os.path.join(args.shots, "standings-desktop.png"))
-
-        # The session cookie from the sign-up opens the member page.
-        browser.go(base + "/user/default.asp", "/user/default.asp")
-        text = browser.text()
-        expect("Hello, Zapfmeisterin" in text and "3120" in text and "1460" in text, f"member page: {text[:300]}")
-        expect("anna@example.org" not in text, "the member page shows the full address")
-        browser.shot(os.path.join(args.shots, "member-desktop.png"))
-
-        # Both languages at the widths of small and common phones: nothing wider than the screen,
-        # no link left in the browser's own blue or purple, and every time on a page says its zone.
-        default_links = "rgb(0, 0, 238)", "rgb(85, 26, 139)", "rgb(0, 0, 255)", "rgb(128, 0, 128)"
-        for lang in ("en", "de"):
-            for width in (360, 390):
-                browser.size(dict(PHONE, width=width))
-                for path, name in (("/", "standings"), ("/user/default.asp", "member"), ("/signup", "signup")):
-                    browser.go(f"{base}{path}?lang={lang}", path)
-                    # A phone widens its layout to content that does not fit, so the screen's own
-                    # width is the measure, not innerWidth.
-                    overflow = browser.js(f"document.documentElement.scrollWidth - {width}")
-                    expect(overflow <= 0, f"{path} in {lang} is {overflow} px wider than a {width} px phone")
-                    colours = browser.js("[...document.querySelectorAll('a')].map(a => getComputedStyle(a).color)")
-                    expect(not set(colours) & set(default_links), f"{path} has links in the default colours: {colours}")
-                    times = [t for t, zone in re.findall(r"(?<!\d)(\d{1,2}:\d{2}(?::\d{2})?)(?![:\d])( UTC)?", browser.text())
-                             if not zone]
-                    expect(not times, f"{path} in {lang} shows times without their zone: {times}")
-                    browser.shot(os.path.join(args.shots, f"{name}-phone-{width}-{lang}.png"))
-        browser.size(PHONE)
-        browser.go(base + "/signup?lang=en", "/signup")
-        # The language link in the footer switches to German, and the choice is kept.
-        browser.js("[...document.querySelectorAll('footer a')].find(a => a.textContent == 'Deutsch').click()")
-        time.sleep(0.2)
-        browser.wait_loaded("/signup")
-        expect("Mitglied werden" in browser.text(), "the German link did not switch the page")
-        browser.go(base + "/user/default.asp", "/user/default.asp")
-        expect("Hallo, Zapfmeisterin" in browser.text(), "the German choice was not kept")
-        browser.shot(os.path.join(args.shots, "member-phone-de.png"))
-        browser.size(DESKTOP)
-        browser.go(base + "/", "/")
-        expect("Bestenliste: Insgesamt" in browser.text(), "the standings are not in German")
-        browser.shot(os.path.join(args.shots, "standings-desktop-de.png"))
-        # Signed out, the member page is the sign-in form with its links to the other forms.
-        browser.call("Network.clearBrowserCookies", session=True)
-        browser.size(dict(PHONE, width=360))
-        browser.go(base + "/user/default.asp?lang=de", "/user/default.asp")
-        colours = browser.js("[...document.querySelectorAll('main a')].map(a => getComputedStyle(a).color)")
-        expect(colours and not set(colours) & set(default_links), f"the sign-in form's links: {colours}")
-        expect(browser.js("document.documentElement.scrollWidth") <= 360, "the sign-in form is too wide")
-        browser.shot(os.path.join(args.shots, "signin-phone-360-de.png"))
-        # Its form carries the token of the cookie its page set: signing in and out work.
-        browser.fill_and_submit({"email": "anna@example.org", "password": "geheim12"}, "/user/default.asp")
-        expect("Hallo, Zapfmeisterin" in browser.text(), f"the sign-in form failed: {browser.text()[:200]}")
-        browser.js("document.querySelector('form[action=\"/user/logout\"] button').click()")
-        time.sleep(0.2)
-        browser.wait_loaded("/")
-        browser.go(base + "/user/default.asp", "/user/default.asp")
-        expect("Hallo, Zapfmeisterin" not in browser.text() and 'action="/user/login"' in browser.html(),
-               f"signing out failed: {browser.text()[:200]}")
-        print(f"PASS; screenshots in {args.shots}")
-        return 0
-    except Fail as failure:
-        print(f"FAIL: {failure}")
+    with Workplace("kr-browser-") as place:
         try:
-            with open(os.path.join(work, "server.log")) as f:
-                sys.stdout.write(f.read()[-3000:])
-        except FileNotFoundError:
-            pass
-        return 1
-    finally:
-        if browser:
-            browser.close()
-        if server:
-            server.send_signal(signal.SIGTERM)
-            server.wait(10)
-        shutil.rmtree(work, ignore_errors=True)
+            return check_pages(args, place)
+        except Fail as failure:
+            return place.failed(failure)
+
+
+def check_pages(args, place):
+    server = place.start_server(args.server, ["--closing-date", "2099-06-30", "--accept-unverified", "--hash-ops", "1",
+                                              "--hash-mem-mib", "8"], env=dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY.hex().upper()))
+    base = server.base
+
+    def post(path, body):
+        c = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+        c.request("POST", path, body=body, headers={"Content-Type": "application/x-www-form-urlencoded"})
+        r = c.getresponse()
+        return r.status, r.read().decode()
+
+    # Other players, signed up and registered without the browser.
+    for i, (nick, score) in enumerate([("Bierbaron", 4210), ("Schaumkrone", 3890), ("Die Zapfhähne", 2750),
+                                       ("Tom \"Tap\" O'Hara", 1990)]):
+        email = f"player{i}@example.org"
+        status, _ = post_form(base, "/signup", {"email": email, "nickname": nick, "password": "geheim12",
+                                                "password2": "geheim12"})
+        expect(status == 200, f"sign-up of {nick} answered {status}")
+        status, body = post("/r0005.asp", report(email, "geheim12", score))
+        expect(body.startswith("0"), f"registration of {nick}: {body!r}")
+
+
+    browser = place.open_browser()
+    browser.size(DESKTOP)
+    # The game's new-member button leads to the sign-up form.
+    browser.go(base + "/redirect.asp?gameid=28&button=new_user", "/signup")
+    browser.shot(os.path.join(args.shots, "signup-desktop.png"))
+    browser.fill_and_submit({"email": "anna@example.org", "nickname": "Zapfmeisterin", "password": "geheim12",
+                             "password2": "geheim13"}, "/signup")
+    expect("The two passwords differ." in browser.text(), "no message for differing passwords")
+    expect('value="anna@example.org"' in browser.html(), "the address typed was not kept")
+    browser.shot(os.path.join(args.shots, "signup-error-desktop.png"))
+    browser.fill_and_submit({"email": "anna@example.org", "nickname": "Zapfmeisterin", "password": "geheim12",
+                             "password2": "geheim12"}, "/signup")
+    expect("Welcome, Zapfmeisterin!" in browser.text(), f"no welcome: {browser.text()[:200]}")
+    browser.shot(os.path.join(args.shots, "welcome-desktop.png"))
+
+    status, body = post("/r0005.asp", report("anna@example.org", "geheim12", 3120))
+    expect(body.startswith("0"), f"registration after the browser sign-up: {body!r}")
+    post("/r0005.asp", report("anna@example.org", "geheim12", 1460))
+
+    browser.go(base + "/", "/")
+    text = browser.text()
+    expect("Zapfmeisterin" in text and "3120" in text, "the standings do not list the new member")
+    expect("@" not in text, "an address shows in the standings")
+    expect('Tom "Tap" O\'Hara' in text, "a nickname with quotes is not shown as typed")
+    rows = re.findall(r"^(\d+)\t(.+?)\t(\d+)\t", text, re.M)
+    expect([r[1] for r in rows][:3] == ["Bierbaron", "Schaumkrone", "Zapfmeisterin"], f"standings order {rows}")
+    expect("closes on 2099-06-30" in text, "no closing date")
+    browser.shot(os.path.join(args.shots, "standings-desktop.png"))
+
+    # The session cookie from the sign-up opens the member page.
+    browser.go(base + "/user/default.asp", "/user/default.asp")
+    text = browser.text()
+    expect("Hello, Zapfmeisterin" in text and "3120" in text and "1460" in text, f"member page: {text[:300]}")
+    expect("anna@example.org" not in text, "the member page shows the full address")
+    browser.shot(os.path.join(args.shots, "member-desktop.png"))
+
+    # Both languages at the widths of small and common phones: nothing wider than the screen,
+    # no link left in the browser's own blue or purple, and every time on a page says its zone.
+    default_links = "rgb(0, 0, 238)", "rgb(85, 26, 139)", "rgb(0, 0, 255)", "rgb(128, 0, 128)"
+    for lang in ("en", "de"):
+        for width in (360, 390):
+            browser.size(dict(PHONE, width=width))
+            for path, name in (("/", "standings"), ("/user/default.asp", "member"), ("/signup", "signup")):
+                browser.go(f"{base}{path}?lang={lang}", path)
+                # A phone widens its layout to content that does not fit, so the screen's own
+                # width is the measure, not innerWidth.
+                overflow = browser.js(f"document.documentElement.scrollWidth - {width}")
+                expect(overflow <= 0, f"{path} in {lang} is {overflow} px wider than a {width} px phone")
+                colours = browser.js("[...document.querySelectorAll('a')].map(a => getComputedStyle(a).color)")
+                expect(not set(colours) & set(default_links), f"{path} has links in the default colours: {colours}")
+                times = [t for t, zone in re.findall(r"(?<!\d)(\d{1,2}:\d{2}(?::\d{2})?)(?![:\d])( UTC)?", browser.text())
+                         if not zone]
+                expect(not times, f"{path} in {lang} shows times without their zone: {times}")
+                browser.shot(os.path.join(args.shots, f"{name}-phone-{width}-{lang}.png"))
+    browser.size(PHONE)
+    browser.go(base + "/signup?lang=en", "/signup")
+    # The language link in the footer switches to German, and the choice is kept.
+    browser.js("[...document.querySelectorAll('footer a')].find(a => a.textContent == 'Deutsch').click()")
+    time.sleep(0.2)
+    browser.wait_loaded("/signup")
+    expect("Mitglied werden" in browser.text(), "the German link did not switch the page")
+    browser.go(base + "/user/default.asp", "/user/default.asp")
+    expect("Hallo, Zapfmeisterin" in browser.text(), "the German choice was not kept")
+    browser.shot(os.path.join(args.shots, "member-phone-de.png"))
+    browser.size(DESKTOP)
+    browser.go(base + "/", "/")
+    expect("Bestenliste: Insgesamt" in browser.text(), "the standings are not in German")
+    browser.shot(os.path.join(args.shots, "standings-desktop-de.png"))
+    # Signed out, the member page is the sign-in form with its links to the other forms.
+    browser.call("Network.clearBrowserCookies", session=True)
+    browser.size(dict(PHONE, width=360))
+    browser.go(base + "/user/default.asp?lang=de", "/user/default.asp")
+    colours = browser.js("[...document.querySelectorAll('main a')].map(a => getComputedStyle(a).color)")
+    expect(colours and not set(colours) & set(default_links), f"the sign-in form's links: {colours}")
+    expect(browser.js("document.documentElement.scrollWidth") <= 360, "the sign-in form is too wide")
+    browser.shot(os.path.join(args.shots, "signin-phone-360-de.png"))
+    # Its form carries the token of the cookie its page set: signing in and out work.
+    browser.fill_and_submit({"email": "anna@example.org", "password": "geheim12"}, "/user/default.asp")
+    expect("Hallo, Zapfmeisterin" in browser.text(), f"the sign-in form failed: {browser.text()[:200]}")
+    browser.js("document.querySelector('form[action=\"/user/logout\"] button').click()")
+    time.sleep(0.2)
+    browser.wait_loaded("/")
+    browser.go(base + "/user/default.asp", "/user/default.asp")
+    expect("Hallo, Zapfmeisterin" not in browser.text() and 'action="/user/login"' in browser.html(),
+           f"signing out failed: {browser.text()[:200]}")
+    print(f"PASS; screenshots in {args.shots}")
+    return 0
 
 
 if __name__ == "__main__":

@@ -10,30 +10,16 @@ import argparse
 import http.client
 import os
 import re
-import shutil
-import signal
 import socket
 import ssl
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import tls_front  # noqa: E402
-
-SKIP = 77
-
-
-class Fail(Exception):
-    pass
-
-
-def expect(ok, message):
-    if not ok:
-        raise Fail(message)
-
+from webtest import SKIP, Fail, Workplace, expect  # noqa: E402
 
 class RecordingUpstream:
     """Stands where the server would: notes when the first byte of a request arrives."""
@@ -103,93 +89,68 @@ def main():
         print(f"SKIP: {' '.join(missing)} missing")
         return SKIP
 
-    work = tempfile.mkdtemp(prefix="kr-tls-")
-    server = None
-    nginx = None
-    log_path = os.path.join(work, "server.log")
-    try:
-        server = subprocess.Popen([args.server, "--db", os.path.join(work, "scores.db"), "--listen", "127.0.0.1:0",
-                                   "--rate", "0", "--trusted-proxy", "127.0.0.1/32"],
-                                  stdout=subprocess.DEVNULL, stderr=open(log_path, "w"))
-        port = None
-        for _ in range(200):
-            with open(log_path) as f:
-                m = re.search(r"listening on 127\.0\.0\.1:(\d+)", f.read())
-            if m:
-                port = int(m.group(1))
-                break
-            expect(server.poll() is None, "the server ended at once")
-            time.sleep(0.05)
-        expect(port, "the server did not say where it listens")
-        nginx = tls_front.Nginx(work, args.conf, port)
-        nginx.start()
-        context = ssl.create_default_context(cafile=nginx.ca)
-
-        def server_log():
-            with open(log_path) as f:
-                return f.read()
-
-        def https(method, path, body=None, headers=None, source="127.0.0.1"):
-            c = http.client.HTTPSConnection("localhost", nginx.https_port, context=context, timeout=10,
-                                            source_address=(source, 0))
-            c.request(method, path, body=body, headers=headers or {})
-            r = c.getresponse()
-            return r.status, {k.lower(): v for k, v in r.getheaders()}, r.read().decode("utf-8", "replace")
-
-        status, headers, page = https("GET", "/")
-        expect(status == 200 and "Standings" in page, f"standings over HTTPS: {status}")
-        expect(re.fullmatch(r"[0-9a-f]{32}", headers.get("x-request-id", "")),
-               f"the server did not take nginx's request id: {headers.get('x-request-id')}")
-        expect("max-age" in headers.get("strict-transport-security", ""), "no Strict-Transport-Security")
-
-        status, _, _ = https("GET", "/metrics")
-        expect(status == 404, f"/metrics from outside answered {status} (the server takes nginx for loopback)")
-
-        before = server_log().count("POST /signup")
-        status, _, _ = https("POST", "/signup", body="x" * 20000,
-                             headers={"Content-Type": "application/x-www-form-urlencoded"})
-        expect(status == 413, f"a 20000-byte body answered {status}")
-        expect(server_log().count("POST /signup") == before, "the oversized body reached the server")
-
-        slow_request_is_handed_on_whole(work, args.conf)
-
-        plain = http.client.HTTPConnection("127.0.0.1", nginx.http_port, timeout=10)
-        plain.request("GET", "/user/default.asp", headers={"Host": "localhost"})
-        r = plain.getresponse()
-        r.read()
-        expect(r.status == 301 and r.getheader("Location") == "https://localhost/user/default.asp",
-               f"plain GET answered {r.status} {r.getheader('Location')}")
-        plain.request("POST", "/r0005.asp", body="garbage", headers={"Host": "localhost",
-                                                                     "Content-Type": "application/x-www-form-urlencoded"})
-        r = plain.getresponse()
-        r.read()
-        expect(r.status == 200, f"a plain score report answered {r.status}")
-
-        # A client from another address, behind nginx: the server logs that address, not nginx's.
-        https("GET", "/signup", source="127.0.0.2")
-        expect(re.search(r" 127\.0\.0\.2 GET /signup 200 ", server_log()),
-               "the server did not log the forwarded client address")
-        # What a client writes into X-Forwarded-For itself is not believed.
-        https("GET", "/dll/", headers={"X-Forwarded-For": "203.0.113.9"}, source="127.0.0.3")
-        expect(re.search(r" 127\.0\.0\.3 GET /dll/ 200 ", server_log()), "a forged X-Forwarded-For was believed")
-        print("PASS")
-        return 0
-    except (Fail, tls_front.FrontError) as failure:
-        print(f"FAIL: {failure}")
-        if nginx:
-            print("--- nginx ---\n" + nginx.log())
+    with Workplace("kr-tls-") as place:
+        nginx = None
         try:
-            print("--- server ---\n" + open(log_path).read()[-3000:])
-        except FileNotFoundError:
-            pass
-        return 1
-    finally:
-        if nginx:
-            nginx.stop()
-        if server and server.poll() is None:
-            server.send_signal(signal.SIGTERM)
-            server.wait(10)
-        shutil.rmtree(work, ignore_errors=True)
+            server = place.start_server(args.server, ["--rate", "0", "--trusted-proxy", "127.0.0.1/32"])
+            nginx = tls_front.Nginx(place.dir, args.conf, server.port)
+            nginx.start()
+            check_front(place, nginx, server, args.conf)
+            print("PASS")
+            return 0
+        except (Fail, tls_front.FrontError) as failure:
+            return place.failed(failure, "--- nginx ---\n" + nginx.log() if nginx else "")
+        finally:
+            if nginx:
+                nginx.stop()
+
+
+def check_front(place, nginx, server, conf):
+    context = ssl.create_default_context(cafile=nginx.ca)
+
+    def https(method, path, body=None, headers=None, source="127.0.0.1"):
+        c = http.client.HTTPSConnection("localhost", nginx.https_port, context=context, timeout=10,
+                                        source_address=(source, 0))
+        c.request(method, path, body=body, headers=headers or {})
+        r = c.getresponse()
+        return r.status, {k.lower(): v for k, v in r.getheaders()}, r.read().decode("utf-8", "replace")
+
+    status, headers, page = https("GET", "/")
+    expect(status == 200 and "Standings" in page, f"standings over HTTPS: {status}")
+    expect(re.fullmatch(r"[0-9a-f]{32}", headers.get("x-request-id", "")),
+           f"the server did not take nginx's request id: {headers.get('x-request-id')}")
+    expect("max-age" in headers.get("strict-transport-security", ""), "no Strict-Transport-Security")
+
+    status, _, _ = https("GET", "/metrics")
+    expect(status == 404, f"/metrics from outside answered {status} (the server takes nginx for loopback)")
+
+    before = server.log().count("POST /signup")
+    status, _, _ = https("POST", "/signup", body="x" * 20000,
+                         headers={"Content-Type": "application/x-www-form-urlencoded"})
+    expect(status == 413, f"a 20000-byte body answered {status}")
+    expect(server.log().count("POST /signup") == before, "the oversized body reached the server")
+
+    slow_request_is_handed_on_whole(place.dir, conf)
+
+    plain = http.client.HTTPConnection("127.0.0.1", nginx.http_port, timeout=10)
+    plain.request("GET", "/user/default.asp", headers={"Host": "localhost"})
+    r = plain.getresponse()
+    r.read()
+    expect(r.status == 301 and r.getheader("Location") == "https://localhost/user/default.asp",
+           f"plain GET answered {r.status} {r.getheader('Location')}")
+    plain.request("POST", "/r0005.asp", body="garbage", headers={"Host": "localhost",
+                                                                 "Content-Type": "application/x-www-form-urlencoded"})
+    r = plain.getresponse()
+    r.read()
+    expect(r.status == 200, f"a plain score report answered {r.status}")
+
+    # A client from another address, behind nginx: the server logs that address, not nginx's.
+    https("GET", "/signup", source="127.0.0.2")
+    expect(re.search(r" 127\.0\.0\.2 GET /signup 200 ", server.log()),
+           "the server did not log the forwarded client address")
+    # What a client writes into X-Forwarded-For itself is not believed.
+    https("GET", "/dll/", headers={"X-Forwarded-For": "203.0.113.9"}, source="127.0.0.3")
+    expect(re.search(r" 127\.0\.0\.3 GET /dll/ 200 ", server.log()), "a forged X-Forwarded-For was believed")
 
 
 if __name__ == "__main__":

@@ -11,17 +11,14 @@ import base64
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
-from browser_pages_test import Browser, Fail, expect, report  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from webtest import SKIP, Fail, Workplace, expect, post_form  # noqa: E402
 
-SKIP = 77
 KEY_HEX = "5B3A9C1D7E2F4860"
 # Frame 1 is the first one drawn, and its palette the first one selected: like a new bitmap the
 # window's frame starts blank then, so every windowed build shows that frame black. The picture
@@ -90,20 +87,10 @@ def compare_scaled(expected, canvas, zoom, what):
     expect(not bad, f"{what}: the canvas differs from the runner's picture, first at (x, y) {bad[:3]}")
 
 
-def start_server(args, work):
-    log = os.path.join(work, "server.log")
-    env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY_HEX)
-    server = subprocess.Popen([args.server, "--db", os.path.join(work, "scores.db"), "--listen", "127.0.0.1:0",
-                               "--web-root", args.page, "--closing-date", "2099-06-30", "--hash-ops", "1",
-                               "--hash-mem-mib", "8"], stderr=open(log, "w"), env=env)
-    for _ in range(100):
-        with open(log) as f:
-            m = re.search(r"listening on 127\.0\.0\.1:(\d+)", f.read())
-        if m:
-            return server, f"http://127.0.0.1:{m.group(1)}"
-        time.sleep(0.05)
-    server.kill()
-    raise Fail("the server did not start")
+def start_server(args, place):
+    """The score server serving the page; its address."""
+    return place.start_server(args.server, ["--web-root", args.page, "--closing-date", "2099-06-30", "--hash-ops", "1",
+                                            "--hash-mem-mib", "8"], env=dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY_HEX)).base
 
 
 def wait_for(browser, expression, seconds, what):
@@ -285,15 +272,9 @@ def test_sharp_at_every_ratio(browser, base, args):
 def test_registration(browser, base, args):
     """The score of a game played in the page, registered through the page's dialogs, shows in
     the standings."""
-    import http.client
-    from urllib.parse import urlencode
-    host = base[len("http://"):]
-    c = http.client.HTTPConnection(host, timeout=10)
-    token = "a" * 32 + "7" * 32  # the form cookie's token, sent back in the form as a browser does
-    c.request("POST", "/signup", body=urlencode({"email": "web@example.org", "nickname": "Netzwirt",
-                                                 "password": "geheim12", "password2": "geheim12", "form_token": token}),
-              headers={"Content-Type": "application/x-www-form-urlencoded", "Cookie": "kruglauf_form=" + token})
-    expect(c.getresponse().status == 200, "the sign-up failed")
+    status, _ = post_form(base, "/signup", {"email": "web@example.org", "nickname": "Netzwirt",
+                                            "password": "geheim12", "password2": "geheim12"})
+    expect(status == 200, "the sign-up failed")
     browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
     wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
     with open(args.script) as f:
@@ -328,41 +309,27 @@ def main():
         print(f"SKIP: no web build in {args.page} (make web)")
         return SKIP
     os.makedirs(args.shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="kr-web-")
-    server = browser = None
-    try:
-        server, base = start_server(args, work)
-        browser = Browser(work)
-        browser.size(DESKTOP)
-        # A page in front, as a player's tab is: keys and the menu count only then.
-        browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
-        for name, case in (("title", lambda: test_title(browser, base, args)),
-                           ("frames", lambda: test_frames(browser, base, args, work)),
-                           ("hidden", lambda: test_hidden_tab_pauses(browser, base, args)),
-                           ("controller", lambda: test_controller(browser, base, args)),
-                           ("full screen", lambda: test_full_screen(browser, base, args)),
-                           ("settings", lambda: test_settings_survive_reload(browser, base, args)),
-                           ("sharp", lambda: test_sharp_at_every_ratio(browser, base, args)),
-                           ("registration", lambda: test_registration(browser, base, args))):
-            case()
-            print(f"ok: {name}")
-        print("PASS")
-        return 0
-    except Fail as failure:
-        print(f"FAIL: {failure}")
+    with Workplace("kr-web-") as place:
         try:
-            with open(os.path.join(work, "server.log")) as f:
-                sys.stdout.write(f.read()[-3000:])
-        except FileNotFoundError:
-            pass
-        return 1
-    finally:
-        if browser:
-            browser.close()
-        if server:
-            server.send_signal(signal.SIGTERM)
-            server.wait(10)
-        shutil.rmtree(work, ignore_errors=True)
+            base = start_server(args, place)
+            browser = place.open_browser()
+            browser.size(DESKTOP)
+            # A page in front, as a player's tab is: keys and the menu count only then.
+            browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
+            for name, case in (("title", lambda: test_title(browser, base, args)),
+                               ("frames", lambda: test_frames(browser, base, args, place.dir)),
+                               ("hidden", lambda: test_hidden_tab_pauses(browser, base, args)),
+                               ("controller", lambda: test_controller(browser, base, args)),
+                               ("full screen", lambda: test_full_screen(browser, base, args)),
+                               ("settings", lambda: test_settings_survive_reload(browser, base, args)),
+                               ("sharp", lambda: test_sharp_at_every_ratio(browser, base, args)),
+                               ("registration", lambda: test_registration(browser, base, args))):
+                case()
+                print(f"ok: {name}")
+            print("PASS")
+            return 0
+        except Fail as failure:
+            return place.failed(failure)
 
 
 if __name__ == "__main__":
