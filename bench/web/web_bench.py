@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "web"))
 from webtest import Workplace  # noqa: E402
-from web_page_test import DESKTOP, start_server, wait_for  # noqa: E402
+from web_page_test import DESKTOP, play_script, start_server, wait_for  # noqa: E402
 
 DOWNLOAD_GOAL = 3 * 1000 * 1000
 FIRST_FRAME_GOAL_MS = 1500
@@ -61,11 +61,7 @@ def frame_work(args, base):
         browser = place.open_browser()
         browser.size(DESKTOP)
         browser.call("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=True)
-        browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
-        wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
-        with open(args.script) as f:
-            script = f.read()
-        browser.js(f"krTest.start({script!r}, [])")
+        play_script(browser, base, args.script)
         wait_for(browser, "krTest.frame() >= 1500", 120, "the page did not reach frame 1500")
         return browser.js("KR.frameWorkList()")
 

@@ -107,6 +107,20 @@ def open_page(browser, url):
     wait_for(browser, "document.body && document.body.dataset.state === 'title'", 20, f"{url} did not reach the title")
 
 
+def open_test_hook(browser, base):
+    """The page with its test hook (?test): a frame clock of its own fed by a key script."""
+    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
+    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
+
+
+def play_script(browser, base, path, frames=()):
+    """The page's test hook playing the key script at `path`, keeping pictures of `frames`."""
+    open_test_hook(browser, base)
+    with open(path) as f:
+        script = f.read()
+    browser.js(f"krTest.start({script!r}, {list(frames)})")
+
+
 def picture_zoom(browser):
     # The canvas is the client: picture and button column, 552 x 300 game pixels at zoom 1.
     return browser.js("document.getElementById('screen').width") // 552
@@ -133,11 +147,7 @@ def test_title(browser, base, args):
 
 
 def test_frames(browser, base, args, work):
-    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
-    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
-    with open(args.script) as f:
-        script = f.read()
-    browser.js(f"krTest.start({script!r}, {list(FRAMES)})")
+    play_script(browser, base, args.script, FRAMES)
     last = max(FRAMES) + 1
     wait_for(browser, f"krTest.frame() >= {last}", 120, f"the page did not reach frame {last}")
     zoom = picture_zoom(browser)
@@ -166,11 +176,7 @@ def set_hidden(browser, hidden):
 
 def test_hidden_tab_pauses(browser, base, args):
     """A hidden tab pauses the game as a minimized window does; P goes on after it."""
-    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
-    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
-    with open(args.script) as f:
-        script = f.read()
-    browser.js(f"krTest.start({script!r}, [])")
+    play_script(browser, base, args.script)
     wait_for(browser, "krTest.frame() >= 200", 60, "the game did not run")
     set_hidden(browser, True)
     time.sleep(0.3)
@@ -190,8 +196,7 @@ def test_hidden_tab_pauses(browser, base, args):
 def test_controller(browser, base, args):
     """A controller's A button (through the Gamepad API) starts the game as SPACE does: the page's
     picture leaves the title screen for the bar in play."""
-    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
-    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
+    open_test_hook(browser, base)
     # A stand-in for the browser's controller list: one pad whose A is held from frame 20 to 40.
     browser.js("""navigator.getGamepads = () => { const f = krTest.frame(); return [{index: 0, connected: true,
         axes: [0, 0], buttons: Array.from({length: 17}, (_, i) => ({pressed: i === 0 && f >= 20 && f < 40}))}]; }; 1""")
@@ -275,12 +280,8 @@ def test_registration(browser, base, args):
     status, _ = post_form(base, "/signup", {"email": "web@example.org", "nickname": "Netzwirt",
                                             "password": "geheim12", "password2": "geheim12"})
     expect(status == 200, "the sign-up failed")
-    browser.call("Page.navigate", {"url": base + "/play/?test"}, session=True)
-    wait_for(browser, "window.krTest !== undefined", 20, "the test hook is missing")
-    with open(args.script) as f:
-        script = f.read()
     # The script's game ends with 125 points; the page asks whether to register them.
-    browser.js(f"krTest.start({script!r}, [])")
+    play_script(browser, base, args.script)
     wait_for(browser, "document.querySelector('#dialogs [data-control=\"6\"]') !== null", 120, "no score question")
     browser.js("document.querySelector('#dialogs [data-control=\"6\"]').click()")
     wait_for(browser, "document.querySelector('#dialogs [data-control=\"1003\"]') !== null", 10,
