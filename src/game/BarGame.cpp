@@ -356,6 +356,13 @@ void BarGame::DrawLevelSign()
     signLevel_->Draw();
 }
 
+bar::Fault BarGame::warningFault() const
+{
+    // The flag stays set through the freeze: no play frame runs to clear it until it ends.
+    if (GetCurrentStage() != &playStage || !playStage.frozen || !world.warningThisFrame) return bar::Fault::None;
+    return world.fault;
+}
+
 void BarGame::GameOverFrame()
 {
     if (gameOverStage.getFrameCount() > kGameOverFrames || (frame_.keyboard != nullptr && frame_.keyboard->button1Pressed)) NewGame();

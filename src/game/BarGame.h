@@ -97,6 +97,9 @@ public:
     int32_t boardScore() const;
     int32_t boardLevel() const;
 
+    // What the warning that holds the game names, for as long as it holds it; None otherwise.
+    bar::Fault warningFault() const;
+
     // Frozen frames of a cleared level that also show the sign naming the next level (the last
     // ones of the cheering freeze).
     static constexpr int32_t kLevelSignFrames = 24;

@@ -33,8 +33,9 @@ void BarWorld::PlayEffect(int waveId) const
     if (playEffect) playEffect(waveId);
 }
 
-void BarWorld::RaiseWarning()
+void BarWorld::RaiseWarning(bar::Fault why)
 {
+    if (!warningThisFrame) fault = why;
     if (bartender != nullptr) {
         bartender->warned = true;
         bartender->warningPending = true;

@@ -37,6 +37,9 @@ constexpr int kSoundWarning = 229;
 constexpr int kSoundPour = 230;
 
 enum class ActorKind { Guest, Glass };
+// What raised a warning: a full mug broke at the left end, a guest reached the bartender's end,
+// an empty mug fell off the right end.
+enum class Fault { None, MugBroke, GuestAtBar, EmptyMugFell };
 
 }  // namespace bar
 
@@ -69,7 +72,8 @@ public:
     // Plays an effect through playEffect when one is set.
     void PlayEffect(int waveId) const;
     // Raises a warning: the bartender's warning pose and freeze request, and the warning sound.
-    void RaiseWarning();
+    // The first one of a frame is the fault the warning names.
+    void RaiseWarning(bar::Fault why);
 
     // Every guest and glass; glasses are pushed at the front, guests at the back.
     SceneList allActors;
@@ -81,6 +85,7 @@ public:
     NumberDisplay* scoreDisplay = nullptr;  // owned by the game
     CheckedCounter levelStartTime;          // the rules' time (GameLoop::frameTime) of the last set-up
     bool warningThisFrame = false;          // a warning happened in the current play frame
+    bar::Fault fault = bar::Fault::None;    // what raised the last warning
     uint32_t frameTime = 0;                 // the rules' time of the frame being played (ms)
     Image* screen = nullptr;                // where every actor draws
     // Plays an effect asynchronously (the game routes it to the sound device; tests record it).

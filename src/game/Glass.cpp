@@ -61,7 +61,7 @@ void Glass::Check()
     if (broken) {
         if (!warnedOnce) {
             warnedOnce = true;
-            world_.RaiseWarning();
+            world_.RaiseWarning(empty ? bar::Fault::EmptyMugFell : bar::Fault::MugBroke);
         }
         ShowFrame(empty ? PictureBrokenEmpty : PictureBrokenFull);
     } else {

@@ -57,7 +57,7 @@ void Guest::Check()
 
     if (ix > bar::kCounterEndX[lane] && !atBar) {
         atBar = true;
-        world_.RaiseWarning();
+        world_.RaiseWarning(bar::Fault::GuestAtBar);
     }
 
     if (glass != nullptr) {

@@ -1,5 +1,7 @@
 // The rules of a play frame: warnings and lives, level clearing and advance, extra lives, game
 // over, and the flow between the title, play and game-over screens.
+#include <functional>
+
 #include "GameFixture.h"
 
 
@@ -48,6 +50,44 @@ TEST_F(RulesTest, SeveralWarningsInOneFrameCostOneLife)
     EXPECT_FALSE(bartender().warned);
     Pass(100);
     EXPECT_EQ(lives(), 2);
+}
+
+TEST_F(RulesTest, AWarningNamesItsFaultForAsLongAsItHoldsTheGame)
+{
+    struct Case {
+        const char* name;
+        bar::Fault fault;
+        std::function<void()> cause;
+    };
+    const Case cases[] = {
+        {"full mug past the left end", bar::Fault::MugBroke, [&] { PutGlass(0, 68); }},
+        {"guest beyond the counter end", bar::Fault::GuestAtBar, [&] { SeatGuest(2)->SetPosition(310.5f, 135, 0); }},
+        {"empty mug off the right end", bar::Fault::EmptyMugFell, [&] { PutGlass(1, 309, true); }},
+        // Two in one frame: the one that came first in the frame is named.
+        {"guest and mug in one frame", bar::Fault::MugBroke, [&] {
+             SeatGuest(2)->SetPosition(310.5f, 135, 0);
+             PutGlass(0, 68);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartPlay();
+        world().ClearBar();
+        SeatGuest(3);
+        bartender().lane = 3;
+        EXPECT_EQ(game().warningFault(), bar::Fault::None);
+        c.cause();
+        for (int i = 0; i < 20 && !bartender().warned; ++i) Pass();
+        ASSERT_TRUE(bartender().warned);
+        EXPECT_EQ(game().warningFault(), c.fault);
+        Pass(40);  // the last frozen frame
+        EXPECT_EQ(game().warningFault(), c.fault);
+        Pass();
+        EXPECT_EQ(game().warningFault(), bar::Fault::None);
+        EXPECT_EQ(lives(), 2);
+    }
 }
 
 TEST_F(RulesTest, WarningReplaysTheLevelFromTheStartKeepingScoreAndLevel)
