@@ -6,6 +6,7 @@
 
 #include "app/Commands.h"
 #include "app/SystemServices.h"
+#include "gfx/Image.h"
 #include "gfx/Zoom.h"
 #include "res/ResourceTable.h"
 
@@ -156,7 +157,18 @@ void MainWindow::paint()
     // scaled together and centred on black.
     layout();
     const Image& screen = services_.screen;
-    ws_->showFrame(screen.pixels, screen.width, screen.height, colourTable_.data(), placement_);
+    const uint8_t* shown = screen.pixels;
+    if (!overlays_.empty() && screen.pixels && screen.pixelCount > 0) {
+        if (!composed_ || composed_->width != screen.width || composed_->height != screen.height) {
+            composed_ = std::make_unique<Image>();
+            composed_->resize(screen.width, screen.height);
+        }
+        std::memcpy(composed_->pixels, screen.pixels, size_t(screen.pixelCount));
+        for (const PictureOverlay& o : overlays_)
+            if (o.image) composed_->blit(*o.image, o.x, o.y);
+        shown = composed_->pixels;
+    }
+    ws_->showFrame(shown, screen.width, screen.height, colourTable_.data(), placement_);
 }
 
 void MainWindow::close()

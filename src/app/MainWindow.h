@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,14 @@
 #include "platform/WindowSystem.h"
 #include "ui/ButtonBar.h"
 
+class Image;
 class SystemServices;
+
+// A picture laid over the frame buffer when it is shown, with its top-left corner at (x, y).
+struct PictureOverlay {
+    const Image* image;
+    int x, y;
+};
 
 class MainWindow : public WindowEvents {
 public:
@@ -39,6 +47,9 @@ public:
     void pumpMessages();
     // Full-screen transitions, palette selection, then the frame painted synchronously.
     void present();
+    // Drawn over the frame buffer's picture from the next paint on, in this order; the frame
+    // buffer itself is left as it is.
+    void setOverlays(std::vector<PictureOverlay> overlays) { overlays_ = std::move(overlays); }
     // The palette to show from the next present on.
     void requestPalette(const Palette* palette) { requested_ = palette; }
     // The pending command id, then 0.
@@ -146,6 +157,8 @@ private:
     int scaleNum_ = 1, scaleDen_ = 1;
     bool laidOut_ = false;  // the buttons stand where the current scale and offset put them
     FramePlacement placement_;
+    std::vector<PictureOverlay> overlays_;
+    std::unique_ptr<Image> composed_;  // the picture with the overlays, when there are any
     int desktopWidth_ = 0, desktopHeight_ = 0;
     DisplayMode currentMode_;
     std::vector<DisplayMode> modes_;

@@ -11,6 +11,7 @@
 #include "app/MessageDialogs.h"
 #include "app/OnlineCommands.h"
 #include "app/PendingProof.h"
+#include "app/PictureOverlays.h"
 #include "app/SoundSettings.h"
 #include "app/SystemServices.h"
 #include "engine/NumberDisplay.h"
@@ -151,6 +152,7 @@ void Shell::startUp()
     recorder_ = std::make_unique<GameRecorder>(services_.platform.keys);
     if (services_.platform.keys) services_.keyboard.setKeySource(recorder_->keySource());
     pauseSign_ = std::make_unique<Image>(kPauseSign);
+    overlays_ = std::make_unique<PictureOverlays>();
     paused_ = false;
     app.infoTitle.reset();
     app.infoBody.reset();
@@ -271,7 +273,7 @@ void Shell::runPass()
     muteKey();
     if (pausePass()) {
         // Nothing moves: no tick. The window is still painted and commands still work.
-        window_->present();
+        present();
         dispatch(window_->takeCommand());
         if (!paused_) return;
         rememberFullScreen();
@@ -290,7 +292,7 @@ void Shell::runPass()
     recorder_->afterTick(*game_);
     if (afterTick) afterTick(frame);
     traceStage();
-    window_->present();
+    present();
     dispatch(window_->takeCommand());
     rememberFullScreen();
     tellSettingsProblem();
@@ -326,6 +328,12 @@ void Shell::runPass()
     }
 }
 
+void Shell::present()
+{
+    window_->setOverlays(overlays_ ? overlays_->now(*game_, app_, services_.strings) : std::vector<PictureOverlay>{});
+    window_->present();
+}
+
 void Shell::muteKey()
 {
     // M toggles the mute once per press, however long it is held; also while paused.
@@ -352,7 +360,7 @@ void Shell::scoreQuestion()
     app.scoreQueryPending = true;
     // The question stands over the finished game-over picture, also after a late tick.
     game_->DrawCurrentStage();
-    window_->present();
+    present();
     inDialog("question " + std::to_string(score), [&] { runQuestionDialog(services_, app); });
     app.scoreQueryPending = false;
 }

@@ -14,6 +14,7 @@
 class BarGame;
 class GameRecorder;
 class PendingProof;
+class PictureOverlays;
 class ShiftedClock;
 namespace replay {
 struct Recording;
@@ -91,6 +92,8 @@ private:
     void showSoundChecks();
     // The zoom shown, the fill and the background pause as check marks in the settings menu.
     void showScreenChecks();
+    // The window painted, with the mute mark and the warning sign laid over the rules' picture.
+    void present();
     void muteKey();
     void traceStage();
     void captionSoundItems(WindowSystem& ws);
@@ -120,6 +123,7 @@ private:
     bool autoPause_ = true;
     uint32_t pausedAt_ = 0;
     std::unique_ptr<Image> pauseSign_;
+    std::unique_ptr<PictureOverlays> overlays_;
     std::vector<uint8_t> underSign_;  // the picture the sign covers
     bool storedFullScreen_ = false;
     int tracedControllers_ = 0;

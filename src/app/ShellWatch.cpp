@@ -23,7 +23,7 @@ void Shell::watch(const replay::Recording& recording, ShiftedClock& clock)
     auto landOn = [&](uint32_t frame) { clock.shift(game.clockOrigin() + frame * game.framePeriod() - clock.now()); };
     auto pass = [&] {
         window_->pumpMessages();
-        window_->present();
+        present();
         const uint16_t command = window_->takeCommand();
         if (command == Command::Quit) window_->close();
         rememberFullScreen();

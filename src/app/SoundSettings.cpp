@@ -72,6 +72,8 @@ void apply(const AppState& app, SystemServices& services)
     if (MidiStream* midi = services.platform.midi) midi->setVolume(app.muted ? 0.0f : Volume::gain(app.musicVolume));
 }
 
+bool silent(const AppState& app) { return app.muted || (!app.musicOn && !app.effectsOn); }
+
 const char* const kDeviceItemKeys[5] = {"[mnu_settings_mus_on]", "[mnu_settings_sfx_on]", "[mnu_settings_mus_vol]",
                                          "[mnu_settings_sfx_vol]", "[mnu_settings_mute]"};
 

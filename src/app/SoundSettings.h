@@ -20,6 +20,9 @@ bool command(uint16_t id, SettingsStore& settings, AppState& app);
 // The output volumes for the state: each level's gain, both silent while muted.
 void apply(const AppState& app, SystemServices& services);
 
+// Nothing is heard by the player's choice: muted, or music and effects both switched off.
+bool silent(const AppState& app);
+
 struct Check {
     uint16_t command;
     bool checked;

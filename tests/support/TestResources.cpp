@@ -64,6 +64,9 @@ void Install(std::span<const ResourceEntry> extra)
     static std::vector<uint8_t> icon = Single(18, 19, kIconColour);
     static std::vector<uint8_t> sign = Single(136, 70, kSignColour);
     static std::vector<uint8_t> pauseSign = Single(220, 104, kPauseSignColour);
+    static std::vector<uint8_t> muteMark = Single(21, 17, kMuteMarkColour);
+    static std::vector<uint8_t> warnSign = Single(232, 72, kWarnSignColour);
+    static std::vector<uint8_t> signFont = Repeat(224, 6, 18, kGlyphColour);
     static std::vector<uint8_t> digits = Repeat(10, 12, 15, kDigitColour);
     static std::vector<uint8_t> bartender = FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104},
             {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}});
@@ -86,6 +89,9 @@ void Install(std::span<const ResourceEntry> extra)
         {ResourceType::Dialog, 135, text(dialog135), dialog135.size()},
         {ResourceType::Dialog, 380, text(dialog380), dialog380.size()},
         {ResourceType::RcData, 285, pauseSign.data(), pauseSign.size()},
+        {ResourceType::RcData, 286, muteMark.data(), muteMark.size()},
+        {ResourceType::RcData, 287, warnSign.data(), warnSign.size()},
+        {ResourceType::RcData, 288, signFont.data(), signFont.size()},
     };
     static std::vector<ResourceEntry> table;
     table.assign(std::begin(pictures), std::end(pictures));

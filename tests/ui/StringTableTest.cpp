@@ -33,6 +33,7 @@ const std::vector<std::string> kKeys = {
     "[reg_fail_unreachable]", "[reg_fail_refused]", "[reg_fail_member]", "[reg_fail_password]", "[reg_password_btn]",
     "[sendgame_bad_address]", "[sent_opened_head]", "[sent_opened_body]", "[mnu_settings_fullscreen]",
     "[regproof_refused_head]", "[regproof_refused_body]", "[lang_code]", "[sound_none]", "[sound_none_mark]",
+    "[warn_mug_broke]", "[warn_guest_at_bar]", "[warn_empty_mug_fell]",
 };
 
 std::unique_ptr<StringTable> loaded(const std::string& table)

@@ -23,6 +23,13 @@ std::vector<Canvas> drawCaptions(const ArtContext& a);
 Canvas drawLevelSign(const ArtContext& a);
 // The sign laid over the picture while the game is paused (image 285, kPauseW x kPauseH).
 Canvas drawPauseSign(const ArtContext& a);
+// The hanging chalkboard shown while a warning holds the game: a red warning mark on its slate
+// and room beside it for the game's text (image 287, kWarnSignW x kWarnSignH).
+Canvas drawWarningSign(const ArtContext& a);
+// The chalk lettering the game writes onto the warning sign (frame set 288, see layout).
+std::vector<Canvas> drawSignFont(const ArtContext& a);
+// The small mark that says every sound is off (image 286, kMuteMarkW x kMuteMarkH).
+Canvas drawMuteMark(const ArtContext& a);
 // 18 x 19 full mug of the lives display.
 Canvas drawLifeIcon(const ArtContext& a);
 // Ten 12 x 15 digits on the backdrop of the score board.

@@ -1,5 +1,6 @@
 // The two full-screen captions (wooden signs with gold lettering on a clear field), the
-// little hanging chalkboard that names a new level, and the pause sign.
+// little hanging chalkboards that name a new level and a warning, the chalk lettering the game
+// writes on them, the pause sign and the mute mark.
 #include <cmath>
 
 #include "Art.h"
@@ -185,4 +186,94 @@ Canvas drawPauseSign(const ArtContext& a)
     drawMug(field, a, layout::kPauseX + layout::kPauseW - 20, layout::kPauseY + layout::kPauseH - 30, 18, 22,
             MugState::Full, false);
     return field.crop(layout::kPauseX, layout::kPauseY, layout::kPauseW, layout::kPauseH);
+}
+
+Canvas drawWarningSign(const ArtContext& a)
+{
+    using namespace layout;
+    const ArtPalette& p = a.pal;
+    Canvas c(kWarnSignW, kWarnSignH);
+    const int top = 14;
+    drawSign(c, a, 0, top, c.w - 1, c.h - 1, true);
+    const int sx0 = 7, sy0 = top + 6, sx1 = c.w - 8, sy1 = c.h - 7;
+    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
+    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
+    c.hline(sx0, sx1, sy0, p["slate0"]);
+    c.vline(sx0, sy0, sy1, p["slate0"]);
+    // Chalk dust in the corners only: the text field stays plain so the lettering reads.
+    for (int y = sy0 + 2; y < sy1; ++y)
+        for (int x = sx0 + 2; x < sx1; ++x) {
+            const bool field = x >= kWarnTextX - 2 && x < kWarnTextX + kWarnTextW + 2;
+            if (!field && ((x * 31 + y * 17) ^ (x * y)) % 29 == 0) c.set(x, y, p["slate3"]);
+        }
+    // A red warning triangle with a chalk-white exclamation mark, left of the text field.
+    const double cx = 23.5, ty = sy0 + 5, by = sy1 - 5;
+    Canvas tri(c.w, c.h);
+    tri.polygon({{cx, ty}, {cx + 13, by}, {cx - 13, by}}, 1);
+    Canvas shaded = tri;
+    shadeShape(shaded, ramp(p, "red"), true, 1, 1);
+    c.draw(shaded, 0, 0);
+    const int mx = int(cx) - 1;
+    c.rect(mx, int(ty) + 8, mx + 2, int(by) - 9, p["chalk"]);
+    c.rect(mx, int(by) - 6, mx + 2, int(by) - 4, p["chalk"]);
+    return c;
+}
+
+std::vector<Canvas> drawSignFont(const ArtContext& a)
+{
+    using namespace layout;
+    const ArtPalette& p = a.pal;
+    constexpr int scale = 2, gap = 1;
+    // Small letters are written as capitals; a letter the font lacks as a question mark.
+    auto shown = [&](unsigned code) -> unsigned char {
+        if (code >= 'a' && code <= 'z') code -= 'a' - 'A';
+        if (code == 0xE4 || code == 0xF6 || code == 0xFC) code -= 0x20;  // ae oe ue
+        return a.big.glyph(static_cast<unsigned char>(code)) ? static_cast<unsigned char>(code) : '?';
+    };
+    const int rise = (kSignFontH / scale) - a.big.height();  // rows above a capital
+    std::vector<Canvas> frames;
+    for (int i = 0; i < kSignFontCount; ++i) {
+        const unsigned code = unsigned(kSignFontFirst + i);
+        const std::string one(1, char(shown(code == 0xDF ? 'S' : code)));
+        // The sharp s is written as two s, as on any sign in capitals.
+        const std::string text = code == 0xDF ? one + one : one;
+        const int w = (a.big.textWidth(text, gap) + gap) * scale;
+        Canvas g(w, kSignFontH);
+        drawText(g, a.big, text, 0, rise * scale, scale, p["chalk"], gap);
+        frames.push_back(g);
+    }
+    return frames;
+}
+
+Canvas drawMuteMark(const ArtContext& a)
+{
+    using namespace layout;
+    const ArtPalette& p = a.pal;
+    Canvas c(kMuteMarkW, kMuteMarkH);
+    // A small slate plaque, so the mark reads over the wall whatever the zoom.
+    Canvas plaque(c.w, c.h);
+    plaque.rect(1, 0, c.w - 2, c.h - 1, 1);
+    plaque.rect(0, 1, c.w - 1, c.h - 2, 1);
+    c.draw(plaque, 0, 0);
+    c.tint(p["ink"]);
+    c.rect(1, 1, c.w - 2, c.h - 2, p["slate2"]);
+    c.hline(2, c.w - 3, 1, p["slate3"]);
+    c.hline(2, c.w - 3, c.h - 2, p["slate1"]);
+    // The loudspeaker in chalk: its box and its cone.
+    const uint8_t chalk = p["chalk"], dim = p["chalkdim"];
+    c.rect(3, 6, 5, 10, dim);
+    c.rect(3, 6, 4, 10, chalk);
+    for (int x = 6; x <= 9; ++x) c.vline(x, 8 - (x - 5), 8 + (x - 5), chalk);
+    c.vline(9, 4, 12, dim);
+    // A red cross where the sound waves would be.
+    const uint8_t red = p["red3"], dark = p["red1"];
+    for (int i = 0; i < 7; ++i) {
+        c.set(12 + i, 5 + i, red);
+        c.set(13 + i, 5 + i, red);
+        c.set(18 - i, 5 + i, red);
+        c.set(19 - i, 5 + i, red);
+        c.set(12 + i, 6 + i, dark);
+        c.set(19 - i, 6 + i, dark);
+    }
+    return c;
 }

@@ -57,4 +57,18 @@ constexpr int kLifeW = 18, kLifeH = 19;
 constexpr int kPauseW = 220, kPauseH = 104;
 constexpr int kPauseX = (420 - kPauseW) / 2, kPauseY = (300 - kPauseH) / 2;
 
+// The warning sign (image 287), hung from the ceiling beam while a warning holds the game; the
+// game writes what happened onto its slate in the sign font (288), at most two lines centred in
+// the slate's text field (kWarnTextX.. + kWarnTextW, first line's top kWarnTextY, kWarnLineH a line).
+// It hangs left of where the bartender stands in the top lane, so his warning pose stays in view.
+constexpr int kWarnSignW = 232, kWarnSignH = 72;
+constexpr int kWarnSignX = 50, kWarnSignY = 4;
+constexpr int kWarnTextX = 40, kWarnTextW = 180, kWarnTextY = 25, kWarnLineH = 19;
+// The sign font (frame set 288): one frame per Latin-1 code from 32 on, the caption font at
+// twice its size in chalk, every frame kSignFontH high on a common baseline with its gap after it.
+constexpr int kSignFontFirst = 32, kSignFontCount = 224, kSignFontH = 18;
+// The mute mark (image 286), in the picture's top right corner while every sound is off.
+constexpr int kMuteMarkW = 21, kMuteMarkH = 17;
+constexpr int kMuteMarkX = 420 - kMuteMarkW - 3, kMuteMarkY = 3;
+
 }  // namespace layout

@@ -92,6 +92,19 @@ int main(int argc, char** argv)
     checkFrames({pause}, {{kPauseW, kPauseH}}, "pause sign 285");
     save(out, "rcdata-285.rle", encodeImageRecord(pause));
 
+    const Canvas warning = drawWarningSign(a);
+    checkFrames({warning}, {{kWarnSignW, kWarnSignH}}, "warning sign 287");
+    save(out, "rcdata-287.rle", encodeImageRecord(warning));
+
+    const auto signFont = drawSignFont(a);
+    check(int(signFont.size()) == kSignFontCount, "sign font 288 has the wrong number of frames");
+    for (const Canvas& g : signFont) check(g.h == kSignFontH && g.w > 0, "sign font 288 has a frame of the wrong size");
+    save(out, "rcdata-288.rle", encodeFrameSet(signFont));
+
+    const Canvas mute = drawMuteMark(a);
+    checkFrames({mute}, {{kMuteMarkW, kMuteMarkH}}, "mute mark 286");
+    save(out, "rcdata-286.rle", encodeImageRecord(mute));
+
     const Canvas life = drawLifeIcon(a);
     checkFrames({life}, {{kLifeW, kLifeH}}, "life icon 257");
     save(out, "rcdata-257.rle", encodeImageRecord(life));
