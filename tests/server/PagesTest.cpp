@@ -94,6 +94,16 @@ protected:
         return res && res->body.find(text) != std::string::npos;
     }
 
+    // The page at `path` shows each of `shown` and none of `hidden`.
+    void expectPage(const std::string& path, std::initializer_list<std::string> shown,
+                    std::initializer_list<std::string> hidden = {}, const httplib::Headers& headers = {})
+    {
+        auto res = web().Get(path, headers);
+        ASSERT_TRUE(res) << path;
+        for (const std::string& text : shown) EXPECT_TRUE(has(res, text)) << path << " lacks " << text;
+        for (const std::string& text : hidden) EXPECT_FALSE(has(res, text)) << path << " shows " << text;
+    }
+
     TestDatabase db_;
     std::atomic<int64_t> now_{0};
     std::unique_ptr<RunningServer> server_;
@@ -134,19 +144,10 @@ TEST_P(PagesTest, MonthsAndTheClosingDateChooseWhichScoresCount)
     now_ = daysFromCivil(2026, 12, 11) * 86400;  // after the closing day
     postScore("bob@example.org", "geheim12", 9000);
 
-    auto all = web().Get("/");
-    EXPECT_TRUE(has(all, ">500<"));
-    EXPECT_TRUE(has(all, ">400<"));
-    EXPECT_FALSE(has(all, ">9000<"));
-    EXPECT_TRUE(has(all, "closed on 2026-12-10"));
-    auto november = web().Get("/?month=2026-11");
-    EXPECT_TRUE(has(november, "November 2026"));
-    EXPECT_TRUE(has(november, ">Anna<"));
-    EXPECT_FALSE(has(november, ">Bob<"));
-    auto december = web().Get("/?month=2026-12");
-    EXPECT_TRUE(has(december, ">Bob<"));
-    EXPECT_FALSE(has(december, ">9000<"));
-    EXPECT_TRUE(has(all, "href=\"/?month=2026-10\""));  // tabs end at the closing month
+    // The tabs end at the closing month.
+    expectPage("/", {">500<", ">400<", "closed on 2026-12-10", "href=\"/?month=2026-10\""}, {">9000<"});
+    expectPage("/?month=2026-11", {"November 2026", ">Anna<"}, {">Bob<"});
+    expectPage("/?month=2026-12", {">Bob<"}, {">9000<"});
     EXPECT_EQ(web().Get("/?month=2026-13")->status, 404);
     // Open competition: the note names the day still to come.
     now_ = daysFromCivil(2026, 12, 1) * 86400;
@@ -169,32 +170,18 @@ TEST_P(PagesTest, StandingsComeInPagesOfFiftyByWeekAndTheMemberSeesHisNeighbours
     ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
     EXPECT_EQ(postScore("anna@example.org", "geheim12", 4550), "0\r\n1\r\n");  // place 56
 
-    auto first = web().Get("/");
-    EXPECT_TRUE(has(first, ">Player 49<"));
-    EXPECT_FALSE(has(first, ">Player 50<"));
-    EXPECT_TRUE(has(first, "href=\"/?page=2\""));
-    auto second = web().Get("/?page=2");
-    EXPECT_TRUE(has(second, ">51<"));
-    EXPECT_TRUE(has(second, ">Player 50<"));
-    EXPECT_TRUE(has(second, ">Anna<"));
-    EXPECT_TRUE(has(second, "rel=\"prev\" href=\"/\""));
-    EXPECT_FALSE(has(second, "rel=\"next\""));
-    auto week = web().Get("/?week=2026-W51");
-    EXPECT_TRUE(has(week, "Week 51, 2026"));
-    EXPECT_TRUE(has(week, ">Player 0<"));
-    EXPECT_FALSE(has(web().Get("/?week=2026-W50"), ">Player 0<"));
-    EXPECT_TRUE(has(first, "href=\"/?week=2026-W50\""));  // the tabs offer the week before
+    // The tabs offer the week before.
+    expectPage("/", {">Player 49<", "href=\"/?page=2\"", "href=\"/?week=2026-W50\""}, {">Player 50<"});
+    expectPage("/?page=2", {">51<", ">Player 50<", ">Anna<", "rel=\"prev\" href=\"/\""}, {"rel=\"next\""});
+    expectPage("/?week=2026-W51", {"Week 51, 2026", ">Player 0<"});
+    expectPage("/?week=2026-W50", {}, {">Player 0<"});
     for (const char* bad : {"/?page=0", "/?page=abc", "/?page=3", "/?week=2026-W54", "/?month=2026-W51",
                             "/?month=2026-12&week=2026-W51", "/?page=99999999999999999999"})
         EXPECT_EQ(web().Get(bad)->status, 404) << bad;
 
-    const std::string cookie = signIn("anna@example.org", "geheim12");
-    auto mine = web().Get("/user/default.asp", {{"Cookie", cookie}});
-    EXPECT_TRUE(has(mine, "Around you"));
-    EXPECT_TRUE(has(mine, "<tr class=\"me\"><td class=\"num\">56<"));
-    EXPECT_TRUE(has(mine, ">Player 50<"));   // place 51, five above
-    EXPECT_TRUE(has(mine, ">Player 59<"));   // place 61, five below
-    EXPECT_FALSE(has(mine, ">Player 49<"));
+    // Five places above (51, Player 50) and below (61, Player 59).
+    expectPage("/user/default.asp", {"Around you", "<tr class=\"me\"><td class=\"num\">56<", ">Player 50<", ">Player 59<"},
+               {">Player 49<"}, {{"Cookie", signIn("anna@example.org", "geheim12")}});
 }
 
 TEST_P(PagesTest, SignUpRefusesBadEntriesAndKeepsWhatWasTyped)
