@@ -145,19 +145,25 @@ def main():
         dom, _ = tls_front.chromium_dom(url, bare)
         d.expect(NICKNAME not in dom, "Chromium opened the page without trusting the test authority")
 
-    def scenario(run):
-        run.write_settings(['dword "language" 1'])
+    # The program's own texts of each language (the string tables).
+    texts = {"en": ("1", "Register your score", "The competition has closed"),
+             "de": ("0", "Spielstand speichern", "Das Gewinnspiel ist beendet")}
+
+    def play_and_register(run, lang):
+        """Plays a game to its end in that language and sends its score through the registration
+        dialog; the score, once its report reached the server."""
+        language, register, _ = texts[lang]
+        run.write_settings([f'dword "language" {language}'])
         run.start_server()
         run.start_program()
         run.play_to_game_over()
         run.wait_until(5, lambda: any(l.startswith("kruglauf: question ") for l in run.log_lines()),
                        "the score question")
         score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
-        d.expect(score > 0, f"the game ended with score {score}")
-        run.wait_for_window(r"^Register your score$", 5)
+        run.wait_for_window(f"^{register}$", 5)
         time.sleep(d.DIALOG_QUIET)
         run.key("Return")
-        run.wait_for_window(r"^Register your score \(\d+\)$", 5)
+        run.wait_for_window(f"^{register} \\(\\d+\\)$", 5)
         time.sleep(d.DIALOG_QUIET)
         run.type(d.LOGIN)
         run.key("Tab")
@@ -165,6 +171,11 @@ def main():
         time.sleep(0.2)
         run.key("Return")
         run.wait_until(20, run.server_requests, "the score report at the server")
+        return score
+
+    def scenario(run):
+        score = play_and_register(run, "en")
+        d.expect(score > 0, f"the game ended with score {score}")
         run.wait_for_window(r"^Reg OK$", 10)
         time.sleep(d.DIALOG_QUIET)
         run.key("Return")  # OK: the member page
@@ -210,30 +221,9 @@ def main():
         run.check_no_password_stored()
         print(f"registered {score} and found it on the member page")
 
-    # The program's own texts of each language (the string tables).
-    texts = {"en": ("1", "Register your score", "The competition has closed"),
-             "de": ("0", "Spielstand speichern", "Das Gewinnspiel ist beendet")}
-
     def closed_scenario(run):
-        language, register, closed = texts[args.closed]
-        run.write_settings([f'dword "language" {language}'])
-        run.start_server()
-        run.start_program()
-        run.play_to_game_over()
-        run.wait_until(5, lambda: any(l.startswith("kruglauf: question ") for l in run.log_lines()),
-                       "the score question")
-        score = int([l for l in run.log_lines() if l.startswith("kruglauf: question ")][0].split()[-1])
-        run.wait_for_window(f"^{register}$", 5)
-        time.sleep(d.DIALOG_QUIET)
-        run.key("Return")
-        run.wait_for_window(f"^{register} \\(\\d+\\)$", 5)
-        time.sleep(d.DIALOG_QUIET)
-        run.type(d.LOGIN)
-        run.key("Tab")
-        run.type(d.PASSWORD)
-        time.sleep(0.2)
-        run.key("Return")
-        run.wait_until(20, run.server_requests, "the score report at the server")
+        _, register, closed = texts[args.closed]
+        score = play_and_register(run, args.closed)
         run.wait_for_window(f"^{closed}$", 10)
         time.sleep(d.DIALOG_QUIET)
         run.key("Return")
