@@ -251,7 +251,10 @@ void standings(benchmark::State& state, Backend backend)
         state.SkipWithError(why.c_str());
         return;
     }
-    Server server(options(db.target));
+    // The rows below carry no proofs: ranked as unproven, on the board of every score (read alike).
+    ServerOptions o = options(db.target);
+    o.settings.acceptUnverified = true;
+    Server server(o);
     if (!server.start(why)) {
         state.SkipWithError(why.c_str());
         return;
@@ -291,7 +294,10 @@ void standings(benchmark::State& state, Backend backend)
                 for (size_t k = 0; Clock::now() < until; ++k) {
                     const auto a = Clock::now();
                     auto res = client.Get(paths[k % paths.size()]);
-                    if (!res || res->status != 200) std::abort();
+                    if (!res || res->status != 200) {
+                        std::fprintf(stderr, "%s answered %d\n", paths[k % paths.size()].c_str(), res ? res->status : -1);
+                        std::abort();
+                    }
                     latencies[c * paths.size() + k % paths.size()].push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
                 }
             });
