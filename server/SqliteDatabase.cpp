@@ -9,10 +9,20 @@
 #include "server/Database.h"
 
 namespace {
+// SQLite counts every allocation under one mutex of the process unless told not to, and request
+// threads reading pages at the same time then queue on it. The setting must come before SQLite
+// starts; once it has (a command of the same process), the call changes nothing.
+void withoutMemoryStatistics()
+{
+    static const int done = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)done;
+}
+
 class SqliteConnection : public DbConnection {
 public:
     explicit SqliteConnection(const std::string& path)
     {
+        withoutMemoryStatistics();
         const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
