@@ -151,15 +151,106 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " address_hash TEXT NOT NULL,"
         " expires_at {int} NOT NULL)",
     },
+    {
+        // How many members each board has at each best score (bits 0) and in each span of 256
+        // points (bits 8, the score shifted right by 8), so that a deep page finds the score of its
+        // first row from a few hundred counts instead of walking every row above it. Triggers keep
+        // them with every change of a board, whatever statement makes it.
+        "CREATE TABLE best_counts ("
+        " board {int} NOT NULL,"
+        " period {int} NOT NULL,"
+        " proven_only {int} NOT NULL,"
+        " bits {int} NOT NULL,"
+        " bucket {int} NOT NULL,"
+        " members {int} NOT NULL,"
+        " PRIMARY KEY (board, period, proven_only, bits, bucket))",
+        "INSERT INTO best_counts (board, period, proven_only, bits, bucket, members)"
+        " SELECT board, period, proven_only, 0, best, COUNT(*) FROM best_scores GROUP BY board, period, proven_only, best",
+        "INSERT INTO best_counts (board, period, proven_only, bits, bucket, members)"
+        " SELECT board, period, proven_only, 8, best >> 8, COUNT(*) FROM best_scores"
+        " GROUP BY board, period, proven_only, best >> 8",
+        // SQLite has row triggers only.
+        "{sqlite}CREATE TRIGGER best_counts_insert AFTER INSERT ON best_scores BEGIN"
+        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 0, NEW.best, 1)"
+        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
+        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 8, NEW.best >> 8, 1)"
+        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
+        " END",
+        "{sqlite}CREATE TRIGGER best_counts_delete AFTER DELETE ON best_scores BEGIN"
+        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
+        "  AND proven_only = OLD.proven_only AND bits = 0 AND bucket = OLD.best;"
+        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
+        "  AND proven_only = OLD.proven_only AND bits = 8 AND bucket = OLD.best >> 8;"
+        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
+        "  AND bits = 0 AND bucket = OLD.best AND members = 0;"
+        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
+        "  AND bits = 8 AND bucket = OLD.best >> 8 AND members = 0;"
+        " END",
+        "{sqlite}CREATE TRIGGER best_counts_update AFTER UPDATE OF best ON best_scores WHEN OLD.best <> NEW.best BEGIN"
+        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 0, NEW.best, 1)"
+        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
+        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 8, NEW.best >> 8, 1)"
+        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
+        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
+        "  AND proven_only = OLD.proven_only AND bits = 0 AND bucket = OLD.best;"
+        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
+        "  AND proven_only = OLD.proven_only AND bits = 8 AND bucket = OLD.best >> 8;"
+        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
+        "  AND bits = 0 AND bucket = OLD.best AND members = 0;"
+        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
+        "  AND bits = 8 AND bucket = OLD.best >> 8 AND members = 0;"
+        " END",
+        // PostgreSQL counts a whole statement's rows at once, so that rebuilding every board is a
+        // few grouped statements rather than two updates a row.
+        "{postgres}CREATE FUNCTION best_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $body$\n"
+        "BEGIN\n"
+        "  IF TG_OP <> 'INSERT' THEN\n"
+        "    UPDATE best_counts c SET members = c.members - g.n FROM (SELECT board, period, proven_only, best,"
+        "      COUNT(*) AS n FROM old_rows GROUP BY board, period, proven_only, best) g"
+        "      WHERE c.board = g.board AND c.period = g.period AND c.proven_only = g.proven_only AND c.bits = 0"
+        "      AND c.bucket = g.best;\n"
+        "    UPDATE best_counts c SET members = c.members - g.n FROM (SELECT board, period, proven_only, best >> 8 AS b,"
+        "      COUNT(*) AS n FROM old_rows GROUP BY board, period, proven_only, best >> 8) g"
+        "      WHERE c.board = g.board AND c.period = g.period AND c.proven_only = g.proven_only AND c.bits = 8"
+        "      AND c.bucket = g.b;\n"
+        "  END IF;\n"
+        "  IF TG_OP <> 'DELETE' THEN\n"
+        "    INSERT INTO best_counts (board, period, proven_only, bits, bucket, members)"
+        "      SELECT board, period, proven_only, 0, best, COUNT(*) FROM new_rows GROUP BY board, period, proven_only, best"
+        "      ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = best_counts.members + excluded.members;\n"
+        "    INSERT INTO best_counts (board, period, proven_only, bits, bucket, members)"
+        "      SELECT board, period, proven_only, 8, best >> 8, COUNT(*) FROM new_rows"
+        "      GROUP BY board, period, proven_only, best >> 8"
+        "      ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = best_counts.members + excluded.members;\n"
+        "  END IF;\n"
+        "  IF TG_OP <> 'INSERT' THEN\n"
+        "    DELETE FROM best_counts c USING (SELECT DISTINCT board, period, proven_only, best FROM old_rows) g"
+        "      WHERE c.board = g.board AND c.period = g.period AND c.proven_only = g.proven_only AND c.bits = 0"
+        "      AND c.bucket = g.best AND c.members = 0;\n"
+        "    DELETE FROM best_counts c USING (SELECT DISTINCT board, period, proven_only, best >> 8 AS b FROM old_rows) g"
+        "      WHERE c.board = g.board AND c.period = g.period AND c.proven_only = g.proven_only AND c.bits = 8"
+        "      AND c.bucket = g.b AND c.members = 0;\n"
+        "  END IF;\n"
+        "  RETURN NULL;\n"
+        "END\n"
+        "$body$",
+        "{postgres}CREATE TRIGGER best_counts_insert AFTER INSERT ON best_scores REFERENCING NEW TABLE AS new_rows"
+        " FOR EACH STATEMENT EXECUTE FUNCTION best_counts_follow()",
+        "{postgres}CREATE TRIGGER best_counts_delete AFTER DELETE ON best_scores REFERENCING OLD TABLE AS old_rows"
+        " FOR EACH STATEMENT EXECUTE FUNCTION best_counts_follow()",
+        "{postgres}CREATE TRIGGER best_counts_update AFTER UPDATE ON best_scores"
+        " REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION best_counts_follow()",
+    },
 };
 
-// "" for a statement of the other dialect ({postgres} before it: PostgreSQL only).
+// "" for a statement of the other dialect ({postgres} or {sqlite} before it: that one only).
 std::string forDialect(std::string_view sql, Dialect dialect)
 {
-    constexpr std::string_view kPostgresOnly = "{postgres}";
-    if (sql.substr(0, kPostgresOnly.size()) == kPostgresOnly) {
-        if (dialect != Dialect::Postgres) return "";
-        sql.remove_prefix(kPostgresOnly.size());
+    for (const auto& [prefix, only] : {std::pair<std::string_view, Dialect>{"{postgres}", Dialect::Postgres},
+                                       std::pair<std::string_view, Dialect>{"{sqlite}", Dialect::Sqlite}}) {
+        if (sql.substr(0, prefix.size()) != prefix) continue;
+        if (dialect != only) return "";
+        sql.remove_prefix(prefix.size());
     }
     std::string out(sql);
     auto replaceAll = [&out](std::string_view from, std::string_view to) {

@@ -144,14 +144,30 @@ void Store::setProof(int64_t scoreId, Proof proof)
 std::vector<StandingRow> Store::boardPage(const Board& board, bool provenOnly, size_t offset, size_t limit)
 {
     auto c = pool_.lease();
-    // The rows skipped are counted in the board's own index; only the page is joined.
-    const auto r = c->exec("SELECT b.member_id, m.nickname, b.best, b.reached_at FROM"
-                           " (SELECT member_id, best, reached_at FROM best_scores"
-                           "  WHERE board = ?1 AND period = ?2 AND proven_only = ?3"
-                           "  ORDER BY best DESC, reached_at, member_id LIMIT ?4 OFFSET ?5) b"
-                           " JOIN members m ON m.id = b.member_id ORDER BY b.best DESC, b.reached_at, b.member_id",
-                           {kindOf(board), board.period, flag(provenOnly), static_cast<int64_t>(limit),
-                            static_cast<int64_t>(offset)});
+    // The page's first row is among the members of one best score, found in the counts: the span
+    // of 256 points it falls in, then the score in that span. Only that score's earlier members
+    // are skipped in the ranked index; only the page is joined. One statement, so one snapshot.
+    static const std::string deep =
+        "WITH spans AS (SELECT bucket, members, SUM(members) OVER (ORDER BY bucket DESC) AS upto FROM best_counts"
+        "  WHERE board = ?1 AND period = ?2 AND proven_only = ?3 AND bits = 8),"
+        " span AS (SELECT bucket, upto - members AS above FROM spans WHERE upto > ?5 ORDER BY bucket DESC LIMIT 1),"
+        " scores AS (SELECT f.bucket AS best, f.members, span.above + SUM(f.members) OVER (ORDER BY f.bucket DESC) AS upto"
+        "  FROM span JOIN best_counts f ON f.board = ?1 AND f.period = ?2 AND f.proven_only = ?3 AND f.bits = 0"
+        "  AND f.bucket BETWEEN span.bucket * 256 AND span.bucket * 256 + 255),"
+        " first AS (SELECT best, ?5 - (upto - members) AS skip FROM scores WHERE upto > ?5 ORDER BY best DESC LIMIT 1)"
+        " SELECT b.member_id, m.nickname, b.best, b.reached_at FROM"
+        " (SELECT member_id, best, reached_at FROM best_scores"
+        "  WHERE board = ?1 AND period = ?2 AND proven_only = ?3 AND best <= (SELECT best FROM first)"
+        "  ORDER BY best DESC, reached_at, member_id LIMIT ?4 OFFSET COALESCE((SELECT skip FROM first), 0)) b"
+        " JOIN members m ON m.id = b.member_id ORDER BY b.best DESC, b.reached_at, b.member_id";
+    static const std::string top =
+        "SELECT b.member_id, m.nickname, b.best, b.reached_at FROM"
+        " (SELECT member_id, best, reached_at FROM best_scores"
+        "  WHERE board = ?1 AND period = ?2 AND proven_only = ?3"
+        "  ORDER BY best DESC, reached_at, member_id LIMIT ?4 OFFSET ?5) b"
+        " JOIN members m ON m.id = b.member_id ORDER BY b.best DESC, b.reached_at, b.member_id";
+    const auto r = c->exec(offset == 0 ? top : deep, {kindOf(board), board.period, flag(provenOnly),
+                                                      static_cast<int64_t>(limit), static_cast<int64_t>(offset)});
     std::vector<StandingRow> rows;
     rows.reserve(r.rows.size());
     for (const auto& row : r.rows) rows.push_back(standingFrom(row, static_cast<int64_t>(offset + rows.size() + 1)));

@@ -133,4 +133,53 @@ TEST_P(BoardStoreTest, PagesPlacesAndNeighboursAgreeWithTiesBrokenByTime)
     EXPECT_TRUE(store->neighbours(Board{}, true, ids[0], 5).empty());      // not on the proven board
 }
 
+TEST_P(BoardStoreTest, DeepPagesAgreeWithTheWholeBoardThroughEveryChange)
+{
+    const int64_t t = at(2026, 12, 18);
+    // Scores at the edges of the counts' spans of 256 points, with ties reached at different times.
+    const int32_t values[] = {0, 1, 255, 256, 256, 257, 511, 512, 512, 600, 1000, 70000, 255, 1, 512, 40};
+    std::vector<int64_t> ids, firsts;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        ids.push_back(member("p" + std::to_string(i)));
+        firsts.push_back(score(ids.back(), values[i], t + 1000 - static_cast<int64_t>(i) * 7));
+    }
+    // Every window of every board read through the counts is the same slice of the board read
+    // from its top, places included; no count is left at zero or below.
+    auto agree = [&](const char* after) {
+        for (const Board& b : {Board{}, monthBoardOf(t), weekBoardOf(t)})
+            for (bool proven : {false, true}) {
+                const auto whole = names(store->boardPage(b, proven, 0, 1000));
+                for (size_t k = 0; k <= whole.size() + 1; ++k) {
+                    const auto window = names(store->boardPage(b, proven, k, 3));
+                    const std::vector<std::string> expected(whole.begin() + std::min(k, whole.size()),
+                                                            whole.begin() + std::min(k + 3, whole.size()));
+                    EXPECT_EQ(window, expected) << after << ", " << boardName(b) << (proven ? " proven" : "") << " from " << k;
+                }
+            }
+        auto c = store->pool().lease();
+        EXPECT_EQ(c->exec("SELECT COUNT(*) FROM best_counts WHERE members <= 0").rows.at(0).integer(0), 0) << after;
+    };
+    agree("registrations");
+    score(ids[0], 300, t + 2000);   // a new best, into another span
+    score(ids[11], 5, t + 2001);    // below his best: nothing moves
+    score(ids[5], 256, t + 2002);   // equal to his best, later: he keeps the first
+    agree("new scores");
+    store->setProof(firsts[3], Proof::Proven);
+    store->setProof(firsts[4], Proof::Proven);
+    store->setProof(firsts[7], Proof::Refused);
+    agree("proofs");
+    EXPECT_EQ(store->removeScore(firsts[10]), std::optional<int64_t>(ids[10]));
+    agree("a removed score");
+    ASSERT_TRUE(store->setDisqualified(ids[8], t + 3000));
+    agree("a disqualification");
+    ASSERT_TRUE(store->setDisqualified(ids[8], std::nullopt));
+    agree("a reinstatement");
+    ASSERT_TRUE(store->deleteMember(ids[2], "gone"));
+    agree("a deleted member");
+    store->setRankingEnd(t + 1000 - 5 * 7);
+    agree("a closing date");
+    store->setRankingEnd(std::nullopt);
+    agree("no closing date");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BoardStoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName);
