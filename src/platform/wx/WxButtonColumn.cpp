@@ -51,9 +51,9 @@ void WxWindowSystem::paintButtonBackdrop(wxDC& dc) const
     if (column.IsEmpty()) return;
     if (canvas_) {
         const wxRect picture = canvas_->GetRect();
-        if (picture.GetRight() < column.x) column.SetLeft(picture.GetRight() + 1);
-        if (picture.y < column.y) column.SetTop(picture.y);
-        if (picture.GetBottom() > column.GetBottom()) column.SetBottom(picture.GetBottom());
+        const int left = std::min(column.x, picture.GetRight() + 1), top = std::min(column.y, picture.y);
+        const int right = column.GetRight(), bottom = std::max(column.GetBottom(), picture.GetBottom());
+        column = wxRect(wxPoint(left, top), wxPoint(right, bottom));
     }
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
