@@ -166,6 +166,8 @@ public:
     const wxBitmap& picture() const { return picture_; }
     // Device pixels per toolkit unit (the desktop scale factor), at least 1.
     int deviceScale() const;
+    // The scale the picture is drawn at (the windowed zoom, or full screen's whole scale).
+    int zoom() const { return zoom_; }
     void focusCanvas();
     void setEventLoop(wxGUIEventLoop* loop) { loop_ = loop; }
 

@@ -18,6 +18,7 @@
 #include <wx/timer.h>
 #include <wx/wx.h>
 
+#include "platform/DialogScale.h"
 #include "platform/QuitRequest.h"
 #include <algorithm>
 
@@ -51,6 +52,17 @@ wxPoint centredOver(wxWindow* owner, wxSize size)
     return {x, y};
 }
 
+// The font of a dialog of `baseSize` (in units of the desktop's font) at the picture's zoom: as
+// large as the zoom makes the button column's captions, as far as the owner's screen has room.
+wxFont zoomedFont(wxFont font, wxWindow* owner, wxSize baseSize, int zoom, int deviceScale)
+{
+    const int index = owner ? wxDisplay::GetFromWindow(owner) : 0;
+    const wxRect area = wxDisplay(unsigned(index < 0 ? 0 : index)).GetClientArea();
+    const double f = dialogscale::factor(zoom, deviceScale, baseSize.x, baseSize.y, area.width, area.height);
+    font.SetFractionalPointSize(dialogscale::pointSize(font.GetFractionalPointSize(), f));
+    return font;
+}
+
 // The control a key press is meant for. The toolkit's idea of the focus lags behind where no
 // window manager hands the dialog the keyboard; the event's own object does not.
 wxWindow* keyTarget(wxKeyEvent& e)
@@ -75,15 +87,17 @@ void joinAbandonedWork()
 
 class TemplateDialog : public wxDialog, public DialogContext {
 public:
-    TemplateDialog(wxWindow* owner, const DialogTemplate& t, DialogProc& proc)
+    TemplateDialog(wxWindow* owner, const DialogTemplate& t, DialogProc& proc, int zoom, int deviceScale)
         : wxDialog(owner, wxID_ANY, fromLatin1(t.title), wxDefaultPosition, wxDefaultSize,
                    wxCAPTION | (t.systemMenu ? wxSYSTEM_MENU | wxCLOSE_BOX : 0)),
           proc_(proc)
     {
-        // The template's point size on the desktop's own sans face; dialog units follow this font.
+        // The template's point size on the desktop's own sans face, grown with the zoom; dialog
+        // units follow this font, so the whole dialog grows with it.
         wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
         if (t.fontSize > 0) font.SetPointSize(t.fontSize);
         SetFont(font);
+        SetFont(zoomedFont(font, owner, ConvertDialogToPixels(wxSize(t.width, t.height)), zoom, deviceScale));
         for (const DialogControl& c : t.controls) addControl(c);
         SetClientSize(ConvertDialogToPixels(wxSize(t.width, t.height)));
         owner_ = owner;
@@ -434,20 +448,27 @@ private:
 
 class MessageDialog : public wxDialog {
 public:
-    MessageDialog(wxWindow* owner, const std::string& text, const std::string& caption, DialogHost::Buttons buttons)
+    MessageDialog(wxWindow* owner, const std::string& text, const std::string& caption, DialogHost::Buttons buttons,
+                  int zoom, int deviceScale)
         : wxDialog(owner, wxID_ANY, fromLatin1(caption), wxDefaultPosition, wxDefaultSize,
                    wxCAPTION | (buttons == DialogHost::Buttons::YesNo ? 0 : wxSYSTEM_MENU | wxCLOSE_BOX)),
           buttons_(buttons)
     {
+        // Text, margins and wrap width grow with the font, as a template dialog's do; a box of
+        // the widest text and a dozen lines is what must fit the screen.
+        const wxFont base = GetFont();
+        SetFont(zoomedFont(base, owner, FromDIP(wxSize(410, 300)), zoom, deviceScale));
+        const double grown = GetFont().GetFractionalPointSize() / base.GetFractionalPointSize();
+        auto units = [&](int dip) { return int(FromDIP(dip) * grown); };
         auto* column = new wxBoxSizer(wxVERTICAL);
         auto* label = new wxStaticText(this, wxID_ANY, wxEmptyString);
         label->SetLabelText(editText(text));
-        label->Wrap(FromDIP(380));
-        column->Add(label, 0, wxALL, FromDIP(14));
+        label->Wrap(units(380));
+        column->Add(label, 0, wxALL, units(14));
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         auto add = [&](int id) {
             auto* b = new wxButton(this, id);
-            row->Add(b, 0, wxLEFT | wxRIGHT, FromDIP(4));
+            row->Add(b, 0, wxLEFT | wxRIGHT, units(4));
             return b;
         };
         switch (buttons) {
@@ -461,9 +482,9 @@ public:
             add(wxID_NO);
             break;
         }
-        column->Add(row, 0, wxALIGN_CENTER | wxBOTTOM, FromDIP(12));
+        column->Add(row, 0, wxALIGN_CENTER | wxBOTTOM, units(12));
         SetSizerAndFit(column);
-        CentreOnParent();
+        Move(centredOver(owner, GetSize()));
 
         Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { EndModal(e.GetId()); });
         Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
@@ -541,7 +562,7 @@ int WxDialogHost::runModal(const DialogTemplate& dialogTemplate, DialogProc& pro
     ++modalDepth;
     int result;
     {
-        TemplateDialog dialog(owner(), dialogTemplate, procedure);
+        TemplateDialog dialog(owner(), dialogTemplate, procedure, windows_.zoom(), windows_.deviceScale());
         openDialogs_.push_back(&dialog);
         WxKeySource* keys = windows_.keySource();
         if (keys) dialog.setGuard(keys->openGuard(&dialog, std::max(KeyGuard::kQuietMs, procedure.readingMs())));
@@ -564,7 +585,7 @@ int WxDialogHost::messageBox(const std::string& text, const std::string& caption
     ++modalDepth;
     int result;
     {
-        MessageDialog dialog(owner(), text, caption, buttons);
+        MessageDialog dialog(owner(), text, caption, buttons, windows_.zoom(), windows_.deviceScale());
         WxKeySource* keys = windows_.keySource();
         if (keys) dialog.setGuard(keys->openGuard(&dialog, KeyGuard::kQuietMs));
         result = toDialogId(dialog.ShowModal());
