@@ -19,5 +19,6 @@ struct AppState {
     bool scoreQueryPending = false;
     CheckedCounter bestOffered;  // storage bound to the score report at start-up
     uint32_t bestGamePlayTime = 0;
+    int32_t bestScore = 0;        // the top of the best-score table, shown on the title screen
     uint32_t storedPlayTime = 0;  // "time" as read at start-up; the game counts this run's play
 };

@@ -41,5 +41,6 @@ constexpr uint16_t FillOff = 40048;
 constexpr uint16_t AutoPauseOn = 40060;
 constexpr uint16_t AutoPauseOff = 40061;
 constexpr uint16_t FullScreen = 40062;  // the same wish as F11 and the maximize box
+constexpr uint16_t BestScores = 40063;  // the best-score table of this computer
 constexpr uint16_t Spacer = 65535;
 }  // namespace Command

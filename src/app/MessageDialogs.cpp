@@ -11,10 +11,7 @@
 void QuestionDialog::onInit(DialogContext& dialog)
 {
     // A B pressed before the question opened is no answer to it.
-    if (pads_) {
-        pads_->update(GamepadKeys::Context::Dialog);
-        padHeld_ = pads_->keyState(Key::Escape);
-    }
+    pad_.opened();
     dialog.setText(QuestionControl::Yes, strings_.lookup("[yes]"));
     dialog.setText(QuestionControl::No, strings_.lookup("[no]"));
     if (app_.scoreQueryPending) {
@@ -57,18 +54,32 @@ bool QuestionDialog::onLetter(DialogContext& dialog, int letter)
 
 void QuestionDialog::onTick(DialogContext& dialog)
 {
+    if (pad_.tick(kReadingMs)) onCommand(dialog, QuestionControl::No);
+}
+
+void PadEscape::opened()
+{
     if (!pads_) return;
     pads_->update(GamepadKeys::Context::Dialog);
-    // Read every tick: a B pressed before the question could be read answers nothing until it
-    // has been let go.
-    const bool no = pads_->keyState(Key::Escape);
-    if (++ticks_ * uint32_t(TickMs) <= kReadingMs) {
-        padHeld_ = padHeld_ || no;
-    } else if (!no) {
-        padHeld_ = false;
-    } else if (!padHeld_) {
-        onCommand(dialog, QuestionControl::No);
+    held_ = pads_->keyState(Key::Escape);
+}
+
+bool PadEscape::tick(uint32_t quietMs)
+{
+    if (!pads_) return false;
+    pads_->update(GamepadKeys::Context::Dialog);
+    // Read every tick: a B pressed before the dialog could be read answers nothing until it has
+    // been let go.
+    const bool escape = pads_->keyState(Key::Escape);
+    if (++ticks_ * uint32_t(DialogProc::TickMs) <= quietMs) {
+        held_ = held_ || escape;
+        return false;
     }
+    if (!escape) {
+        held_ = false;
+        return false;
+    }
+    return !held_;
 }
 
 void InfoDialog::onInit(DialogContext& dialog)

@@ -24,6 +24,22 @@ constexpr int Ok = 1;
 constexpr int Text = 1007;
 }  // namespace InfoControl
 
+// A controller's B as a dialog's Escape: a press held from before the dialog opened, or made in
+// its first `quietMs`, answers nothing until it has been let go.
+class PadEscape {
+public:
+    void attach(GamepadKeys* pads) { pads_ = pads; }
+    // When the dialog opens.
+    void opened();
+    // Every dialog tick: true when B answers the dialog now.
+    bool tick(uint32_t quietMs);
+
+private:
+    GamepadKeys* pads_ = nullptr;  // null: no controllers
+    uint32_t ticks_ = 0;
+    bool held_ = false;  // B down since before it could count
+};
+
 // What both dialogs share: the texts, the shell state, and repainting the game behind them.
 class ShellDialog : public DialogProc {
 public:
@@ -52,12 +68,10 @@ public:
     uint32_t readingMs() const override { return kReadingMs; }
     bool onLetter(DialogContext& dialog, int letter) override;
     // The key state the controllers feed (null: no controllers).
-    void setControllers(GamepadKeys* keys) { pads_ = keys; }
+    void setControllers(GamepadKeys* keys) { pad_.attach(keys); }
 
 private:
-    GamepadKeys* pads_ = nullptr;
-    uint32_t ticks_ = 0;
-    bool padHeld_ = false;  // B down since before it could count
+    PadEscape pad_;
 };
 
 // One long text of the string table (infoTitle, infoBody) with an OK button.

@@ -5,6 +5,7 @@
 
 #include "BuildConfig.h"
 #include "app/AppState.h"
+#include "app/BestScoreDialogs.h"
 #include "app/Commands.h"
 #include "app/GameRecorder.h"
 #include "app/MainWindow.h"
@@ -24,9 +25,11 @@
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
 #include "platform/Latin1.h"
+#include "platform/KeyValueStore.h"
 #include "platform/QuitRequest.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
+#include "platform/SystemInfo.h"
 #include "platform/WindowSystem.h"
 #include "ui/ButtonBar.h"
 #include "ui/StringTable.h"
@@ -99,6 +102,7 @@ void Shell::startUp()
     pendingProof_ = std::make_unique<PendingProof>(services_);
     pendingProof_->start();
     app.storedPlayTime = settings_.read(Settings::kTime);
+    app.bestScore = readBestScores(true).best();
 
     window_ = std::make_unique<MainWindow>(services_, services_.platform.window, kTitle);
     services_.window = window_.get();
@@ -149,6 +153,7 @@ void Shell::startUp()
     }
 
     game_ = std::make_unique<BarGame>(barServicesOf(services_, app, [this] { dispatch(Command::StartGame); }));
+    gamesOverSeen_ = game_->gamesOver();
     recorder_ = std::make_unique<GameRecorder>(services_.platform.keys);
     if (services_.platform.keys) services_.keyboard.setKeySource(recorder_->keySource());
     pauseSign_ = std::make_unique<Image>(kPauseSign);
@@ -298,6 +303,7 @@ void Shell::runPass()
     tellSettingsProblem();
 
     pendingProof_->poll();
+    bestScoreEntry();
     scoreQuestion();
 
     if (app.registrationRequested) {
@@ -365,6 +371,62 @@ void Shell::scoreQuestion()
     app.scoreQueryPending = false;
 }
 
+BestScores Shell::readBestScores(bool told)
+{
+    std::function<void(const std::string&)> skipped;
+    if (told && notice)
+        skipped = [this](const std::string& why) { notice("best scores in the settings: " + why); };
+    const std::optional<std::string> text = settings_.ReadString(Settings::kBestScores.name);
+    KeyValueStore* store = services_.platform.settings;
+    if (!text && told && notice && store && store->read(Settings::kBestScores.name))
+        notice("best scores in the settings: skipped, longer than " + std::to_string(SettingsStore::kMaxStringBytes) +
+               " bytes; the next game to enter the table replaces them");
+    return BestScores::parse(text.value_or(""), skipped);
+}
+
+BestScores Shell::bestScores() { return readBestScores(false); }
+
+void Shell::storeBestScores(const BestScores& table)
+{
+    settings_.WriteString(Settings::kBestScores.name, table.text());
+    app_.bestScore = table.best();
+}
+
+std::string Shell::offeredBestName()
+{
+    SystemInfo* system = services_.platform.system;
+    const std::string name = offeredName(settings_.ReadString(Settings::kBestName.name),
+                                         settings_.ReadString(Settings::kLastLogin.name),
+                                         system ? system->accountRealName() : std::string(),
+                                         system ? system->accountLoginName() : std::string());
+    return name.empty() ? services_.strings.lookup("[best_name_anon]") : name;
+}
+
+void Shell::bestScoreEntry()
+{
+    const Stage* stage = game_->GetCurrentStage();
+    if (!game_->idle() || stage == nullptr || stage->frozen || game_->gamesOver() == gamesOverSeen_) return;
+    gamesOverSeen_ = game_->gamesOver();
+    // Read anew: another copy of the program may have entered a game meanwhile.
+    BestScores table = readBestScores(false);
+    SystemInfo* system = services_.platform.system;
+    BestEntry entry{game_->boardScore(), game_->boardLevel(), localDate(system ? system->calendarSeconds() : 0),
+                    offeredBestName()};
+    const std::optional<size_t> place = table.insert(entry);
+    if (!place) return;
+    // Kept before anything is asked, so that closing the program in the dialog loses nothing.
+    storeBestScores(table);
+    game_->DrawCurrentStage();
+    window_->present();
+    std::string name;
+    inDialog("best name " + std::to_string(*place + 1),
+             [&] { name = runBestNameDialog(services_, app_, table.entries()[*place], *place, entry.name); });
+    if (name.empty() || name == table.entries()[*place].name) return;
+    table.rename(*place, name);
+    storeBestScores(table);
+    settings_.WriteString(Settings::kBestName.name, table.entries()[*place].name);
+}
+
 void Shell::inDialog(const std::string& traceName, const std::function<void()>& run)
 {
     if (trace) trace(traceName);
@@ -415,6 +477,11 @@ void Shell::dispatch(uint16_t id)
     case Command::RegisterScore:
         if (game_->idle()) app.registrationRequested = true;
         break;
+    case Command::BestScores: {
+        const BestScores table = bestScores();
+        inDialog("best scores", [&] { runBestTableDialog(services_, app, table); });
+        break;
+    }
     case Command::SendGame:
         pendingProof_->wait();
         inDialog("send game", [&] { runSendGameDialog(services_, report_); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/AppState.h"
+#include "app/BestScores.h"
 #include "app/CommandLine.h"
 #include "net/ScoreReport.h"
 
@@ -59,6 +60,11 @@ public:
     void dispatch(uint16_t id);
     // Main-loop step 5: asks once for every new best score of a finished game.
     void scoreQuestion();
+    // Before the score question: a game over whose score enters the best scores is stored at
+    // once under the offered name, then the name is asked.
+    void bestScoreEntry();
+    // The best scores as stored now (damaged lines left out).
+    BestScores bestScores();
 
     MainWindow* window() const { return window_.get(); }
     AppState& app() { return app_; }
@@ -106,6 +112,10 @@ private:
     // that can take a while.
     void inDialog(const std::string& traceName, const std::function<void()>& run);
     void afterSlowCommand();
+    // The table from the settings; `told` says each skipped line once on the terminal.
+    BestScores readBestScores(bool told);
+    void storeBestScores(const BestScores& table);
+    std::string offeredBestName();
 
     SystemServices& services_;
     SettingsStore& settings_;
@@ -127,4 +137,5 @@ private:
     std::vector<uint8_t> underSign_;  // the picture the sign covers
     bool storedFullScreen_ = false;
     int tracedControllers_ = 0;
+    uint32_t gamesOverSeen_ = 0;  // the game's count of game overs that the best scores have seen
 };

@@ -31,5 +31,6 @@ BarServices barServicesOf(SystemServices& services, const AppState& app, std::fu
     bar.musicOn = &app.musicOn;
     bar.effectsOn = &app.effectsOn;
     bar.requestStart = std::move(requestStart);
+    bar.bestScore = &app.bestScore;
     return bar;
 }

@@ -24,6 +24,7 @@ constexpr int kDigitImages = 280;
 constexpr int kBartenderImages = 282;
 constexpr int kGuestImages = 283;
 constexpr int kLevelSignImage = 284;
+constexpr int kBestPlateImage = 289;
 constexpr int kSong = 239;
 
 constexpr int kOverlayGameOver = 0;
@@ -36,6 +37,7 @@ constexpr int32_t kMaxLifeIcons = 6;
 constexpr int32_t kBoardX = 246, kBoardY = 254;
 constexpr int32_t kLevelX = 273, kDigitsY = 284, kScoreX = 350;
 constexpr int32_t kSignX = 104, kSignY = 6, kSignDigitsCX = 106, kSignDigitsY = 35;
+constexpr int32_t kBestX = 135, kBestY = 142, kBestDigitsCX = 96, kBestDigitsY = 8;
 
 // Draws `draw` when its stage draws its nodes: the board's numbers on the idle screens.
 class DrawHook : public SceneNode {
@@ -95,7 +97,7 @@ private:
 
 BarGame::BarGame(const BarServices& s)
     : GameLoop(s.frame), music(s.midi), sound_(s.sound), musicOn_(s.musicOn), effectsOn_(s.effectsOn),
-      requestStart_(s.requestStart), screen_(s.screen)
+      requestStart_(s.requestStart), screen_(s.screen), bestScore_(s.bestScore)
 {
     titleStage.palette.loadFromBitmap(kPaletteBitmap);
     playStage.palette.loadFromBitmap(kPaletteBitmap);
@@ -107,6 +109,7 @@ BarGame::BarGame(const BarServices& s)
     barPicture = std::make_unique<Image>(kBarPicture);
     boardPicture_ = CutOut(*barPicture, kBoardX, kBoardY);
     levelSign = std::make_unique<Image>(kLevelSignImage);
+    bestPlate = std::make_unique<Image>(kBestPlateImage);
     overlayFrames.load(kOverlayImages);
     lifeIcon = std::make_unique<Image>(kLifeIcon);
     bartenderFrames.load(kBartenderImages);
@@ -130,6 +133,7 @@ BarGame::BarGame(const BarServices& s)
     boardScore_ = Digits(&digitFrames, kScoreX, kDigitsY, NumberDisplay::AlignLeft);
     boardLevel_ = Digits(&digitFrames, kLevelX, kDigitsY, NumberDisplay::AlignCentre);
     signLevel_ = Digits(&digitFrames, kSignX + kSignDigitsCX, kSignY + kSignDigitsY, NumberDisplay::AlignCentre);
+    bestDigits_ = Digits(&digitFrames, kBestX + kBestDigitsCX, kBestY + kBestDigitsY, NumberDisplay::AlignCentre);
     livesDisplay = std::make_unique<NumberDisplay>(lifeIcon.get(), kMaxLifeIcons);
     livesDisplay->spacing = 3;
     livesDisplay->align = NumberDisplay::AlignLeft;
@@ -137,7 +141,7 @@ BarGame::BarGame(const BarServices& s)
     livesDisplay->Set(kStartLives);
     extraLifeCount.Set(0);
     for (NumberDisplay* display : {scoreDisplay_.get(), levelCounter.get(), boardScore_.get(), boardLevel_.get(),
-                                   signLevel_.get(), livesDisplay.get()})
+                                   signLevel_.get(), bestDigits_.get(), livesDisplay.get()})
         display->target = screen_;
 
     world.bartender = bartender_.get();
@@ -154,7 +158,10 @@ BarGame::BarGame(const BarServices& s)
     picture(titleStage, barPicture.get());
     picture(gameOverStage, overlayFrames.frame(kOverlayGameOver));
     picture(gameOverStage, barPicture.get());
-    titleStage.Make<DrawHook>([this] { DrawIdleBoard(); });
+    titleStage.Make<DrawHook>([this] {
+        DrawIdleBoard();
+        DrawBestPlate();
+    });
     gameOverStage.Make<DrawHook>([this] { DrawIdleBoard(); });
 
     NewGame();
@@ -281,6 +288,7 @@ void BarGame::PlayFrame()
             SetNextStage(&gameOverStage);
             idle_ = true;
             KeepBoard();
+            ++gamesOver_;
         } else {
             livesDisplay->Add(-1);
             world.ClearBar();
@@ -347,6 +355,15 @@ void BarGame::DrawIdleBoard()
     if (!boardShown_) return;
     boardScore_->Draw();
     boardLevel_->Draw();
+}
+
+void BarGame::DrawBestPlate()
+{
+    // Without a best score the title is drawn exactly as before there was a table.
+    if (bestScore_ == nullptr || *bestScore_ <= 0 || bestPlate->width <= 0) return;
+    DrawPicture(*bestPlate, kBestX, kBestY);
+    bestDigits_->Set(*bestScore_);
+    bestDigits_->Draw();
 }
 
 void BarGame::DrawLevelSign()

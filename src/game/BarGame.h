@@ -28,6 +28,9 @@ struct BarServices {
     const bool* effectsOn = nullptr;
     // SPACE or Enter on the title screen: the same start request as the menu's.
     std::function<void()> requestStart;
+    // The best score on this machine, read whenever the title screen is drawn; null or 0: none,
+    // and the title shows no plate for it.
+    const int32_t* bestScore = nullptr;
 };
 
 class BarGame : public GameLoop {
@@ -69,6 +72,7 @@ public:
     std::unique_ptr<Image> lifeIcon;      // 257
     std::unique_ptr<Image> barPicture;    // 256
     std::unique_ptr<Image> levelSign;     // 284: the sign that names a new level
+    std::unique_ptr<Image> bestPlate;     // 289: the plate of the best score on the title screen
 
 private:
     std::unique_ptr<Image> boardPicture_;  // the board cut from the bar picture; drawn over the bartender
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<NumberDisplay> boardScore_;
     std::unique_ptr<NumberDisplay> boardLevel_;
     std::unique_ptr<NumberDisplay> signLevel_;
+    std::unique_ptr<NumberDisplay> bestDigits_;
     std::unique_ptr<Bartender> bartender_;
 
 public:
@@ -96,6 +101,8 @@ public:
     bool boardShown() const { return boardShown_; }
     int32_t boardScore() const;
     int32_t boardLevel() const;
+    // Games that have ended in a game over since the game was made.
+    uint32_t gamesOver() const { return gamesOver_; }
 
     // What the warning that holds the game names, for as long as it holds it; None otherwise.
     bar::Fault warningFault() const;
@@ -111,6 +118,7 @@ private:
     void DrawPicture(const Image& picture, int x, int y);
     void DrawIdleBoard();
     void DrawLevelSign();
+    void DrawBestPlate();
     void KeepBoard();
 
     SoundDevice* sound_;
@@ -120,4 +128,6 @@ private:
     Image* screen_;
     bool boardShown_ = false;
     bool gameRunning_ = false;  // a game was started and has not been kept on the board yet
+    uint32_t gamesOver_ = 0;
+    const int32_t* bestScore_;
 };

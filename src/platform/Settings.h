@@ -29,11 +29,14 @@ inline constexpr Setting kEffects{"effects", Setting::Type::Switch, 1};
 inline constexpr Setting kMusicVolume{"musicVolume", Setting::Type::Number, 100};  // percent
 inline constexpr Setting kEffectsVolume{"effectsVolume", Setting::Type::Number, 100};
 inline constexpr Setting kLastLogin{"lastLogin", Setting::Type::Text, 0};
+// The best games on this machine, one a line (app/BestScores.h), and the name given to the last.
+inline constexpr Setting kBestScores{"bestScores", Setting::Type::Text, 0};
+inline constexpr Setting kBestName{"bestName", Setting::Type::Text, 0};
 // The recorded game of a registered score whose proof could not be sent yet.
 inline constexpr Setting kPendingProof{"pendingProof", Setting::Type::Bytes, 0};
 
 inline constexpr const Setting* kAll[] = {&kLanguage, &kTime,  &kZoom,        &kFullScreen,   &kFillScreen, &kAutoPause,
                                           &kMusic,    &kEffects, &kMusicVolume, &kEffectsVolume, &kLastLogin,
-                                          &kPendingProof};
+                                          &kBestScores, &kBestName, &kPendingProof};
 
 }  // namespace Settings

@@ -22,6 +22,10 @@ public:
     // The machine's own 128-bit identifier, shared by every user of the machine; none when the
     // system keeps none.
     virtual std::optional<std::array<uint8_t, 16>> machineId() { return std::nullopt; }
+    // The user account's real name (its first comma-separated part of the passwd entry's GECOS
+    // field) and its login name, as the system keeps them (UTF-8 as a rule); empty when unknown.
+    virtual std::string accountRealName() { return {}; }
+    virtual std::string accountLoginName() { return {}; }
 
     // Where the program is no executable file (a web page), the platform says these itself:
     // the system's description, the CRC-32 and size of the program's own code, and the speed

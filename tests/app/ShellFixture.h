@@ -128,7 +128,7 @@ inline std::string readSource(const std::string& relative)
     return s.str();
 }
 
-// The text resources the shell reads: both string tables, menu 128 and its four dialogs.
+// The text resources the shell reads: both string tables, menu 128 and its dialogs.
 class ShellResources {
 public:
     ShellResources()
@@ -139,6 +139,8 @@ public:
         add(ResourceType::Dialog, 129, readSource("res/ui/dialog-129.txt"));
         add(ResourceType::Dialog, 131, readSource("res/ui/dialog-131.txt"));
         add(ResourceType::Dialog, 135, readSource("res/ui/dialog-135.txt"));
+        add(ResourceType::Dialog, 136, readSource("res/ui/dialog-136.txt"));
+        add(ResourceType::Dialog, 137, readSource("res/ui/dialog-137.txt"));
         add(ResourceType::Dialog, 380, readSource("res/ui/dialog-380.txt"));
         entries_.clear();
         for (const Item& item : items_)

@@ -17,6 +17,8 @@
 #include "headless/KeyScript.h"
 #include "headless/RunnerOptions.h"
 #include "platform/KeySource.h"
+#include "platform/KeyValueStore.h"
+#include "platform/Settings.h"
 #include "res/ResourceTable.h"
 #include "support/TestResources.h"
 
@@ -329,8 +331,10 @@ TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
     const uint32_t asked = session->Step();
     EXPECT_EQ(asked, frame + 1);
     EXPECT_EQ(session->shell().app().bestOffered.Get(), 50);
-    // The shell's own question, answered No: no registration follows.
-    EXPECT_EQ(session->dialogs().dialogsRun, 1);
+    // The name of the game entering the best scores, then the shell's own question, answered No:
+    // no registration follows.
+    EXPECT_EQ(session->dialogs().dialogsRun, 2);
+    EXPECT_EQ(session->shell().bestScores().best(), 50);
     EXPECT_FALSE(session->shell().app().registrationRequested);
     // The clock was restarted: the frame that fell due is run again, late.
     EXPECT_EQ(session->Step(), asked);
@@ -340,6 +344,10 @@ TEST_F(SessionTest, ScoreQuestionIsAnsweredNoOnceTheGameOverScreenRuns)
 TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
 {
     session->shell().app().bestOffered.Set(50);
+    // Ten better games: the game enters no best scores either, so no dialog at all.
+    std::string table;
+    for (int i = 0; i < 10; ++i) table += "900 3 2026-12-24 Anna\n";
+    session->services().platform.settings->write(Settings::kBestScores.name, {KeyValueStore::Type::String, table});
     StartPlay();
     game().scoreDisplay()->Set(50);
     game().livesDisplay->Set(0);

@@ -67,6 +67,7 @@ void Install(std::span<const ResourceEntry> extra)
     static std::vector<uint8_t> muteMark = Single(21, 17, kMuteMarkColour);
     static std::vector<uint8_t> warnSign = Single(232, 72, kWarnSignColour);
     static std::vector<uint8_t> signFont = Repeat(224, 6, 18, kGlyphColour);
+    static std::vector<uint8_t> bestPlate = Single(150, 31, kBestPlateColour);
     static std::vector<uint8_t> digits = Repeat(10, 12, 15, kDigitColour);
     static std::vector<uint8_t> bartender = FrameSetBytes({{66, 104}, {75, 104}, {52, 104}, {71, 104}, {60, 104},
             {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}, {54, 41, kGlassColour}});
@@ -75,6 +76,8 @@ void Install(std::span<const ResourceEntry> extra)
     static const std::string dialog131 = readWholeFile(sourceFile("res/ui/dialog-131.txt"));
     static const std::string dialog135 = readWholeFile(sourceFile("res/ui/dialog-135.txt"));
     static const std::string dialog380 = readWholeFile(sourceFile("res/ui/dialog-380.txt"));
+    static const std::string dialog136 = readWholeFile(sourceFile("res/ui/dialog-136.txt"));
+    static const std::string dialog137 = readWholeFile(sourceFile("res/ui/dialog-137.txt"));
     const auto text = [](const std::string& t) { return reinterpret_cast<const uint8_t*>(t.data()); };
     static const ResourceEntry pictures[] = {
         {ResourceType::RcData, 246, overlays.data(), overlays.size()},
@@ -92,6 +95,9 @@ void Install(std::span<const ResourceEntry> extra)
         {ResourceType::RcData, 286, muteMark.data(), muteMark.size()},
         {ResourceType::RcData, 287, warnSign.data(), warnSign.size()},
         {ResourceType::RcData, 288, signFont.data(), signFont.size()},
+        {ResourceType::Dialog, 136, text(dialog136), dialog136.size()},
+        {ResourceType::Dialog, 137, text(dialog137), dialog137.size()},
+        {ResourceType::RcData, 289, bestPlate.data(), bestPlate.size()},
     };
     static std::vector<ResourceEntry> table;
     table.assign(std::begin(pictures), std::end(pictures));

@@ -20,7 +20,8 @@ constexpr uint8_t kPauseSignColour = 14;  // the 220 x 104 pause sign
 constexpr uint8_t kMuteMarkColour = 15;    // the 21 x 17 mute mark
 constexpr uint8_t kWarnSignColour = 16;    // the 232 x 72 warning sign
 constexpr uint8_t kGlyphColour = 17;       // every glyph of the sign font: 6 x 18, its code's width
-// Installs the table (kept until the next Install), with the four dialog templates of res/ui and
+constexpr uint8_t kBestPlateColour = 18;    // the 150 x 31 best-score plate
+// Installs the table (kept until the next Install), with the dialog templates of res/ui and
 // the `extra` entries (which must outlive their use).
 void Install(std::span<const ResourceEntry> extra = {});
 }  // namespace testres

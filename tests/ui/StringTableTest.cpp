@@ -34,6 +34,8 @@ const std::vector<std::string> kKeys = {
     "[sendgame_bad_address]", "[sent_opened_head]", "[sent_opened_body]", "[mnu_settings_fullscreen]",
     "[regproof_refused_head]", "[regproof_refused_body]", "[lang_code]", "[sound_none]", "[sound_none_mark]",
     "[warn_mug_broke]", "[warn_guest_at_bar]", "[warn_empty_mug_fell]",
+    "[mnu_game_best]", "[best_head]", "[best_col_place]", "[best_col_name]", "[best_col_score]", "[best_col_level]",
+    "[best_col_date]", "[best_none]", "[best_name_head]", "[best_name_body]", "[best_name_anon]",
 };
 
 std::unique_ptr<StringTable> loaded(const std::string& table)

@@ -18,7 +18,7 @@ TEST(MenuTemplate, TheShippedMenuHasTheCommandsAndKeys)
     ASSERT_EQ(menu.size(), 6u);
     const std::vector<std::pair<std::string, std::vector<std::pair<uint16_t, std::string>>>> expected = {
         {"[mnu_game]",
-         {{40001, "[mnu_game_new]"}, {40028, "[mnu_game_start]"}, {40039, "[mnu_game_pause]"}, {40024, "[mnu_game_quit]"}}},
+         {{40001, "[mnu_game_new]"}, {40028, "[mnu_game_start]"}, {40039, "[mnu_game_pause]"}, {40063, "[mnu_game_best]"}, {40024, "[mnu_game_quit]"}}},
         {"[mnu_info]", {{40002, "[mnu_info_gamerules]"}, {40030, "[mnu_info_compoinfo]"}, {40006, "[mnu_info_brewco]"}}},
         {"[mnu_inet]",
          {{40007, "[mnu_inet_reg]"}, {40031, "[mnu_inet_send]"}, {40010, "[mnu_inet_brewco]"}, {40009, "[mnu_inet_client]"}}},

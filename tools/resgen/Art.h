@@ -21,6 +21,8 @@ std::vector<Canvas> drawCaptions(const ArtContext& a);
 // The hanging chalkboard "STUFE / LEVEL" shown while a cleared level gives way to the next; the
 // game writes the level's digits onto its slate.
 Canvas drawLevelSign(const ArtContext& a);
+// The small sign "REKORD / BEST" whose slate the game writes the best score onto (image 289).
+Canvas drawBestPlate(const ArtContext& a);
 // The sign laid over the picture while the game is paused (image 285, kPauseW x kPauseH).
 Canvas drawPauseSign(const ArtContext& a);
 // The hanging chalkboard shown while a warning holds the game: a red warning mark on its slate

@@ -170,6 +170,24 @@ Canvas drawLevelSign(const ArtContext& a)
     return c;
 }
 
+Canvas drawBestPlate(const ArtContext& a)
+{
+    using namespace layout;
+    const ArtPalette& p = a.pal;
+    Canvas c(kBestPlateW, kBestPlateH);
+    drawSign(c, a, 0, 0, c.w - 1, c.h - 1, false);
+    // The slate, plain where the digits go (their own backdrop is slate2).
+    const int sx0 = 6, sy0 = 6, sx1 = c.w - 7, sy1 = c.h - 7;
+    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
+    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
+    c.hline(sx0, sx1, sy0, p["slate0"]);
+    c.vline(sx0, sy0, sy1, p["slate0"]);
+    drawText(c, a.small, "REKORD", sx0 + 4, sy0 + 3, 1, p["chalk"]);
+    drawText(c, a.small, "BEST", sx0 + 4, sy0 + 10, 1, p["chalkdim"]);
+    for (int y = sy0 + 2; y < sy1; y += 2) c.set(sx0 + 42, y, p["chalkdim"]);
+    return c;
+}
+
 Canvas drawPauseSign(const ArtContext& a)
 {
     // Drawn on the caption field so the lettering centres on the picture, then cut to the sign.

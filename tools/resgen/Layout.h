@@ -53,6 +53,12 @@ constexpr int kLifeX[3] = {350, 371, 392}, kLifeY = 264;
 constexpr int kScoreX = 350, kScoreY = 284;
 constexpr int kDigitW = 12, kDigitH = 15;
 constexpr int kLifeW = 18, kLifeH = 19;
+// The best-score plate (image 289) on the title screen, between the name and the start caption,
+// shown once a game has entered the best scores; the digits' row is centred on kBestDigitsCX, its
+// top at kBestDigitsY, both in the plate's own coordinates.
+constexpr int kBestPlateW = 150, kBestPlateH = 31;
+constexpr int kBestPlateX = (420 - kBestPlateW) / 2, kBestPlateY = 142;
+constexpr int kBestDigitsCX = 96, kBestDigitsY = 8;
 // The pause sign, centred on the 420 x 300 picture (the program centres it by its size).
 constexpr int kPauseW = 220, kPauseH = 104;
 constexpr int kPauseX = (420 - kPauseW) / 2, kPauseY = (300 - kPauseH) / 2;

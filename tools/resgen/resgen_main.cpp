@@ -105,6 +105,10 @@ int main(int argc, char** argv)
     checkFrames({mute}, {{kMuteMarkW, kMuteMarkH}}, "mute mark 286");
     save(out, "rcdata-286.rle", encodeImageRecord(mute));
 
+    const Canvas best = drawBestPlate(a);
+    checkFrames({best}, {{kBestPlateW, kBestPlateH}}, "best-score plate 289");
+    save(out, "rcdata-289.rle", encodeImageRecord(best));
+
     const Canvas life = drawLifeIcon(a);
     checkFrames({life}, {{kLifeW, kLifeH}}, "life icon 257");
     save(out, "rcdata-257.rle", encodeImageRecord(life));

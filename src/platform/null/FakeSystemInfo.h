@@ -19,6 +19,9 @@ public:
         return seconds;
     }
 
+    std::string accountRealName() override { return realName; }
+    std::string accountLoginName() override { return loginName; }
+
     uint32_t version = 0;
     uint32_t processor = 0;
     std::optional<std::string> description() override { return describedAs; }
@@ -26,6 +29,8 @@ public:
     std::optional<int32_t> speedFigure() override { return speed; }
 
     std::string exePath;
+    std::string realName;
+    std::string loginName;
     std::optional<std::string> describedAs;
     std::optional<FileSum> fileSum;
     std::optional<int32_t> speed;

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <climits>
 #include <ctime>
+#include <vector>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -110,4 +112,49 @@ std::optional<std::array<uint8_t, 16>> PosixSystemInfo::machineId()
     ::close(fd);
     if (n <= 0) return std::nullopt;
     return parseMachineId(std::string(buffer, static_cast<size_t>(n)));
+}
+
+namespace {
+// The passwd entry's GECOS field and login name; false when the user has no entry.
+bool passwdEntry(std::string& gecos, std::string& login)
+{
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    gecos = entry.pw_gecos ? entry.pw_gecos : "";
+    login = entry.pw_name ? entry.pw_name : "";
+    return true;
+}
+}  // namespace
+
+std::string PosixSystemInfo::realNameFromGecos(const std::string& gecos, const std::string& login)
+{
+    const std::string first = gecos.substr(0, gecos.find(','));
+    std::string name;
+    for (char c : first) {
+        if (c != '&') {
+            name += c;
+            continue;
+        }
+        std::string capital = login;
+        if (!capital.empty() && capital[0] >= 'a' && capital[0] <= 'z') capital[0] = char(capital[0] - 'a' + 'A');
+        name += capital;
+    }
+    return name;
+}
+
+std::string PosixSystemInfo::accountRealName()
+{
+    std::string gecos, login;
+    if (!passwdEntry(gecos, login)) return {};
+    return realNameFromGecos(gecos, login);
+}
+
+std::string PosixSystemInfo::accountLoginName()
+{
+    std::string gecos, login;
+    if (!passwdEntry(gecos, login)) return {};
+    return login;
 }

@@ -18,6 +18,12 @@ public:
     // that is not a regular file, gives none.
     std::optional<std::array<uint8_t, 16>> machineId() override;
     std::string machineIdPath = "/etc/machine-id";
+    // The passwd entry of the real user id.
+    std::string accountRealName() override;
+    std::string accountLoginName() override;
+    // The real name in a GECOS field: its part before the first comma, with '&' standing for the
+    // login name capitalised, as finger reads it (exposed for tests).
+    static std::string realNameFromGecos(const std::string& gecos, const std::string& login);
 
     // The machine-id file's text as an identifier (exposed for tests).
     static std::optional<std::array<uint8_t, 16>> parseMachineId(const std::string& text);
