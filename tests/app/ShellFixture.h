@@ -52,6 +52,9 @@ public:
     // Presses for the next runs of a dialog id, one list per run; a run without a script presses
     // nothing. -1 moves the dialog; minus a capital letter ('Y') is a press of that letter key.
     std::map<int, std::deque<std::vector<int>>> presses;
+    // What the player types into a dialog's fields (dialog id -> control id -> text), after it
+    // has opened and before its presses; every run of that dialog.
+    std::map<int, std::map<int, std::string>> typed;
     std::vector<Run> runs;
     std::vector<std::string> boxes;
     // Called inside every modal run, after the presses (time passing in the dialog).
@@ -66,6 +69,7 @@ public:
         runs.back().templateId = t.id;
         Context context(*this, runs.size() - 1);
         procedure.onInit(context);
+        for (const auto& [control, text] : typed[t.id]) runs.back().texts[control] = text;
         std::vector<int> script;
         if (auto& queue = presses[t.id]; !queue.empty()) {
             script = queue.front();
@@ -208,8 +212,8 @@ protected:
     void start(KeySource* keySource = nullptr)
     {
         using P = NullPlatform;
-        PlatformServices p =
-            fakes.services(P::Clock | P::Keys | P::Pads | P::Window | P::Browser | P::Settings | P::Identity);
+        PlatformServices p = fakes.services(P::Clock | P::Keys | P::Pads | P::Window | P::Browser | P::Settings |
+                                            P::Identity | extraServices);
         if (keySource) p.keys = keySource;
         p.audio = audioOut;
         p.dialogs = &dialogs;
@@ -218,6 +222,7 @@ protected:
         shell = std::make_unique<Shell>(*services, *settings);
         shell->session = session;
         shell->trace = [this](const std::string& line) { traced.push_back(line); };
+        shell->notice = [this](const std::string& line) { noticed.push_back(line); };
         shell->startUp();
     }
     // Passes until the title screen is current and open for the start (its first Update is frozen).
@@ -251,6 +256,8 @@ protected:
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<Shell> shell;
     SessionOptions session;  // the command line's choices handed to the shell by start()
+    unsigned extraServices = 0;  // more of NullPlatform's fakes for start() to hand out
     AudioOut* audioOut = nullptr;  // none unless a test gives one
     std::vector<std::string> traced;
+    std::vector<std::string> noticed;  // the lines the shell says on the terminal
 };

@@ -2,6 +2,7 @@
 // score question answered No.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -364,4 +365,51 @@ TEST_F(SessionTest, NoQuestionForAScoreNotAboveTheBestOffered)
     EXPECT_EQ(session->dialogs().dialogsRun, 0);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(SessionTest, TheTitleShowsTheBestScoreOnItsPlateAndIsUntouchedWithoutOne)
+{
+    // Two runs of the same passes, the second with a best score stored.
+    HeadlessSession withBest;
+    withBest.shell().app().bestScore = 4210;
+    std::vector<uint8_t> plain, shown;
+    for (int i = 0; i < 5; ++i) {
+        session->Step();
+        withBest.Step();
+    }
+    ASSERT_EQ(game().GetCurrentStage(), &game().titleStage);
+    ASSERT_TRUE(session->FrameRgb(plain));
+    ASSERT_TRUE(withBest.FrameRgb(shown));
+    ASSERT_EQ(plain.size(), shown.size());
+    // The plate (150 x 31 at 135, 142) and its digits; nothing else of the picture changes.
+    size_t changed = 0;
+    bool digits = false;
+    const uint8_t* table = game().titleStage.palette.colourTable();
+    for (size_t i = 0; i < plain.size(); i += 3) {
+        const int x = int(i / 3 % 420), y = int(i / 3 / 420);
+        if (std::equal(&plain[i], &plain[i] + 3, &shown[i])) continue;
+        ++changed;
+        EXPECT_TRUE(x >= 135 && x < 285 && y >= 142 && y < 173) << x << "," << y;
+        digits = digits || std::equal(&shown[i], &shown[i] + 3, table + 3 * testres::kDigitColour);
+    }
+    EXPECT_EQ(changed, 150u * 31);
+    EXPECT_TRUE(digits);
+}
+
+TEST_F(SessionTest, AGameOverEntersTheBestScoresAndTheTitleIsGivenTheBest)
+{
+    StartPlay();
+    game().scoreDisplay()->Set(50);
+    game().livesDisplay->Set(0);
+    game().bartender()->warned = true;
+    for (int i = 0; i < 30; ++i) session->Step();
+    // Answered as the runner answers every dialog: the name stays the one offered (this table has
+    // no string table, so the name offered without an account is its missing-text mark).
+    const BestScores table = session->shell().bestScores();
+    ASSERT_EQ(table.entries().size(), 1u);
+    EXPECT_EQ(table.entries()[0].score, 50);
+    EXPECT_FALSE(table.entries()[0].name.empty());
+    EXPECT_EQ(session->shell().app().bestScore, 50);
+}
 }  // namespace
