@@ -1,7 +1,8 @@
-// The four dialog layouts have one source, res/ui: what the program runs is that template control
+// The dialog layouts have one source, res/ui: what the program runs is that template control
 // for control, and every control its procedure addresses is there with the kind it expects.
 #include <gtest/gtest.h>
 
+#include "app/BestScoreDialogs.h"
 #include "app/MessageDialogs.h"
 #include "net/Dialogs.h"
 #include "res/ResourceTable.h"
@@ -19,6 +20,8 @@ const Layout kLayouts[] = {
     {129, infoDialogTemplate},
     {131, registrationDialogTemplate},
     {135, questionDialogTemplate},
+    {136, bestNameDialogTemplate},
+    {137, bestTableDialogTemplate},
     {380, sendGameDialogTemplate},
 };
 
@@ -84,6 +87,11 @@ TEST_F(DialogLayout, EveryControlAProcedureAddressesIsInItsTemplate)
         {135, QuestionControl::Yes, Kind::DefaultButton, 0},
         {135, QuestionControl::No, Kind::Button, 0},
         {135, QuestionControl::Text, Kind::Edit, DialogControl::MultiLine | DialogControl::ReadOnly},
+        {136, BestNameControl::Ok, Kind::DefaultButton, 0},
+        {136, BestNameControl::Text, Kind::Static, 0},
+        {136, BestNameControl::Name, Kind::Edit, DialogControl::Border | DialogControl::TabStop},
+        {137, BestTableControl::Ok, Kind::DefaultButton, 0},
+        {137, BestTableControl::None, Kind::Static, 0},
         {380, S::Send, Kind::DefaultButton, 0},
         {380, S::Cancel, Kind::Button, 0},
         {380, S::Sender, Kind::Edit, 0},
@@ -92,7 +100,10 @@ TEST_F(DialogLayout, EveryControlAProcedureAddressesIsInItsTemplate)
         {380, S::RecipientGroup, Kind::GroupBox, 0},
         {380, S::Body, Kind::Static, 0},
     };
-    for (const Use& use : uses) {
+    std::vector<Use> all(std::begin(uses), std::end(uses));
+    for (int row = 0; row <= 10; ++row)
+        for (int column = 1; column <= 5; ++column) all.push_back({137, BestTableControl::cell(row, column), Kind::Static, 0});
+    for (const Use& use : all) {
         SCOPED_TRACE(std::to_string(use.dialog) + "/" + std::to_string(use.control));
         const std::optional<DialogTemplate> t = loadDialog(use.dialog);
         ASSERT_TRUE(t);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on an X server with a virtual game controller preloaded into it: plugging the
 # controller in and out while the program runs, Start starting play, the D-pad moving the
-# bartender, A serving until the game ends, B answering the score question with No, and Start
+# bartender, A serving until the game ends, B keeping the name offered for the best scores and
+# answering the score question with No, and Start
 # again on the title screen. Every wait has a deadline; nothing is left running.
 # Usage: controller_test.sh KRUGLAUF VIRTUAL-PAD-LIBRARY KR-XCLOSE
 set -u
@@ -23,6 +24,7 @@ fail() {
     exit 1
 }
 count() { grep -c -- "kruglauf: $1\$" "$log"; }
+closed() { [ "$(count 'dialog closed')" -eq "$1" ]; }
 
 # One line to the virtual controller; the program reads it at its next main-loop pass.
 pad() { timeout 5 bash -c 'echo "$1" >"$2"' _ "$*" "$fifo" || fail "the program did not take \"$*\""; }
@@ -92,14 +94,19 @@ while ! logged "stage over"; do
     press a
     sleep 0.3
 done
+# The game scored, so it enters the empty best scores first: B keeps the name offered.
+wait_until 5 bash -c "grep -q '^kruglauf: best name 1$' '$log'" || fail "a game that scored was not offered the best scores"
+sleep 0.6
+press b
+wait_until 5 closed 1 || fail "B did not close the best-score name"
 wait_until 5 bash -c "grep -q '^kruglauf: question [1-9]' '$log'" || fail "no score question: A served no glass a guest caught"
 # The question takes no answer before it has been shown for a second.
 sleep 0.3
 press b
 sleep 1.2
-logged "dialog closed" && fail "B answered the question before it could be read"
+[ "$(count 'dialog closed')" -eq 1 ] || fail "B answered the question before it could be read"
 press b
-wait_until 5 logged "dialog closed" || fail "B did not answer the score question"
+wait_until 5 closed 2 || fail "B did not answer the score question"
 grep -q "^kruglauf: registration" "$log" && fail "B answered the question with Yes"
 
 wait_until 10 bash -c "[ \$(grep -c 'kruglauf: stage title\$' '$log') -ge 2 ]" || fail "no title screen after the game"

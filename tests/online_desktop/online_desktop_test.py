@@ -12,9 +12,10 @@ Usage: online_desktop_test.py SCENARIO --program P --xclose X --server S --recor
                 dialog from its button carries the name typed in this run
   held_keys     keys pressed for the game answer no dialog: a Return held into the score
                 question, a letter held into the registration's name field; Escape answers No
-  hammered_keys SPACE and Return hammered every 100-500 ms for 10 s from the last frame of a
-                game answer nothing: the question stays open, the registration its click opens
-                takes no space into its name field, nothing is sent and no page opens
+  hammered_keys SPACE and Return hammered every 100-500 ms from the last frame of a game answer
+                nothing: for 10 s the best-score name stays open and takes no key into its
+                field, then for 10 s more the question stays open, the registration its click
+                opens takes no space into its name field, nothing is sent and no page opens
   send_game     the send-game dialog from the menu and from its button: a stored member name as
                 sender, escaped addresses, Yes keeps the dialog for the next friend, No closes it,
                 a friend's address that is none goes nowhere; the machine's identity (a stored
@@ -69,6 +70,13 @@ DIALOG_QUIET = 1.2
 QUESTION_READING = 1.3
 # Dialog 135 in dialog units, and the centre of its Yes button.
 QUESTION_DU, QUESTION_YES_DU = (182, 85), (51, 71)
+# Ten stored games better than any these scenarios play, so that no game enters the best scores
+# and the score question is the first thing asked; the hammered keys start from an empty table.
+BETTER_GAMES = ('string "bestScores" "'
+                + "".join(f"{99999 - i} 9 2026-12-31 Best\\x0a" for i in range(10)) + '"')
+# The best-score name dialog (136), and the centre of its name field in dialog units.
+BEST_NAME = r"^New best score$"
+BEST_NAME_DU, BEST_FIELD_DU = (182, 85), (91, 49)
 # The box after the send-game page opened: the page, not the program, says whether it went out.
 SENT_BOX = r"^Sending the game$"
 
@@ -477,7 +485,7 @@ def expect(condition, message):
 
 
 def registration(run):
-    run.write_settings(['dword "language" 1'])
+    run.write_settings(['dword "language" 1', BETTER_GAMES])
     # A slow server: the report waits three seconds for its answer, on top of the speed
     # measurement, and the program must stay alive meanwhile.
     run.start_server(delay=SERVER_DELAY)
@@ -593,7 +601,7 @@ def registration(run):
 def cancel(run):
     """A report to a server that does not answer: Escape, the dialog's Cancel and close box end
     the wait at once and the score stays offered; the main window's close box ends the program."""
-    run.write_settings(['dword "language" 1'])
+    run.write_settings(['dword "language" 1', BETTER_GAMES])
     run.start_server(delay=90)
     run.start_program()
     run.play_to_game_over()
@@ -717,7 +725,7 @@ def held_keys(run):
     """Keys pressed for the game never answer a dialog: Return held from the end of the game into
     the score question, its repeats included, answers nothing; Escape then answers No. A letter
     held while the register button opens the registration types nothing into its name field."""
-    run.write_settings(['dword "language" 1'])
+    run.write_settings(['dword "language" 1', BETTER_GAMES])
     run.start_server()
     run.start_program()
     run.play_to_game_over()
@@ -760,10 +768,55 @@ def held_keys(run):
     expect(f.get("f3") == PASSWORD, f"f3 (password) was {f.get('f3')!r}")
 
 
+def offered_name():
+    """The name the best scores offer on this account when nothing else is stored: the passwd
+    entry's real name (its GECOS field up to the first comma, '&' the capitalised login), else
+    the login name."""
+    import pwd
+    entry = pwd.getpwuid(os.getuid())
+    real = entry.pw_gecos.split(",")[0].replace("&", entry.pw_name[:1].upper() + entry.pw_name[1:])
+    for name in (real, entry.pw_name):
+        name = "".join(c for c in name if c.isprintable()).strip()[:24].rstrip()
+        try:
+            name.encode("latin-1")
+        except UnicodeEncodeError:
+            continue
+        if name:
+            return name
+    return "Player"
+
+
+def stored_text(settings, name):
+    """A string value of the settings file, its escapes undone."""
+    for line in settings.splitlines():
+        m = re.fullmatch(r'string "' + re.escape(name) + r'" "(.*)"', line)
+        if m:
+            return re.sub(r'\\(x[0-9a-fA-F]{2}|.)',
+                          lambda e: chr(int(e.group(1)[1:], 16)) if e.group(1)[0] == "x" else e.group(1), m.group(1))
+    return None
+
+
+def hammer(run, seconds, rng, taps, each=None):
+    """Taps SPACE and Return in turn at random every 100-500 ms for `seconds`; `each` is called
+    after every tap with the seconds since the start."""
+    started = time.monotonic()
+    while time.monotonic() - started < seconds:
+        key = rng.choice(["space", "Return"])
+        run.xdotool("key", key)
+        taps.append(key)
+        if each:
+            each(time.monotonic() - started)
+        time.sleep(rng.uniform(0.1, 0.5))
+    return time.monotonic() - started
+
+
 def hammered_keys(run):
-    """SPACE and Return tapped in turn at random every 100-500 ms for 10 s from the moment the game
-    ends answer nothing: not the question, not the registration a click on Yes opens meanwhile, and
-    no space reaches its name field. Only deliberate input afterwards registers."""
+    """SPACE and Return tapped in turn at random every 100-500 ms from the moment the game ends
+    answer nothing: the game enters the empty best scores, and for 10 s its name dialog neither
+    takes a space into its field nor closes; then, typed on purpose, the name ends in exactly what
+    was typed. The keys go on for 10 s more: not the question, not the registration a click on
+    Yes opens meanwhile, and no space reaches its name field. Only deliberate input afterwards
+    registers."""
     import random
     run.write_settings(['dword "language" 1'])
     run.start_server()
@@ -771,23 +824,47 @@ def hammered_keys(run):
     run.play_to_game_over()
     taps = []
     rng = random.Random(23)
-    started = time.monotonic()
+    seen = {}
+
+    def watch_name(_):
+        if "name" not in seen:
+            found = run.windows(BEST_NAME)
+            if found:
+                seen["name"] = found[0][0]
+    took = hammer(run, 10, rng, taps, watch_name)
+    run.timings.append(("taps into the best-score name", f"{len(taps)} in {took:.1f} s"))
+    expect("name" in seen, "the best-score name was not asked under the keys")
+    expect(run.logged("best name 1"), "the game did not enter the empty best scores in place 1")
+    expect(not run.logged("dialog closed"), "the keys closed the best-score name")
+    expect(run.windows(BEST_NAME), "the best-score name is not open after the keys")
+    expect(not run.windows(r"^Register your score$"), "the score question came before the name")
+    run.command(["import", "-window", "root", os.path.join(run.work, "name-after-hammering.png")])
+
+    # On purpose now: the end of the field, one letter, Return. The name is the one offered with
+    # that letter, so no space and no Return of the hammering reached it.
+    time.sleep(DIALOG_QUIET)
+    run.key("End")
+    run.type("Z")
+    time.sleep(0.2)
+    run.key("Return")
+    run.wait_until(5, lambda: run.logged("dialog closed"), "the best-score name to close on Return")
+
     question = None
     clicked = None
-    while time.monotonic() - started < 10:
-        key = rng.choice(["space", "Return"])
-        run.xdotool("key", key)
-        taps.append(key)
+
+    def watch_question(elapsed):
+        nonlocal question, clicked
         if question is None:
             found = run.windows(r"^Register your score$")
             question = found[0][0] if found else None
-        elif clicked is None and time.monotonic() - started > 6:
+        elif clicked is None and elapsed > 6:
             # A click answers the question while the keys go on; the registration opens under them.
-            clicked = time.monotonic() - started
+            clicked = elapsed
             run.click(*run.field_centre(question, QUESTION_DU, QUESTION_YES_DU))
             run.park_pointer()
-        time.sleep(rng.uniform(0.1, 0.5))
-    run.timings.append(("taps of SPACE and Return", f"{len(taps)} in {time.monotonic() - started:.1f} s"))
+    before = len(taps)
+    took = hammer(run, 10, rng, taps, watch_question)
+    run.timings.append(("taps of SPACE and Return into the question", f"{len(taps) - before} in {took:.1f} s"))
     expect(question is not None, "the score question never opened under the keys")
     expect(clicked is not None, "the question was not open long enough to be clicked")
     run.wait_until(5, lambda: run.logged("registration"), "the registration after the click on Yes")
@@ -815,6 +892,13 @@ def hammered_keys(run):
     expect(f.get("f1") == LOGIN, f"f1 (name) was {f.get('f1')!r}: the hammered keys reached the field")
     expect(f.get("f3") == PASSWORD, f"f3 (password) was {f.get('f3')!r}")
     expect(not run.browser_urls(), f"a page opened: {run.browser_urls()}")
+
+    score = f.get("f4")
+    table = stored_text(run.settings_text(), "bestScores")
+    want = rf"{score} [12] {time.strftime('%Y-%m-%d')} {re.escape(offered_name())}Z\n"
+    expect(table is not None and re.fullmatch(want, table), f"the best scores hold {table!r}, expected /{want}/")
+    expect(stored_text(run.settings_text(), "bestName") == offered_name() + "Z",
+           f"the name given was not kept for the next game: {run.settings_text()}")
 
 
 SCENARIOS = {"registration": registration, "send_game": send_game, "held_keys": held_keys,
