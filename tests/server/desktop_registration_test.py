@@ -153,7 +153,7 @@ def main():
         """Plays a game to its end in that language and sends its score through the registration
         dialog; the score, once its report reached the server."""
         language, register, _ = texts[lang]
-        run.write_settings([f'dword "language" {language}'])
+        run.write_settings([f'dword "language" {language}', d.BETTER_GAMES])
         run.start_server()
         run.start_program()
         run.play_to_game_over()
