@@ -219,6 +219,11 @@ std::string Mailer::bodyToSend(const OutgoingMail& mail, int64_t now)
         }
         fill(kResetLinkSlot, link);
     }
+    if (body.find(kConfirmLinkSlot) != std::string::npos && mail.linkMember) {
+        const std::string token = randomToken();
+        store_.createAddressLink(tokenHash(token), mail.linkMember, mail.recipient, now + settings_.resetSeconds);
+        fill(kConfirmLinkSlot, settings_.baseUrl + "/confirm?token=" + token);
+    }
     if (body.find(kDoNotMailSlot) != std::string::npos) {
         const std::string token = randomToken();
         store_.createDoNotMailLink(tokenHash(token), addressKey(mail.recipient), now + settings_.doNotMailSeconds);

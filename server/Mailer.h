@@ -19,13 +19,15 @@ struct MailSettings {
     long timeoutMs = 20000;
     // Links are made as a mail is sent, so the outbox never holds one that works.
     std::string baseUrl;
-    int64_t resetSeconds = 3600;
+    int64_t resetSeconds = 3600;  // also how long an address link works
     int64_t doNotMailSeconds = 90 * 86400;
 };
 
-// Where a queued body takes its links: a reset link for the mail's member, and the link that
-// puts the recipient's address on the do-not-mail list.
+// Where a queued body takes its links: a reset link for the mail's member, the link that proves
+// the recipient's address is the mail's member's, and the link that puts the recipient's address
+// on the do-not-mail list.
 constexpr const char* kResetLinkSlot = "{reset-link}";
+constexpr const char* kConfirmLinkSlot = "{confirm-link}";
 constexpr const char* kDoNotMailSlot = "{do-not-mail-link}";
 // The do-not-mail list's key for an address.
 std::string addressKey(const std::string& address);

@@ -56,8 +56,6 @@ bool parseCount(const std::string& text, int64_t lo, int64_t hi, int64_t& value)
     return value >= lo && value <= hi;
 }
 
-std::string addressHash(const std::string& email) { return "sha256:" + sha256Hex(email); }
-
 struct Run {
     const Command& command;
     std::vector<std::string> words;
@@ -168,6 +166,7 @@ int rename(Run& r)
     case Store::RenameResult::Renamed: break;
     case Store::RenameResult::NoSuchMember: return r.fail("the member is gone");
     case Store::RenameResult::NicknameTaken: return r.fail("that nickname is taken or too like a taken one");
+    case Store::RenameResult::TooSoon: return r.fail("renamed too recently");  // only members' own renames wait
     }
     r.audit("rename", m->id, m->email, "from \"" + m->nickname + "\" to \"" + nickname + "\"");
     r.out << "member " << m->id << " is now " << nickname << "\n";
@@ -178,7 +177,7 @@ int deleteMember(Run& r)
 {
     const auto m = r.member(r.words[0]);
     if (!m) return 1;
-    const std::string hash = addressHash(m->email);
+    const std::string hash = Store::addressHash(m->email);
     if (!r.store.deleteMember(m->id, hash)) return r.fail("the member is gone");
     r.audit("delete-member", m->id, hash, "");
     r.out << "deleted member " << m->id << "\n";

@@ -241,7 +241,20 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "{postgres}CREATE TRIGGER best_counts_update AFTER UPDATE ON best_scores"
         " REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows FOR EACH STATEMENT EXECUTE FUNCTION best_counts_follow()",
     },
+    {
+        // Members look after their accounts: links that prove an address (at sign-up or for a new
+        // one), and when a member last chose a nickname himself.
+        "ALTER TABLE members ADD COLUMN nickname_changed_at {int}",
+        "CREATE TABLE address_links ("
+        " token_hash TEXT PRIMARY KEY,"
+        " member_id {int} NOT NULL REFERENCES members(id),"
+        " email TEXT NOT NULL,"
+        " expires_at {int} NOT NULL)",
+        "CREATE INDEX address_links_by_member ON address_links(member_id)",
+    },
 };
+
+constexpr const char* kMemberColumns = "id, email, nickname, password_hash, created_at, confirmed, nickname_changed_at";
 
 // "" for a statement of the other dialect ({postgres} or {sqlite} before it: that one only).
 std::string forDialect(std::string_view sql, Dialect dialect)
@@ -264,7 +277,8 @@ std::string forDialect(std::string_view sql, Dialect dialect)
 
 Member memberFrom(const DbRow& r)
 {
-    return Member{r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4)};
+    return Member{r.integer(0), r.text(1), r.text(2), r.text(3), r.integer(4), r.integer(5) == 1,
+                  r.isNull(6) ? std::nullopt : std::optional<int64_t>(r.integer(6))};
 }
 
 bool isUniqueViolation(const DbError& e)
@@ -318,7 +332,7 @@ int Store::schemaVersion()
 std::optional<Member> Store::memberByEmail(const std::string& email)
 {
     auto c = pool_.lease();
-    auto r = c->exec("SELECT id, email, nickname, password_hash, created_at FROM members WHERE email = ?1", {email});
+    auto r = c->exec(std::string("SELECT ") + kMemberColumns + " FROM members WHERE email = ?1", {email});
     if (r.rows.empty()) return std::nullopt;
     return memberFrom(r.rows[0]);
 }
@@ -326,31 +340,32 @@ std::optional<Member> Store::memberByEmail(const std::string& email)
 std::optional<Member> Store::memberById(int64_t id)
 {
     auto c = pool_.lease();
-    auto r = c->exec("SELECT id, email, nickname, password_hash, created_at FROM members WHERE id = ?1", {id});
+    auto r = c->exec(std::string("SELECT ") + kMemberColumns + " FROM members WHERE id = ?1", {id});
     if (r.rows.empty()) return std::nullopt;
     return memberFrom(r.rows[0]);
 }
 
 Store::AddResult Store::addMember(const std::string& email, const std::string& nickname,
-                                  const std::string& passwordHash, int64_t now, int64_t* id)
+                                  const std::string& passwordHash, int64_t now, int64_t* id, bool confirmed)
 {
     AddResult result = AddResult::Added;
     inWriteTransaction(pool_, [&](DbConnection& c) {
         result = AddResult::Added;
         lockNicknames(c);
-        if (!c.exec("SELECT 1 FROM members WHERE email = ?1", {email}).rows.empty()) {
-            result = AddResult::EmailTaken;
-            return;
-        }
         const NicknameForms forms = formsOf(nickname);
         if (nicknameTaken(c, nickname, forms, 0)) {
             result = AddResult::NicknameTaken;
             return;
         }
+        if (!c.exec("SELECT 1 FROM members WHERE email = ?1", {email}).rows.empty()) {
+            result = AddResult::EmailTaken;
+            return;
+        }
         try {
             auto r = c.exec("INSERT INTO members (email, nickname, password_hash, created_at, nickname_key,"
-                            " nickname_skeleton) VALUES (?1, ?2, ?3, ?4, ?5, ?6) RETURNING id",
-                            {email, nickname, passwordHash, now, forms.key, forms.skeleton});
+                            " nickname_skeleton, confirmed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
+                            {email, nickname, passwordHash, now, forms.key, forms.skeleton,
+                             int64_t{confirmed ? 1 : 0}});
             if (id) *id = r.rows.at(0).integer(0);
         } catch (const DbError& e) {
             // Another process signed the same address up in between (PostgreSQL's read committed).
@@ -450,6 +465,51 @@ std::optional<int64_t> Store::takeSigninCode(const std::string& codeHash, int64_
     auto r = c->exec("DELETE FROM signin_codes WHERE code_hash = ?1 RETURNING member_id, expires_at", {codeHash});
     if (r.rows.empty() || r.rows[0].integer(1) <= now) return std::nullopt;
     return r.rows[0].integer(0);
+}
+
+void Store::createAddressLink(const std::string& tokenHash, int64_t memberId, const std::string& email,
+                              int64_t expiresAt)
+{
+    auto c = pool_.lease();
+    c->exec("INSERT INTO address_links (token_hash, member_id, email, expires_at) VALUES (?1, ?2, ?3, ?4)",
+            {tokenHash, memberId, email, expiresAt});
+}
+
+std::optional<int64_t> Store::addressLinkMember(const std::string& tokenHash, int64_t now)
+{
+    auto c = pool_.lease();
+    auto r = c->exec("SELECT member_id FROM address_links WHERE token_hash = ?1 AND expires_at > ?2", {tokenHash, now});
+    if (r.rows.empty()) return std::nullopt;
+    return r.rows[0].integer(0);
+}
+
+Store::ConfirmResult Store::takeAddressLink(const std::string& tokenHash, int64_t now, int64_t* memberId)
+{
+    ConfirmResult result = ConfirmResult::NoLink;
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        result = ConfirmResult::NoLink;
+        // The address check and the change hold the members' lock, as a sign-up does.
+        lockNicknames(c);
+        auto r = c.exec("DELETE FROM address_links WHERE token_hash = ?1 RETURNING member_id, email, expires_at",
+                        {tokenHash});
+        if (r.rows.empty() || r.rows[0].integer(2) <= now) return;
+        const int64_t member = r.rows[0].integer(0);
+        const std::string email = r.rows[0].text(1);
+        if (memberId) *memberId = member;
+        if (!c.exec("SELECT 1 FROM members WHERE email = ?1 AND id <> ?2", {email, member}).rows.empty()) {
+            result = ConfirmResult::AddressTaken;
+            return;
+        }
+        const auto was = c.exec("SELECT confirmed FROM members WHERE id = ?1", {member});
+        if (was.rows.empty()) return;
+        c.exec("UPDATE members SET email = ?1, confirmed = 1 WHERE id = ?2", {email, member});
+        result = ConfirmResult::AddressChanged;
+        if (was.rows[0].integer(0) != 1) {
+            rebuildBoards(c, member);  // his scores are ranked from now on
+            result = ConfirmResult::Confirmed;
+        }
+    });
+    return result;
 }
 
 void Store::createReset(const std::string& tokenHash, int64_t memberId, int64_t expiresAt)
@@ -555,6 +615,7 @@ void Store::prune(int64_t now)
     c->exec("DELETE FROM sessions WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM signin_codes WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM password_resets WHERE expires_at <= ?1 OR used = 1", {now});
+    c->exec("DELETE FROM address_links WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM game_sends WHERE created_at < ?1", {now - kKeepSendsSeconds});
     c->exec("DELETE FROM do_not_mail_links WHERE expires_at <= ?1", {now});
     c->exec("DELETE FROM outbox WHERE sent_at IS NOT NULL AND sent_at < ?1", {now - kKeepSentMailSeconds});

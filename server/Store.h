@@ -18,6 +18,8 @@ struct Member {
     std::string nickname;  // shown on public pages
     std::string passwordHash;
     int64_t createdAt = 0;
+    bool confirmed = true;  // his address proven by its link; only then is he ranked
+    std::optional<int64_t> nicknameChangedAt;  // by himself, last
 };
 
 // Whether the recorded game of a score has been replayed to that score.
@@ -85,13 +87,17 @@ public:
     std::optional<Member> memberByEmail(const std::string& email);
     std::optional<Member> memberById(int64_t id);
     enum class AddResult { Added, EmailTaken, NicknameTaken };
+    // A nickname clash is told before a taken address, so that a nickname everyone sees already
+    // cannot be used to learn whether an address is a member's.
     AddResult addMember(const std::string& email, const std::string& nickname, const std::string& passwordHash,
-                        int64_t now, int64_t* id = nullptr);
+                        int64_t now, int64_t* id = nullptr, bool confirmed = true);
     void setPasswordHash(int64_t memberId, const std::string& passwordHash);
     // A nickname is taken when another member's is the same after case folding or confusable
     // with it.
-    enum class RenameResult { Renamed, NoSuchMember, NicknameTaken };
-    RenameResult renameMember(int64_t memberId, const std::string& nickname);
+    // With `minInterval`, the member renames himself: refused (TooSoon) within that many seconds
+    // of his last own rename, and `now` kept as the time of this one.
+    enum class RenameResult { Renamed, NoSuchMember, NicknameTaken, TooSoon };
+    RenameResult renameMember(int64_t memberId, const std::string& nickname, int64_t now = 0, int64_t minInterval = 0);
     // A new password ends every session and every open reset of the member, queued reset mails
     // included.
     void changePassword(int64_t memberId, const std::string& passwordHash);
@@ -124,6 +130,7 @@ public:
     // Removes the member with his scores, sessions, resets, sends and every queued mail that names
     // his address; the audit keeps his number and `addressHash` in place of the address.
     bool deleteMember(int64_t memberId, const std::string& addressHash);
+    static std::string addressHash(const std::string& email);
     // Every stored datum of one member as a JSON document; nullopt for no such member.
     std::optional<std::string> exportMember(int64_t memberId);
 
@@ -186,6 +193,14 @@ public:
     void createSigninCode(const std::string& codeHash, int64_t memberId, int64_t expiresAt);
     std::optional<int64_t> takeSigninCode(const std::string& codeHash, int64_t now);
 
+    // A link that proves `email` is the member's: his own at sign-up, or the one he changes to.
+    void createAddressLink(const std::string& tokenHash, int64_t memberId, const std::string& email, int64_t expiresAt);
+    std::optional<int64_t> addressLinkMember(const std::string& tokenHash, int64_t now);
+    // Uses the link up: the member is confirmed with its address (Confirmed when he was not
+    // before, AddressChanged when he was). AddressTaken when another member has it by now.
+    enum class ConfirmResult { Confirmed, AddressChanged, NoLink, AddressTaken };
+    ConfirmResult takeAddressLink(const std::string& tokenHash, int64_t now, int64_t* memberId = nullptr);
+
     void createReset(const std::string& tokenHash, int64_t memberId, int64_t expiresAt);
     // The member of an unused, unexpired reset; it is used up by this call.
     std::optional<int64_t> takeReset(const std::string& tokenHash, int64_t now);
@@ -222,7 +237,7 @@ public:
     };
     std::vector<OutboxEntry> outbox(size_t limit);
 
-    // Removes expired sessions, sign-in codes and resets, used resets, sends older than 30 days
+    // Removes expired sessions, sign-in codes, resets and address links, used resets, sends older than 30 days
     // and mail sent more than 7 days ago.
     static constexpr int64_t kKeepSendsSeconds = 30 * 86400, kKeepSentMailSeconds = 7 * 86400;
     void prune(int64_t now);

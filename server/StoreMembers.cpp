@@ -39,19 +39,24 @@ void Store::refreshNicknameForms(DbConnection& c)
     c.exec("INSERT INTO server_meta (name, value) VALUES ('nickname_forms', ?1)", {version});
 }
 
-Store::RenameResult Store::renameMember(int64_t memberId, const std::string& nickname)
+Store::RenameResult Store::renameMember(int64_t memberId, const std::string& nickname, int64_t now,
+                                       int64_t minInterval)
 {
     RenameResult result = RenameResult::Renamed;
     inWriteTransaction(pool_, [&](DbConnection& c) {
         lockNicknames(c);
         const NicknameForms forms = formsOf(nickname);
-        if (c.exec("SELECT 1 FROM members WHERE id = ?1", {memberId}).rows.empty()) {
+        const auto m = c.exec("SELECT nickname_changed_at FROM members WHERE id = ?1", {memberId});
+        if (m.rows.empty()) {
             result = RenameResult::NoSuchMember;
+        } else if (minInterval > 0 && !m.rows[0].isNull(0) && m.rows[0].integer(0) > now - minInterval) {
+            result = RenameResult::TooSoon;
         } else if (nicknameTaken(c, nickname, forms, memberId)) {
             result = RenameResult::NicknameTaken;
         } else {
             c.exec("UPDATE members SET nickname = ?1, nickname_key = ?2, nickname_skeleton = ?3 WHERE id = ?4",
                    {nickname, forms.key, forms.skeleton, memberId});
+            if (minInterval > 0) c.exec("UPDATE members SET nickname_changed_at = ?1 WHERE id = ?2", {now, memberId});
             result = RenameResult::Renamed;
         }
     });

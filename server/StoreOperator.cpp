@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Boards.h"
+#include "server/Passwords.h"
 #include "server/Store.h"
 
 namespace {
@@ -62,6 +63,8 @@ std::optional<int64_t> Store::removeScore(int64_t scoreId)
     return member;
 }
 
+std::string Store::addressHash(const std::string& email) { return "sha256:" + sha256Hex(email); }
+
 bool Store::deleteMember(int64_t memberId, const std::string& addressHash)
 {
     bool found = false;
@@ -75,12 +78,13 @@ bool Store::deleteMember(int64_t memberId, const std::string& addressHash)
         // which names him, goes.
         c.exec("UPDATE proofs SET recording = '' WHERE score_id IN (SELECT id FROM scores WHERE member_id = ?1)",
                {memberId});
-        for (const char* table : {"best_scores", "scores", "sessions", "signin_codes", "password_resets"})
+        for (const char* table : {"best_scores", "scores", "sessions", "signin_codes", "password_resets", "address_links"})
             c.exec(std::string("DELETE FROM ") + table + " WHERE member_id = ?1", {memberId});
         c.exec("DELETE FROM game_sends WHERE sender = ?1 OR recipient = ?1", {email});
         c.exec("DELETE FROM outbox WHERE recipient = ?1 OR " + containsSql(d, "subject", "?1") + " OR " +
                    containsSql(d, "body", "?1"),
                {email});
+        c.exec("DELETE FROM outbox WHERE link_member = ?1", {memberId});  // a link to an address he was changing to
         c.exec("UPDATE audit SET subject = ?1 WHERE member_id = ?2 OR subject = ?3", {addressHash, memberId, email});
         c.exec("DELETE FROM members WHERE id = ?1", {memberId});
     });
@@ -90,12 +94,14 @@ bool Store::deleteMember(int64_t memberId, const std::string& addressHash)
 std::optional<std::string> Store::exportMember(int64_t memberId)
 {
     auto c = pool_.lease();
-    const auto m = c->exec("SELECT id, email, nickname, created_at, confirmed, disqualified_at FROM members WHERE id = ?1",
+    const auto m = c->exec("SELECT id, email, nickname, created_at, confirmed, disqualified_at, nickname_changed_at"
+                           " FROM members WHERE id = ?1",
                            {memberId});
     if (m.rows.empty()) return std::nullopt;
     const std::string email = m.rows[0].text(1);
     nlohmann::json out;
-    out["member"] = rowsAsJson(m, {"number", "email", "nickname", "created_at", "confirmed", "disqualified_at"})[0];
+    out["member"] = rowsAsJson(m, {"number", "email", "nickname", "created_at", "confirmed", "disqualified_at",
+                                   "nickname_changed_at"})[0];
     // The password is kept only as a one-way hash; that there is one is all it tells.
     out["member"]["password"] = "stored as an Argon2id hash";
     out["scores"] = rowsAsJson(c->exec("SELECT id, score, created_at, computer_id, system, play_ms, total_play_ms,"
@@ -110,6 +116,10 @@ std::optional<std::string> Store::exportMember(int64_t memberId)
                                                 " ORDER BY expires_at",
                                                 {memberId}),
                                         {"expires_at", "used"});
+    out["address_links"] = rowsAsJson(c->exec("SELECT email, expires_at FROM address_links WHERE member_id = ?1"
+                                              " ORDER BY expires_at",
+                                              {memberId}),
+                                      {"email", "expires_at"});
     out["games_sent"] = rowsAsJson(c->exec("SELECT recipient, day, created_at FROM game_sends WHERE sender = ?1"
                                            " ORDER BY created_at",
                                            {email}),

@@ -223,6 +223,8 @@ TEST_P(StoreTest, PruningKeepsOnlyWhatIsStillNeeded)
     store->markMailSent(oldMail, now - 8 * day);
     store->markMailSent(newMail, now - 2 * day);
     store->createDoNotMailLink("link", addressKey("x@example.org"), now - 1);
+    store->createAddressLink("stale", anna, "anna@example.org", now - 1);
+    store->createAddressLink("fresh", anna, "anna@example.org", now + 60);
     store->prune(now);
     EXPECT_FALSE(store->sessionMember("old", now - 10));
     EXPECT_TRUE(store->sessionMember("live", now));
@@ -232,6 +234,64 @@ TEST_P(StoreTest, PruningKeepsOnlyWhatIsStillNeeded)
     EXPECT_EQ(c->exec("SELECT recipient FROM game_sends").rows.size(), 1u);
     EXPECT_EQ(store->outbox(10).size(), 2u);
     EXPECT_FALSE(store->takeDoNotMailLink("link", now));
+    EXPECT_EQ(c->exec("SELECT token_hash FROM address_links").rows.at(0).text(0), "fresh");
+    EXPECT_EQ(c->exec("SELECT COUNT(*) FROM address_links").rows.at(0).integer(0), 1);
+}
+
+// An address link confirms its member once, before it expires, and never takes another member's
+// address; confirming ranks the scores he registered while he waited.
+TEST_P(StoreTest, AnAddressLinkConfirmsOnceAndNeverTakesAnotherMembersAddress)
+{
+    int64_t anna = 0;
+    ASSERT_EQ(store->addMember("anna@example.org", "Anna", "h", 100, &anna, false), Store::AddResult::Added);
+    const int64_t bob = member("bob");
+    EXPECT_FALSE(store->memberById(anna)->confirmed);
+    EXPECT_TRUE(store->memberById(bob)->confirmed);  // the operator's members count as confirmed
+    score(anna, 700, 200);
+    EXPECT_FALSE(store->placeOn(Board{}, false, anna));
+
+    store->createAddressLink("late", anna, "anna@example.org", 300);
+    EXPECT_EQ(store->takeAddressLink("late", 300), Store::ConfirmResult::NoLink);
+    store->createAddressLink("own", anna, "anna@example.org", 1000);
+    EXPECT_EQ(store->addressLinkMember("own", 500), anna);
+    int64_t who = 0;
+    EXPECT_EQ(store->takeAddressLink("own", 500, &who), Store::ConfirmResult::Confirmed);
+    EXPECT_EQ(who, anna);
+    EXPECT_EQ(store->takeAddressLink("own", 500), Store::ConfirmResult::NoLink);
+    EXPECT_TRUE(store->memberById(anna)->confirmed);
+    EXPECT_EQ(store->placeOn(Board{}, false, anna)->best, 700);
+
+    store->createAddressLink("new", anna, "anna@new.example", 1000);
+    store->createAddressLink("bobs", anna, "bob@example.org", 1000);
+    EXPECT_EQ(store->takeAddressLink("bobs", 500), Store::ConfirmResult::AddressTaken);
+    EXPECT_EQ(store->memberByEmail("bob@example.org")->id, bob);
+    EXPECT_EQ(store->takeAddressLink("new", 500), Store::ConfirmResult::AddressChanged);
+    EXPECT_EQ(store->memberByEmail("anna@new.example")->id, anna);
+    EXPECT_FALSE(store->memberByEmail("anna@example.org"));
+    EXPECT_EQ(store->scoreCount(anna), 1);
+
+    // Deleting him takes his open links and the mails with them.
+    store->createAddressLink("open", anna, "anna@third.example", 1000);
+    store->queueMail("confirm", "anna@fourth.example", "s", "b", 500, anna);
+    ASSERT_TRUE(store->deleteMember(anna, Store::addressHash("anna@new.example")));
+    EXPECT_FALSE(store->addressLinkMember("open", 500));
+    for (const auto& m : store->outbox(10)) EXPECT_NE(m.recipient, "anna@fourth.example");
+}
+
+TEST_P(StoreTest, AMemberRenamesHimselfAtMostOnceADay)
+{
+    const int64_t anna = member("anna");
+    member("bob");
+    const int64_t day = 86400;
+    EXPECT_EQ(store->renameMember(anna, "Bob", 10 * day, day), Store::RenameResult::NicknameTaken);
+    EXPECT_EQ(store->renameMember(anna, "Annabel", 10 * day, day), Store::RenameResult::Renamed);
+    EXPECT_EQ(store->memberById(anna)->nicknameChangedAt, 10 * day);
+    EXPECT_EQ(store->renameMember(anna, "Anne", 11 * day - 1, day), Store::RenameResult::TooSoon);
+    EXPECT_EQ(store->memberById(anna)->nickname, "Annabel");
+    EXPECT_EQ(store->renameMember(anna, "Anne", 11 * day, day), Store::RenameResult::Renamed);
+    // The operator's renames do not wait, nor count.
+    EXPECT_EQ(store->renameMember(anna, "Ann", 11 * day, 0), Store::RenameResult::Renamed);
+    EXPECT_EQ(store->memberById(anna)->nicknameChangedAt, 11 * day);
 }
 
 TEST_P(StoreTest, AMailsLinksAreMadeWhenItIsSent)
