@@ -34,7 +34,7 @@ struct Texts {
     Text signUpTitle, becomeMember, signUpIntro, labelMemberEmail, labelNickname, labelPassword, passwordHint,
         labelPasswordAgain, signUpButton;
     Text welcomeTitle, welcomeHeading, welcomeNote, goToMemberPage, seeStandings;
-    Text emailInvalidLong, nicknameInvalid, passwordInvalidLong, passwordsDiffer, emailTaken, nicknameTaken;
+    Text emailInvalidLong, nicknameInvalid, passwordInvalidLong, passwordsDiffer, nicknameTaken;
 
     // The member page and signing in.
     Text memberPageTitle, hello, signedInAs, noOwnScoresYet, yourBest, placeOfAllTime, ofAllTime, placeInMonth,
@@ -77,6 +77,21 @@ struct Texts {
     Text friendHadItToday, senderCapReached, serverCapReached, friendAskedNoMail;
     Text doNotMailTitle, doNotMailQuestion, doNotMailButton, doNotMailDone, doNotMailDoneText;
     Text foreignFormTitle, foreignFormText;
+
+    // Accounts: proving an address by its link, and the member's own account page.
+    Text signUpSentNote;
+    Text confirmMailSubject, confirmMailBody;        // {nickname}, {link}
+    Text newAddressMailSubject, newAddressMailBody;  // {nickname}, {link}
+    Text addressTakenMailSubject, addressTakenMailBody;  // {link}: the password page
+    Text confirmTitle, confirmQuestion, confirmButton, confirmLinkExpired, confirmAskAgain, addressNowTaken;
+    Text addressChangedHeading, addressChangedText;
+    Text awaitingConfirmation, sendConfirmationAgain, confirmationSent;
+    Text accountTitle, accountLink, accountSaved, passwordWrong;
+    Text changePasswordHeading, labelOldPassword, passwordChangedHere;
+    Text changeEmailHeading, labelNewEmail, labelPasswordToConfirm, emailChangeSent;
+    Text changeNicknameHeading, labelNewNickname, nicknameOncePerDay, nicknameTooSoon, nicknameChanged;
+    Text exportHeading, exportText, exportButton;
+    Text deleteHeading, deleteWarning, deleteButton, accountDeletedHeading, accountDeletedText;
 };
 
 extern const Texts kEnglishTexts;

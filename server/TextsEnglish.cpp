@@ -51,8 +51,8 @@ const Texts kEnglishTexts{
     .signUpButton = "Sign up",
     .welcomeTitle = "Welcome",
     .welcomeHeading = "Welcome, ",
-    .welcomeNote = "You are a member now. Back in the game, register your score with your e-mail address and the "
-                   "password you chose.",
+    .welcomeNote = "Your address is confirmed: you are a member, and your scores count in the standings. Back in "
+                   "the game, register your score with your e-mail address and the password you chose.",
     .goToMemberPage = "Go to your member page",
     .seeStandings = "See the standings",
     .emailInvalidLong = "Please enter a valid e-mail address of at most 64 characters.",
@@ -60,7 +60,6 @@ const Texts kEnglishTexts{
     .passwordInvalidLong = "Choose a password of 6 to 16 characters that you can type in the game (letters, digits, "
                            "punctuation; Western European letters are fine).",
     .passwordsDiffer = "The two passwords differ.",
-    .emailTaken = "This address is a member already. Forgot your password? Ask for a new one on the password page.",
     .nicknameTaken = "This nickname is taken; please choose another.",
 
     .memberPageTitle = "Member page",
@@ -182,4 +181,59 @@ const Texts kEnglishTexts{
     .doNotMailDoneText = "This address gets no more mail from us.",
     .foreignFormTitle = "Form refused",
     .foreignFormText = "This form was sent from another site. Please use the form on this site.",
+
+    .signUpSentNote = "A mail with a link is on its way to the address you gave. Open it within an hour to confirm "
+                      "the address: only then do your scores count in the standings. Meanwhile you can sign in and "
+                      "register scores with your e-mail address and your password.",
+    .confirmMailSubject = "Confirm your Kruglauf membership",
+    .confirmMailBody = "Hello {nickname},\n\nthis address was used to become a member of Kruglauf. Confirm it "
+                       "within the next hour here:\n\n{link}\n\n"
+                       "If it was not you, ignore this mail; the membership then stays unconfirmed and unranked.\n",
+    .newAddressMailSubject = "Confirm your new Kruglauf address",
+    .newAddressMailBody = "Hello {nickname},\n\nyou asked for this address to be your Kruglauf member name. Confirm "
+                          "it within the next hour here:\n\n{link}\n\n"
+                          "If it was not you, ignore this mail; nothing changes.\n",
+    .addressTakenMailSubject = "Your Kruglauf membership",
+    .addressTakenMailBody = "Hello,\n\nsomeone tried to use this address for a Kruglauf membership. It is yours "
+                            "already, so nothing changed.\n\nIf you have forgotten your password, ask for a new one "
+                            "here:\n\n{link}\n\nIf it was not you, ignore this mail.\n",
+    .confirmTitle = "Confirm your address",
+    .confirmQuestion = "Confirm that this address is yours?",
+    .confirmButton = "Confirm",
+    .confirmLinkExpired = "This link has expired or has been used",
+    .confirmAskAgain = "Sign in to your member page and ask for a new link there.",
+    .addressNowTaken = "This address belongs to another member by now, so it cannot be yours as well.",
+    .addressChangedHeading = "Address changed",
+    .addressChangedText = "Your new address is your member name now: use it in the game and to sign in.",
+    .awaitingConfirmation = "Your address is not confirmed yet: open the link in the mail we sent you. Until then "
+                            "your scores are kept but not ranked.",
+    .sendConfirmationAgain = "Send the link again",
+    .confirmationSent = "A new link is on its way; it works for one hour.",
+    .accountTitle = "Your account",
+    .accountLink = "Your account: password, address, nickname, your data",
+    .accountSaved = "Saved.",
+    .passwordWrong = "The password is wrong.",
+    .changePasswordHeading = "Change your password",
+    .labelOldPassword = "Current password",
+    .passwordChangedHere = "Your password is changed. Every other browser is signed out, and every link to choose a "
+                           "new one has stopped working.",
+    .changeEmailHeading = "Change your e-mail address",
+    .labelNewEmail = "New e-mail address",
+    .labelPasswordToConfirm = "Your password",
+    .emailChangeSent = "A mail with a link is on its way to the new address. Your address changes when you open it "
+                       "within an hour; until then the old one stays your member name.",
+    .changeNicknameHeading = "Change your nickname",
+    .labelNewNickname = "New nickname",
+    .nicknameOncePerDay = "You can change your nickname once a day.",
+    .nicknameTooSoon = "You changed your nickname less than a day ago; please try again tomorrow.",
+    .nicknameChanged = "Your nickname is changed.",
+    .exportHeading = "Your data",
+    .exportText = "Everything we keep about you, as a JSON file.",
+    .exportButton = "Download your data",
+    .deleteHeading = "Delete your account",
+    .deleteWarning = "This deletes your membership with every score and everything else we keep about you. It "
+                     "cannot be undone.",
+    .deleteButton = "Delete my account",
+    .accountDeletedHeading = "Account deleted",
+    .accountDeletedText = "Your membership and everything we kept about you are gone.",
 };

@@ -52,7 +52,8 @@ const Texts kGermanTexts{
     .signUpButton = "Mitglied werden",
     .welcomeTitle = "Willkommen",
     .welcomeHeading = "Willkommen, ",
-    .welcomeNote = "Du bist jetzt Mitglied. Melde im Spiel deinen Punktestand mit deiner E-Mail-Adresse und dem "
+    .welcomeNote = "Deine Adresse ist best\xC3\xA4tigt: du bist Mitglied, und deine Punkte z\xC3\xA4hlen in der "
+                   "Bestenliste. Melde im Spiel deinen Punktestand mit deiner E-Mail-Adresse und dem "
                    "gew\xC3\xA4hlten Passwort.",
     .goToMemberPage = "Zu deiner Mitgliedsseite",
     .seeStandings = "Zur Bestenliste",
@@ -61,7 +62,6 @@ const Texts kGermanTexts{
     .passwordInvalidLong = "W\xC3\xA4hl ein Passwort mit 6 bis 16 Zeichen, die du im Spiel tippen kannst "
                            "(Buchstaben, Ziffern, Satzzeichen; Umlaute gehen).",
     .passwordsDiffer = "Die beiden Passw\xC3\xB6rter sind verschieden.",
-    .emailTaken = "Diese Adresse ist schon Mitglied. Passwort vergessen? Hol dir auf der Passwortseite ein neues.",
     .nicknameTaken = "Diesen Spitznamen gibt es schon; bitte w\xC3\xA4hl einen anderen.",
 
     .memberPageTitle = "Mitgliedsseite",
@@ -194,4 +194,66 @@ const Texts kGermanTexts{
     .doNotMailDoneText = "Diese Adresse bekommt keine Mail mehr von uns.",
     .foreignFormTitle = "Formular abgelehnt",
     .foreignFormText = "Dieses Formular kam von einer anderen Seite. Bitte nutze das Formular auf dieser Seite.",
+
+    .signUpSentNote = "Eine Mail mit einem Link ist an die angegebene Adresse unterwegs. \xC3\x96" "ffne ihn innerhalb "
+                      "einer Stunde, um die Adresse zu best\xC3\xA4tigen: erst dann z\xC3\xA4hlen deine Punkte in der "
+                      "Bestenliste. Bis dahin kannst du dich schon anmelden und mit deiner E-Mail-Adresse und deinem "
+                      "Passwort Punkte melden.",
+    .confirmMailSubject = "Best\xC3\xA4tige deine Kruglauf-Mitgliedschaft",
+    .confirmMailBody = "Hallo {nickname},\n\nmit dieser Adresse ist jemand Mitglied bei Kruglauf geworden. "
+                       "Best\xC3\xA4tige sie innerhalb der n\xC3\xA4" "chsten Stunde hier:\n\n{link}\n\n"
+                       "Warst du es nicht, dann beachte diese Mail nicht; die Mitgliedschaft bleibt dann "
+                       "unbest\xC3\xA4tigt und ohne Platz in der Bestenliste.\n",
+    .newAddressMailSubject = "Best\xC3\xA4tige deine neue Kruglauf-Adresse",
+    .newAddressMailBody = "Hallo {nickname},\n\ndu m\xC3\xB6" "chtest diese Adresse als deinen Kruglauf-"
+                          "Mitgliedsnamen. Best\xC3\xA4tige sie innerhalb der n\xC3\xA4" "chsten Stunde hier:\n\n"
+                          "{link}\n\nWarst du es nicht, dann beachte diese Mail nicht; es \xC3\xA4ndert sich nichts.\n",
+    .addressTakenMailSubject = "Deine Kruglauf-Mitgliedschaft",
+    .addressTakenMailBody = "Hallo,\n\njemand wollte diese Adresse f\xC3\xBCr eine Kruglauf-Mitgliedschaft nehmen. "
+                            "Sie geh\xC3\xB6rt schon dir, also hat sich nichts ge\xC3\xA4ndert.\n\nHast du dein "
+                            "Passwort vergessen, dann hol dir hier ein neues:\n\n{link}\n\n"
+                            "Warst du es nicht, dann beachte diese Mail nicht.\n",
+    .confirmTitle = "Adresse best\xC3\xA4tigen",
+    .confirmQuestion = "Best\xC3\xA4tigst du, dass diese Adresse dir geh\xC3\xB6rt?",
+    .confirmButton = "Best\xC3\xA4tigen",
+    .confirmLinkExpired = "Dieser Link ist abgelaufen oder schon benutzt",
+    .confirmAskAgain = "Melde dich auf deiner Mitgliedsseite an und hol dir dort einen neuen Link.",
+    .addressNowTaken = "Diese Adresse geh\xC3\xB6rt inzwischen einem anderen Mitglied und kann nicht auch deine "
+                       "sein.",
+    .addressChangedHeading = "Adresse ge\xC3\xA4ndert",
+    .addressChangedText = "Deine neue Adresse ist jetzt dein Mitgliedsname: nimm sie im Spiel und zum Anmelden.",
+    .awaitingConfirmation = "Deine Adresse ist noch nicht best\xC3\xA4tigt: \xC3\xB6" "ffne den Link in der Mail, "
+                            "die wir dir geschickt haben. Bis dahin werden deine Punkte aufbewahrt, aber nicht "
+                            "gewertet.",
+    .sendConfirmationAgain = "Link noch einmal schicken",
+    .confirmationSent = "Ein neuer Link ist unterwegs; er gilt eine Stunde.",
+    .accountTitle = "Dein Konto",
+    .accountLink = "Dein Konto: Passwort, Adresse, Spitzname, deine Daten",
+    .accountSaved = "Gespeichert.",
+    .passwordWrong = "Das Passwort stimmt nicht.",
+    .changePasswordHeading = "Passwort \xC3\xA4ndern",
+    .labelOldPassword = "Bisheriges Passwort",
+    .passwordChangedHere = "Dein Passwort ist ge\xC3\xA4ndert. Jeder andere Browser ist abgemeldet, und jeder Link "
+                           "f\xC3\xBCr ein neues Passwort gilt nicht mehr.",
+    .changeEmailHeading = "E-Mail-Adresse \xC3\xA4ndern",
+    .labelNewEmail = "Neue E-Mail-Adresse",
+    .labelPasswordToConfirm = "Dein Passwort",
+    .emailChangeSent = "Eine Mail mit einem Link ist an die neue Adresse unterwegs. Deine Adresse \xC3\xA4ndert "
+                       "sich, wenn du ihn innerhalb einer Stunde \xC3\xB6" "ffnest; bis dahin bleibt die alte dein "
+                       "Mitgliedsname.",
+    .changeNicknameHeading = "Spitznamen \xC3\xA4ndern",
+    .labelNewNickname = "Neuer Spitzname",
+    .nicknameOncePerDay = "Deinen Spitznamen kannst du einmal am Tag \xC3\xA4ndern.",
+    .nicknameTooSoon = "Du hast deinen Spitznamen vor weniger als einem Tag ge\xC3\xA4ndert; bitte versuch es morgen "
+                       "wieder.",
+    .nicknameChanged = "Dein Spitzname ist ge\xC3\xA4ndert.",
+    .exportHeading = "Deine Daten",
+    .exportText = "Alles, was wir \xC3\xBC" "ber dich aufbewahren, als JSON-Datei.",
+    .exportButton = "Deine Daten herunterladen",
+    .deleteHeading = "Konto l\xC3\xB6schen",
+    .deleteWarning = "Damit l\xC3\xB6scht du deine Mitgliedschaft mit allen Punkten und allem anderen, was wir "
+                     "\xC3\xBC" "ber dich aufbewahren. Das l\xC3\xA4sst sich nicht r\xC3\xBC" "ckg\xC3\xA4ngig machen.",
+    .deleteButton = "Mein Konto l\xC3\xB6schen",
+    .accountDeletedHeading = "Konto gel\xC3\xB6scht",
+    .accountDeletedText = "Deine Mitgliedschaft und alles, was wir \xC3\xBC" "ber dich aufbewahrt haben, sind fort.",
 };

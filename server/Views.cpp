@@ -34,6 +34,7 @@ form{background:var(--foam);border:1px solid var(--line);border-radius:.5rem;pad
 form.plain{background:none;border:0;padding:0}
 label{display:block;font-weight:600;margin:.6rem 0 .2rem}
 input{width:100%;padding:.5rem;font:inherit;border:1px solid #c9ad80;border-radius:.3rem;background:#fff}
+button.danger{background:#b3261e;color:#fff}
 button{margin-top:1rem;padding:.55rem 1.2rem;font:inherit;font-weight:600;color:var(--ink);background:var(--amber);border:0;border-radius:.3rem;cursor:pointer}
 .hint{font-size:.9rem;color:#6b5540}
 .errors{margin:0 0 1rem;background:#fde2dc;border:1px solid #e6a596;border-radius:.4rem;padding:.5rem 1rem;color:#7a1d0b}
@@ -124,6 +125,7 @@ Html render(const Texts& t, const Standings& s)
         else
             out << "<p class=\"note\">"_html << t.closedOn << day << t.closedOnAfter << "</p>"_html;
     }
+    if (s.awaitingConfirmation) out << "<p class=\"note\">"_html << t.awaitingConfirmation << "</p>"_html;
     out << "<p class=\"hint\">"_html << t.proofsHelp << "</p>"_html;
     if (s.rows.empty()) {
         out << "<p>"_html << t.noScoresYet << "</p>"_html;
@@ -171,6 +173,24 @@ Html render(const Texts& t, const SignUpForm& f)
     return out;
 }
 
+Html render(const Texts& t, const SignUpSent&)
+{
+    Html out;
+    out << "<h1>"_html << t.checkMail << "</h1><p class=\"note\">"_html << t.signUpSentNote
+        << "</p><p><a href=\"/user/default.asp\">"_html << t.goToMemberPage << "</a> &middot; <a href=\"/\">"_html
+        << t.seeStandings << "</a></p>"_html;
+    return out;
+}
+
+Html render(const Texts& t, const ConfirmAddress& v)
+{
+    Html out;
+    out << "<h1>"_html << t.confirmTitle << "</h1><p>"_html << t.confirmQuestion
+        << "</p><form method=\"post\" action=\"/confirm\"><input type=\"hidden\" name=\"token\" value=\""_html
+        << v.token << "\"><button type=\"submit\">"_html << t.confirmButton << "</button></form>"_html;
+    return out;
+}
+
 Html render(const Texts& t, const SignedUp& v)
 {
     Html out;
@@ -185,6 +205,11 @@ Html render(const Texts& t, const Member& v)
     Html out;
     out << "<h1>"_html << t.hello << v.nickname << "</h1><p class=\"hint\">"_html << t.signedInAs << v.maskedEmail
         << ".</p>"_html;
+    if (!v.notice.empty()) out << "<p class=\"note\" role=\"status\">"_html << v.notice << "</p>"_html;
+    if (!v.confirmed)
+        out << "<div class=\"note\"><p>"_html << t.awaitingConfirmation
+            << "</p><form class=\"plain\" method=\"post\" action=\"/user/confirm-again\"><button type=\"submit\">"_html
+            << t.sendConfirmationAgain << "</button></form></div>"_html;
     if (v.scores.empty()) {
         out << "<p>"_html << t.noOwnScoresYet << "</p>"_html;
     } else {
@@ -210,7 +235,53 @@ Html render(const Texts& t, const Member& v)
         out << "</tbody></table><p class=\"hint\">"_html << v.totalScores
             << (v.totalScores == 1 ? t.scoresInAllOne : t.scoresInAllMany) << "</p>"_html;
     }
-    out << "<form class=\"plain\" method=\"post\" action=\"/user/logout\"><button type=\"submit\">"_html << t.signOut
+    out << "<p><a href=\"/user/account\">"_html << t.accountLink
+        << "</a></p><form class=\"plain\" method=\"post\" action=\"/user/logout\"><button type=\"submit\">"_html
+        << t.signOut << "</button></form>"_html;
+    return out;
+}
+
+Html render(const Texts& t, const Account& v)
+{
+    constexpr html::Markup kPassword = "\" type=\"password\" minlength=\"6\" maxlength=\"16\" required "_html;
+    Html out;
+    out << "<h1>"_html << t.accountTitle << "</h1><p class=\"hint\">"_html << v.nickname << " &middot; "_html
+        << v.maskedEmail << "</p>"_html << errorList(v.errors);
+    if (!v.notice.empty()) out << "<p class=\"note\" role=\"status\">"_html << v.notice << "</p>"_html;
+
+    out << "<h2>"_html << t.changePasswordHeading
+        << "</h2><form method=\"post\" action=\"/user/password\"><label for=\"old\">"_html << t.labelOldPassword
+        << "</label><input id=\"old\" name=\"password\""_html << kPassword
+        << "autocomplete=\"current-password\"><label for=\"new\">"_html << t.labelNewPassword
+        << "</label><input id=\"new\" name=\"new\""_html << kPassword
+        << "autocomplete=\"new-password\"><p class=\"hint\">"_html << t.passwordHint
+        << "</p><label for=\"new2\">"_html << t.labelNewPasswordAgain
+        << "</label><input id=\"new2\" name=\"new2\""_html << kPassword
+        << "autocomplete=\"new-password\"><button type=\"submit\">"_html << t.save << "</button></form>"_html;
+
+    out << "<h2>"_html << t.changeEmailHeading
+        << "</h2><form method=\"post\" action=\"/user/email\"><label for=\"email\">"_html << t.labelNewEmail
+        << "</label><input id=\"email\" name=\"email\" type=\"email\" maxlength=\"64\" required "
+           "autocomplete=\"email\" value=\""_html
+        << v.newEmail << "\"><label for=\"email-password\">"_html << t.labelPasswordToConfirm
+        << "</label><input id=\"email-password\" name=\"password\""_html << kPassword
+        << "autocomplete=\"current-password\"><button type=\"submit\">"_html << t.save << "</button></form>"_html;
+
+    out << "<h2>"_html << t.changeNicknameHeading << "</h2><p class=\"hint\">"_html
+        << (v.nicknameLocked ? t.nicknameTooSoon : t.nicknameOncePerDay) << "</p>"_html;
+    if (!v.nicknameLocked)
+        out << "<form method=\"post\" action=\"/user/nickname\"><label for=\"nickname\">"_html << t.labelNewNickname
+            << "</label><input id=\"nickname\" name=\"nickname\" maxlength=\"24\" required autocomplete=\"nickname\" "
+               "value=\""_html
+            << v.newNickname << "\"><button type=\"submit\">"_html << t.save << "</button></form>"_html;
+
+    out << "<h2>"_html << t.exportHeading << "</h2><p>"_html << t.exportText
+        << " <a href=\"/user/export\" download>"_html << t.exportButton << "</a></p>"_html;
+
+    out << "<h2>"_html << t.deleteHeading << "</h2><p>"_html << t.deleteWarning
+        << "</p><form method=\"post\" action=\"/user/delete\"><label for=\"delete-password\">"_html
+        << t.labelPasswordToConfirm << "</label><input id=\"delete-password\" name=\"password\""_html << kPassword
+        << "autocomplete=\"current-password\"><button type=\"submit\" class=\"danger\">"_html << t.deleteButton
         << "</button></form>"_html;
     return out;
 }

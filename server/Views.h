@@ -36,13 +36,20 @@ struct Standings {
         std::string href;
     };
     std::vector<Download> provenGames;  // the best proven games' recordings (all time, first page)
+    bool awaitingConfirmation = false;  // the signed-in reader's address is not confirmed yet
 };
 
 struct SignUpForm {
     std::string email, nickname;  // as typed, shown again after an error
     std::vector<std::string> errors;
 };
-struct SignedUp {
+// The answer to every sign-up that passed the form's checks, new address or not.
+struct SignUpSent {};
+// The page a link in a mail opens: its button confirms, as mail scanners follow links.
+struct ConfirmAddress {
+    std::string token;
+};
+struct SignedUp {  // an address confirmed at last
     std::string nickname;
 };
 
@@ -55,6 +62,16 @@ struct Member {
     int64_t totalScores = 0;
     int64_t memberId = 0;
     std::vector<StandingRow> around;  // the places above and below his, all time
+    bool confirmed = true;
+    std::string notice;  // what his last request did; "" for nothing
+};
+// The member's account: a form each for his password, address and nickname, his data, deleting.
+struct Account {
+    std::string nickname, maskedEmail;
+    bool nicknameLocked = false;  // renamed by himself within a day
+    std::string notice;           // what the last form did
+    std::vector<std::string> errors;
+    std::string newEmail, newNickname;  // as typed, shown again after an error
 };
 struct Login {
     std::string error;  // "" for none
@@ -94,7 +111,10 @@ struct DoNotMailConfirm {
 html::Html render(const Texts& t, const Message& v);
 html::Html render(const Texts& t, const Standings& v);
 html::Html render(const Texts& t, const SignUpForm& v);
+html::Html render(const Texts& t, const SignUpSent& v);
+html::Html render(const Texts& t, const ConfirmAddress& v);
 html::Html render(const Texts& t, const SignedUp& v);
+html::Html render(const Texts& t, const Account& v);
 html::Html render(const Texts& t, const Member& v);
 html::Html render(const Texts& t, const Login& v);
 html::Html render(const Texts& t, const PasswordRequest& v);

@@ -1,6 +1,7 @@
 // Members on the web: signing up, the member page (also the game's own link to it, with the
 // member name and password in the query), signing in and out. A session is a random token in a
-// cookie; the store keeps only its hash.
+// cookie; the store keeps only its hash. A sign-up is answered alike whether or not its address
+// is a member's already; the address's mailbox learns which.
 #include <optional>
 #include <stdexcept>
 
@@ -14,14 +15,18 @@
 namespace {
 constexpr const char* kSessionCookie = "kruglauf_session";
 constexpr int64_t kSigninCodeSeconds = 60;
+// Mails a stranger can have sent to one member's address (or a member to new addresses).
+constexpr int64_t kAddressMailsPerHour = 3;
 
-void startSession(const WebContext& ctx, http::Response& res, int64_t memberId)
+// Whether another mail of `kind` for `member` stays within its caps and the server's.
+bool mayMail(const WebContext& ctx, Call& c, const char* kind, int64_t member)
 {
-    const std::string token = randomToken();
-    ctx.store.createSession(tokenHash(token), memberId, ctx.now() + ctx.settings.sessionSeconds);
-    res.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
-                                    std::to_string(ctx.settings.sessionSeconds) +
-                                    (ctx.settings.baseUrl.rfind("https:", 0) == 0 ? "; Secure" : ""));
+    const int64_t since = ctx.now() - 3600;
+    if (ctx.store.mailsForMemberSince(kind, member, since) < kAddressMailsPerHour &&
+        ctx.store.mailsSince(since) < ctx.settings.mailPerHour)
+        return true;
+    c.note(std::string(kind) + " mail cap reached for member " + std::to_string(member));
+    return false;
 }
 
 // Checks a member name and password from `client`: the member when they match; else nothing,
@@ -79,6 +84,7 @@ views::Member memberView(const WebContext& ctx, const Texts& t, const Member& m)
     const int y = static_cast<int>(month.period / 100);
     const auto mo = static_cast<unsigned>(month.period % 100);
     view.monthLabel = views::monthLabel(t, y, mo);
+    view.confirmed = m.confirmed;
     return view;
 }
 
@@ -96,16 +102,27 @@ void signUp(const WebContext& ctx, Call& c)
     else if (password != c.param("password2"))
         form.errors.push_back(c.t.passwordsDiffer.str());
     if (form.errors.empty()) {
+        // Hashed for a member's address too, so that both answers take as long.
         const auto hash = ctx.hasher.hash(password);
         if (!hash) throw std::runtime_error("password hash failed (memory)");
         int64_t id = 0;
-        switch (ctx.store.addMember(email, form.nickname, *hash, ctx.now(), &id)) {
+        switch (ctx.store.addMember(email, form.nickname, *hash, ctx.now(), &id, false)) {
         case Store::AddResult::Added:
+            if (const auto member = ctx.store.memberById(id)) mailAddressLink(ctx, c, *member, email);
             c.note("member " + std::to_string(id) + " signed up");
-            startSession(ctx, c.res, id);
-            c.show(200, c.t.welcomeTitle, views::SignedUp{form.nickname});
+            c.show(200, c.t.signUpTitle, views::SignUpSent{});
             return;
-        case Store::AddResult::EmailTaken: form.errors.push_back(c.t.emailTaken.str()); break;
+        case Store::AddResult::EmailTaken:
+            if (const auto owner = ctx.store.memberByEmail(email)) {
+                // An owner still waiting for his link is better served by a new one.
+                if (owner->confirmed)
+                    mailAddressTaken(ctx, c, *owner);
+                else
+                    mailAddressLink(ctx, c, *owner, owner->email);
+            }
+            c.note("sign-up with a member's address");
+            c.show(200, c.t.signUpTitle, views::SignUpSent{});
+            return;
         case Store::AddResult::NicknameTaken: form.errors.push_back(c.t.nicknameTaken.str()); break;
         }
     }
@@ -113,6 +130,52 @@ void signUp(const WebContext& ctx, Call& c)
     c.show(400, c.t.signUpTitle, form);
 }
 }  // namespace
+
+void startSession(const WebContext& ctx, http::Response& res, int64_t memberId)
+{
+    const std::string token = randomToken();
+    ctx.store.createSession(tokenHash(token), memberId, ctx.now() + ctx.settings.sessionSeconds);
+    res.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax; Max-Age=" +
+                                    std::to_string(ctx.settings.sessionSeconds) +
+                                    (ctx.settings.baseUrl.rfind("https:", 0) == 0 ? "; Secure" : ""));
+}
+
+std::optional<Member> signedInMember(const WebContext& ctx, const http::Request& req)
+{
+    const std::string token = req.cookie(kSessionCookie);
+    if (token.empty()) return std::nullopt;
+    const auto id = ctx.store.sessionMember(tokenHash(token), ctx.now());
+    return id ? ctx.store.memberById(*id) : std::nullopt;
+}
+
+void endSession(const WebContext& ctx, const http::Request& req, http::Response& res)
+{
+    const std::string token = req.cookie(kSessionCookie);
+    if (!token.empty()) ctx.store.deleteSession(tokenHash(token));
+    res.addHeader("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0");
+}
+
+bool mailAddressLink(const WebContext& ctx, Call& c, const Member& member, const std::string& recipient)
+{
+    if (!mayMail(ctx, c, "confirm", member.id)) return false;
+    const bool own = recipient == member.email;
+    // The link is made when the mail is sent, for the mail's recipient; the outbox holds its slot.
+    ctx.store.queueMail("confirm", recipient, own ? c.t.confirmMailSubject.str() : c.t.newAddressMailSubject.str(),
+                        fillIn(own ? c.t.confirmMailBody : c.t.newAddressMailBody,
+                               {{"nickname", member.nickname}, {"link", kConfirmLinkSlot}}),
+                        ctx.now(), member.id);
+    ctx.mailQueued();
+    return true;
+}
+
+void mailAddressTaken(const WebContext& ctx, Call& c, const Member& owner)
+{
+    if (!mayMail(ctx, c, "taken", owner.id)) return;
+    ctx.store.queueMail("taken", owner.email, c.t.addressTakenMailSubject.str(),
+                        fillIn(c.t.addressTakenMailBody, {{"link", ctx.settings.baseUrl + "/getpass.asp"}}), ctx.now(),
+                        owner.id);
+    ctx.mailQueued();
+}
 
 bool isValidPassword(const std::string& utf8)
 {
@@ -196,18 +259,20 @@ void installAccountRoutes(WebRoutes& routes)
             c.redirect("/user/default.asp");
             return;
         }
-        const std::string token = c.req.cookie(kSessionCookie);
-        if (!token.empty()) {
-            if (const auto id = ctx.store.sessionMember(tokenHash(token), ctx.now())) {
-                if (const auto member = ctx.store.memberById(*id)) {
-                    c.res.setHeader("Cache-Control", "no-store");
-                    c.show(200, c.t.memberPageTitle, memberView(ctx, c.t, *member));
-                    return;
-                }
-            }
-        }
         c.res.setHeader("Cache-Control", "no-store");
+        if (const auto member = signedInMember(ctx, c.req)) return c.show(200, c.t.memberPageTitle, memberView(ctx, c.t, *member));
         c.show(200, c.t.memberPageTitle, views::Login{});
+    });
+
+    routes.post("/user/confirm-again", [&ctx](Call& c) {
+        c.res.setHeader("Cache-Control", "no-store");
+        const auto member = signedInMember(ctx, c.req);
+        if (!member) return c.show(403, c.t.memberPageTitle, views::Login{});
+        if (member->confirmed) return c.redirect("/user/default.asp");
+        views::Member view = memberView(ctx, c.t, *member);
+        if (mailAddressLink(ctx, c, *member, member->email)) c.note("confirm mail again for member " + std::to_string(member->id));
+        view.notice = c.t.confirmationSent.str();
+        c.show(200, c.t.memberPageTitle, view);
     });
 
     routes.post("/user/login", [&ctx](Call& c) {
@@ -220,9 +285,7 @@ void installAccountRoutes(WebRoutes& routes)
     });
 
     routes.post("/user/logout", [&ctx](Call& c) {
-        const std::string token = c.req.cookie(kSessionCookie);
-        if (!token.empty()) ctx.store.deleteSession(tokenHash(token));
-        c.res.addHeader("Set-Cookie", std::string(kSessionCookie) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0");
+        endSession(ctx, c.req, c.res);
         c.redirect("/");
     });
 }

@@ -175,6 +175,7 @@ void WebApp::install(http::Router& router)
     installScoreRoutes(routes);
     installAccountRoutes(routes);
     installPasswordRoutes(routes);
+    installMemberAccountRoutes(routes);
     installSendGameRoutes(routes);
     installStandingsRoutes(routes);
     installGamePageRoutes(routes);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,7 @@ private:
 void installScoreRoutes(WebRoutes& routes);      // the game's score request
 void installAccountRoutes(WebRoutes& routes);    // signing up, the member page, signing in and out
 void installPasswordRoutes(WebRoutes& routes);   // a new password by mail
+void installMemberAccountRoutes(WebRoutes& routes);  // the member's account page, address links
 void installSendGameRoutes(WebRoutes& routes);   // sending the game to a friend
 void installStandingsRoutes(WebRoutes& routes);  // the standings
 void installGamePageRoutes(WebRoutes& routes);   // the game's buttons, the web-library and version pages
@@ -114,6 +116,15 @@ std::string withFormTokens(std::string page, const http::Request& req, http::Res
 bool carriesFormToken(const http::Request& req);
 
 // Shared by the account and password pages.
+// A session for the member in a cookie on `res`; the member a request's cookie signs in.
+void startSession(const WebContext& ctx, http::Response& res, int64_t memberId);
+std::optional<Member> signedInMember(const WebContext& ctx, const http::Request& req);
+void endSession(const WebContext& ctx, const http::Request& req, http::Response& res);
+// A mail with a link that proves `recipient` is `member`'s (his own address, or the one he
+// changes to); false when a cap held it back.
+bool mailAddressLink(const WebContext& ctx, Call& c, const Member& member, const std::string& recipient);
+// Tells the owner of an address that someone tried to take it, with the password page's link.
+void mailAddressTaken(const WebContext& ctx, Call& c, const Member& owner);
 // A password as the game sends it: at most 16 single-byte characters. On the web it arrives as
 // UTF-8 and must then be made of characters the game can type (printable Latin-1).
 bool isValidPassword(const std::string& utf8);

@@ -86,6 +86,10 @@ void standings(const WebContext& ctx, Call& c)
     }
     if (*page > 1) s.previousHref = hrefOf(*board, *page - 1);
     s.provenOnly = !ctx.settings.acceptUnverified;
+    if (const auto reader = signedInMember(ctx, c.req); reader && !reader->confirmed) {
+        s.awaitingConfirmation = true;
+        c.res.setHeader("Cache-Control", "no-store");
+    }
     if (*board == Board{} && *page == 1)
         for (const Store::ProvenGame& g : ctx.store.topProvenGames(10))
             s.provenGames.push_back({g.place, g.nickname, g.score, "/replay/game?place=" + std::to_string(g.place)});

@@ -2,6 +2,7 @@
 // winner, on both back ends.
 #include <httplib.h>
 
+#include <mutex>
 #include <set>
 
 #include "FormPost.h"
@@ -65,6 +66,10 @@ TEST_P(ConcurrencyTest, ManyClientsRegisteringAtOnceLoseAndDoubleNothing)
         EXPECT_EQ(*distinct.begin(), c * 1000);
         EXPECT_EQ(*distinct.rbegin(), c * 1000 + kEach - 1);
     }
+    // Ranked once their addresses are confirmed, with the scores registered before.
+    EXPECT_TRUE(server_->store().boardPage(Board{}, false, 0, 100).empty());
+    for (int c = 0; c < kClients; ++c)
+        ASSERT_TRUE(confirmAddress(server_->store(), "p" + std::to_string(c) + "@example.org", unixNow()));
     const auto top = server_->store().boardPage(Board{}, false, 0, 100);
     ASSERT_EQ(top.size(), static_cast<size_t>(kClients));
     EXPECT_EQ(top[0].best, (kClients - 1) * 1000 + kEach - 1);
@@ -73,7 +78,9 @@ TEST_P(ConcurrencyTest, ManyClientsRegisteringAtOnceLoseAndDoubleNothing)
 TEST_P(ConcurrencyTest, AContestedSignUpHasOneWinner)
 {
     constexpr int kTries = 12;
-    std::atomic<int> welcomed{0}, refused{0};
+    std::atomic<int> answered{0};
+    std::mutex mutex;
+    std::set<std::string> bodies;
     std::vector<std::thread> clients;
     for (int i = 0; i < kTries; ++i) {
         clients.emplace_back([&, i] {
@@ -82,13 +89,19 @@ TEST_P(ConcurrencyTest, AContestedSignUpHasOneWinner)
                                                             {"nickname", "Nick " + std::to_string(i)},
                                                             {"password", "geheim12"},
                                                             {"password2", "geheim12"}}));
-            if (res && res->status == 200) ++welcomed;
-            if (res && res->status == 400 && res->body.find("member already") != std::string::npos) ++refused;
+            if (!res || res->status != 200) return;
+            ++answered;
+            std::lock_guard<std::mutex> lock(mutex);
+            bodies.insert(res->body);
         });
     }
     for (auto& t : clients) t.join();
-    EXPECT_EQ(welcomed, 1);
-    EXPECT_EQ(refused, kTries - 1);
+    // Every try is answered alike; one of them made the member.
+    EXPECT_EQ(answered, kTries);
+    EXPECT_EQ(bodies.size(), 1u);
+    const auto members = server_->store().pool().lease()->exec("SELECT COUNT(*) FROM members");
+    EXPECT_EQ(members.rows.at(0).integer(0), 1);
+    ASSERT_TRUE(server_->store().memberByEmail("same@example.org"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConcurrencyTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
@@ -116,8 +129,13 @@ TEST(ConcurrencyPostgres, TwoServersShareOneDatabase)
                       .Post("/signup", formHeaders(), formFields(httplib::Params{{"email", "anna@example.org"}, {"nickname", "Anna"},
                                                        {"password", "geheim12"}, {"password2", "geheim12"}}));
     ASSERT_TRUE(signUp && signUp->status == 200);
+    ASSERT_TRUE(confirmAddress(b.store(), "anna@example.org", unixNow()));
     // The session made by one server is good on the other.
-    const std::string cookie = signUp->get_header_value("Set-Cookie").substr(0, signUp->get_header_value("Set-Cookie").find(';'));
+    auto login = httplib::Client("127.0.0.1", a.port())
+                     .Post("/user/login", formHeaders(),
+                           formFields(httplib::Params{{"email", "anna@example.org"}, {"password", "geheim12"}}));
+    ASSERT_TRUE(login && login->status == 303);
+    const std::string cookie = login->get_header_value("Set-Cookie").substr(0, login->get_header_value("Set-Cookie").find(';'));
     auto page = httplib::Client("127.0.0.1", b.port()).Get("/user/default.asp", {{"Cookie", cookie}});
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("Hello, Anna"), std::string::npos);

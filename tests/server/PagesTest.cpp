@@ -48,6 +48,13 @@ protected:
                                       {"password2", again.empty() ? password : again}});
     }
 
+    // A member as a person becomes one: the sign-up, then the link in its mail.
+    bool becomeMember(const std::string& email, const std::string& nickname, const std::string& password)
+    {
+        auto res = signUp(email, nickname, password);
+        return res && res->status == 200 && confirmAddress(server_->store(), normalizeEmail(email), now_);
+    }
+
     // A report as the program posts it.
     std::string postScore(const std::string& email, const std::string& password, int32_t score)
     {
@@ -67,6 +74,13 @@ protected:
     }
 
     std::vector<Store::OutboxEntry> outbox() { return server_->store().outbox(100); }
+    std::vector<Store::OutboxEntry> outbox(const std::string& kind)
+    {
+        std::vector<Store::OutboxEntry> out;
+        for (auto& m : outbox())
+            if (m.kind == kind) out.push_back(m);
+        return out;
+    }
 
     // The Send button of the page the game opened.
     httplib::Result sendGame(const std::string& from, const std::string& to)
@@ -112,8 +126,8 @@ protected:
 
 TEST_P(PagesTest, StandingsShowNicknamesEscapedAndNeverAnAddress)
 {
-    ASSERT_EQ(signUp("anna@example.org", "Tom \"the tap\" O'Hara", "geheim12")->status, 200);
-    ASSERT_EQ(signUp("bob@example.org", "Bob", "geheim12")->status, 200);
+    ASSERT_TRUE(becomeMember("anna@example.org", "Tom \"the tap\" O'Hara", "geheim12"));
+    ASSERT_TRUE(becomeMember("bob@example.org", "Bob", "geheim12"));
     EXPECT_EQ(postScore("anna@example.org", "geheim12", 800), "0\r\n1\r\n");
     EXPECT_EQ(postScore("bob@example.org", "geheim12", 1200), "0\r\n1\r\n");
     EXPECT_EQ(postScore("anna@example.org", "geheim12", 300), "0\r\n1\r\n");
@@ -135,8 +149,8 @@ TEST_P(PagesTest, MonthsAndTheClosingDateChooseWhichScoresCount)
     ServerOptions options = testOptions(db_.target);
     options.settings.closingAt = endOfDay("2026-12-10");
     start(options);
-    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
-    ASSERT_EQ(signUp("bob@example.org", "Bob", "geheim12")->status, 200);
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
+    ASSERT_TRUE(becomeMember("bob@example.org", "Bob", "geheim12"));
     now_ = daysFromCivil(2026, 11, 20) * 86400;
     postScore("anna@example.org", "geheim12", 500);
     now_ = daysFromCivil(2026, 12, 5) * 86400;
@@ -167,7 +181,7 @@ TEST_P(PagesTest, StandingsComeInPagesOfFiftyByWeekAndTheMemberSeesHisNeighbours
         r.createdAt = now_ - i;
         store.addScore(r);
     }
-    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
     EXPECT_EQ(postScore("anna@example.org", "geheim12", 4550), "0\r\n1\r\n");  // place 56
 
     // The tabs offer the week before.
@@ -208,15 +222,248 @@ TEST_P(PagesTest, SignUpRefusesBadEntriesAndKeepsWhatWasTyped)
     }
     EXPECT_FALSE(server_->store().memberByEmail("anna@example.org"));
     ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
-    EXPECT_TRUE(has(signUp("ANNA@example.org", "Other", "geheim12"), "member already"));
     EXPECT_TRUE(has(signUp("bob@example.org", "Anna", "geheim12"), "nickname is taken"));
     auto script = signUp("eve@example.org", "<script>", "geheim12");
     EXPECT_FALSE(has(script, "<script>"));
 }
 
+TEST_P(PagesTest, ASignUpCountsOnceItsAddressIsConfirmedByAButtonBehindTheLink)
+{
+    auto res = signUp("anna@example.org", "Anna", "geheim12");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(has(res, "Check your mail"));
+    EXPECT_TRUE(res->get_header_value("Set-Cookie").empty());
+    const auto box = outbox("confirm");
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].recipient, "anna@example.org");
+    EXPECT_EQ(box[0].body.find("token="), std::string::npos);  // the link is made as it is sent
+
+    // Meanwhile the game registers his scores, with its usual answer, but nobody ranks them.
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 800), "0\r\n1\r\n");
+    EXPECT_FALSE(has(web().Get("/"), ">Anna<"));
+    const std::string cookie = signIn("anna@example.org", "geheim12");
+    ASSERT_FALSE(cookie.empty());
+    EXPECT_TRUE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "not confirmed yet"));
+    EXPECT_TRUE(has(web().Get("/", {{"Cookie", cookie}}), "not confirmed yet"));
+    EXPECT_FALSE(has(web().Get("/"), "not confirmed yet"));
+
+    const std::string token = sentAddressToken(server_->store(), "anna@example.org", now_);
+    ASSERT_EQ(token.size(), 64u);
+    for (int i = 0; i < 2; ++i) {  // a mail scanner opening the link changes nothing
+        auto page = web().Get("/confirm?token=" + token);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_TRUE(has(page, "action=\"/confirm\""));
+        EXPECT_TRUE(has(page, "name=\"token\" value=\"" + token + "\""));
+    }
+    EXPECT_FALSE(server_->store().memberByEmail("anna@example.org")->confirmed);
+    auto confirmed = submit("/confirm", httplib::Params{{"token", token}});
+    EXPECT_EQ(confirmed->status, 200);
+    EXPECT_TRUE(has(confirmed, "Welcome, Anna!"));
+    EXPECT_TRUE(has(web().Get("/"), ">Anna<"));
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "not confirmed yet"));
+    EXPECT_EQ(submit("/confirm", httplib::Params{{"token", token}})->status, 404);
+    EXPECT_EQ(web().Get("/confirm?token=")->status, 404);
+
+    // A link expires with the hour; the member page sends a new one, three an hour at most.
+    ASSERT_EQ(signUp("bob@example.org", "Bob", "geheim12")->status, 200);
+    const std::string late = sentAddressToken(server_->store(), "bob@example.org", now_);
+    now_ += 3601;
+    EXPECT_EQ(web().Get("/confirm?token=" + late)->status, 404);
+    EXPECT_EQ(submit("/confirm", httplib::Params{{"token", late}})->status, 404);
+    const std::string bob = signIn("bob@example.org", "geheim12");
+    for (int i = 0; i < 4; ++i) {
+        auto again = submit("/user/confirm-again", "", {{"Cookie", bob}});
+        EXPECT_TRUE(has(again, "A new link is on its way")) << i;
+    }
+    size_t bobs = 0;
+    for (const auto& m : outbox("confirm")) bobs += m.recipient == "bob@example.org";
+    EXPECT_EQ(bobs, 1u + 3u);
+    EXPECT_EQ(submit("/user/confirm-again", "")->status, 403);
+    ASSERT_TRUE(confirmAddress(server_->store(), "bob@example.org", now_));
+    EXPECT_TRUE(server_->store().memberByEmail("bob@example.org")->confirmed);
+}
+
+TEST_P(PagesTest, ASignUpWithAMembersAddressIsAnsweredLikeANewOneAndTellsTheOwner)
+{
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
+    auto fresh = signUp("new@example.org", "Neu", "geheim12");
+    auto taken = signUp("ANNA@example.org", "Other", "anders12");
+    ASSERT_TRUE(fresh && taken);
+    EXPECT_EQ(taken->status, fresh->status);
+    EXPECT_EQ(taken->body, fresh->body);
+    EXPECT_EQ(taken->get_header_value("Set-Cookie"), fresh->get_header_value("Set-Cookie"));
+    EXPECT_FALSE(server_->store().memberByEmail("anna@example.org")->nickname != "Anna");
+    EXPECT_FALSE(signIn("anna@example.org", "geheim12").empty());  // her password stays
+    const auto told = outbox("taken");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].recipient, "anna@example.org");
+    EXPECT_NE(told[0].body.find("/getpass.asp"), std::string::npos);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(signUp("anna@example.org", "Other", "anders12")->body, fresh->body);
+    EXPECT_EQ(outbox("taken").size(), 3u);  // three an hour
+
+    // An owner still waiting for his link gets a new one instead.
+    EXPECT_EQ(signUp("new@example.org", "Neu2", "geheim12")->body, fresh->body);
+    size_t links = 0;
+    for (const auto& m : outbox("confirm")) links += m.recipient == "new@example.org";
+    EXPECT_EQ(links, 2u);
+
+    // A taken nickname is told first, whoever's the address.
+    EXPECT_TRUE(has(signUp("anna@example.org", "Neu", "geheim12"), "nickname is taken"));
+    EXPECT_TRUE(has(signUp("zed@example.org", "Neu", "geheim12"), "nickname is taken"));
+}
+
+TEST_P(PagesTest, TheAccountPageChangesThePasswordAndEndsEveryOtherSession)
+{
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
+    const std::string cookie = signIn("anna@example.org", "geheim12");
+    const std::string other = signIn("anna@example.org", "geheim12");
+    EXPECT_TRUE(has(web().Get("/user/account"), "action=\"/user/login\""));
+    auto page = web().Get("/user/account", {{"Cookie", cookie}});
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+    for (const char* form : {"/user/password", "/user/email", "/user/nickname", "/user/delete"})
+        EXPECT_TRUE(has(page, "action=\"" + std::string(form) + "\"><input type=\"hidden\" name=\"form_token\"")) << form;
+    EXPECT_TRUE(has(page, "href=\"/user/export\""));
+    EXPECT_TRUE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "href=\"/user/account\""));
+    submit("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
+    const std::string reset = sentResetToken();
+
+    const struct {
+        const char* what;
+        std::string old, fresh, again;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"wrong current password", "falsch12", "neues123", "neues123", 403, "password is wrong"},
+        {"new ones differ", "geheim12", "neues123", "neues124", 400, "differ"},
+        {"new one too short", "geheim12", "kurz", "kurz", 400, "password of 6 to 16"},
+    };
+    for (const auto& c : cases) {
+        auto res = submit("/user/password", httplib::Params{{"password", c.old}, {"new", c.fresh}, {"new2", c.again}},
+                          {{"Cookie", cookie}});
+        EXPECT_EQ(res->status, c.status) << c.what;
+        EXPECT_TRUE(has(res, c.message)) << c.what;
+    }
+    EXPECT_FALSE(signIn("anna@example.org", "geheim12").empty());
+    auto changed = submit("/user/password", httplib::Params{{"password", "geheim12"}, {"new", "neues123"}, {"new2", "neues123"}},
+                          {{"Cookie", cookie}});
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_TRUE(has(changed, "Your password is changed"));
+    const std::string renewed = changed->get_header_value("Set-Cookie");
+    ASSERT_FALSE(renewed.empty());
+    EXPECT_TRUE(has(web().Get("/user/default.asp", {{"Cookie", renewed.substr(0, renewed.find(';'))}}), "Hello, Anna"));
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", other}}), "Hello, Anna"));
+    EXPECT_EQ(web().Get("/reset?token=" + reset)->status, 404);
+    EXPECT_TRUE(signIn("anna@example.org", "geheim12").empty());
+    EXPECT_EQ(postScore("anna@example.org", "neues123", 100), "0\r\n1\r\n");
+}
+
+TEST_P(PagesTest, TheAccountPageChangesTheAddressOnlyByTheNewAddresssLink)
+{
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
+    ASSERT_TRUE(becomeMember("bob@example.org", "Bob", "geheim12"));
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 640), "0\r\n1\r\n");
+    const std::string cookie = signIn("anna@example.org", "geheim12");
+    const auto ask = [&](const std::string& email, const std::string& password) {
+        return submit("/user/email", httplib::Params{{"email", email}, {"password", password}}, {{"Cookie", cookie}});
+    };
+    EXPECT_EQ(ask("anna@new.example", "falsch12")->status, 403);
+    EXPECT_EQ(ask("anna@", "geheim12")->status, 400);
+    auto free = ask("Anna@New.example", "geheim12");
+    auto takenAddress = ask("bob@example.org", "geheim12");
+    EXPECT_EQ(free->status, 200);
+    EXPECT_TRUE(has(free, "on its way to the new address"));
+    EXPECT_EQ(takenAddress->body, free->body);
+    ASSERT_EQ(outbox("taken").size(), 1u);
+    EXPECT_EQ(outbox("taken")[0].recipient, "bob@example.org");
+    EXPECT_EQ(server_->store().memberByEmail("anna@example.org")->nickname, "Anna");  // nothing changed yet
+
+    const std::string token = sentAddressToken(server_->store(), "anna@new.example", now_);
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_EQ(web().Get("/confirm?token=" + token)->status, 200);
+    EXPECT_TRUE(server_->store().memberByEmail("anna@example.org"));
+    auto changed = submit("/confirm", httplib::Params{{"token", token}});
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_TRUE(has(changed, "Address changed"));
+    EXPECT_FALSE(server_->store().memberByEmail("anna@example.org"));
+    const auto moved = server_->store().memberByEmail("anna@new.example");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(server_->store().scoreCount(moved->id), 1);
+    EXPECT_TRUE(has(web().Get("/"), ">640<"));
+    EXPECT_EQ(postScore("anna@new.example", "geheim12", 700), "0\r\n1\r\n");
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 700), "2\r\n1\r\n");  // no such member now
+
+    // An address another member took before the link was opened stays his.
+    EXPECT_EQ(ask("carl@example.org", "geheim12")->status, 200);  // the session is the member's, whatever his address
+    const std::string carls = sentAddressToken(server_->store(), "carl@example.org", now_);
+    ASSERT_TRUE(becomeMember("carl@example.org", "Carl", "geheim12"));
+    auto late = submit("/confirm", httplib::Params{{"token", carls}});
+    EXPECT_EQ(late->status, 409);
+    EXPECT_EQ(server_->store().memberByEmail("carl@example.org")->nickname, "Carl");
+}
+
+TEST_P(PagesTest, TheAccountPageRenamesOnceADayExportsAndDeletes)
+{
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
+    ASSERT_TRUE(becomeMember("bob@example.org", "Bob", "geheim12"));
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 640), "0\r\n1\r\n");
+    std::string cookie = signIn("anna@example.org", "geheim12");
+    const auto rename = [&](const std::string& nickname) {
+        return submit("/user/nickname", httplib::Params{{"nickname", nickname}}, {{"Cookie", cookie}});
+    };
+    const struct {
+        const char* what;
+        std::string nickname;
+        int status;
+        const char* message;
+    } refusals[] = {
+        {"another's", "bob", 400, "nickname is taken"},
+        {"confusable with another's", "B\xD0\xBE" "b", 400, "nickname is taken"},  // a Cyrillic o
+        {"not a nickname", "a@b", 400, "nickname of 2 to 24"},
+    };
+    for (const auto& r : refusals) {
+        auto res = rename(r.nickname);
+        EXPECT_EQ(res->status, r.status) << r.what;
+        EXPECT_TRUE(has(res, r.message)) << r.what;
+    }
+    auto renamed = rename("Annabel");
+    EXPECT_EQ(renamed->status, 200);
+    EXPECT_TRUE(has(renamed, "Your nickname is changed"));
+    EXPECT_TRUE(has(web().Get("/"), ">Annabel<"));
+    EXPECT_TRUE(has(web().Get("/user/account", {{"Cookie", cookie}}), "less than a day ago"));
+    EXPECT_TRUE(has(rename("Anne"), "less than a day ago"));
+    now_ += 86400;
+    cookie = signIn("anna@example.org", "geheim12");  // the day ended the session too
+    EXPECT_EQ(rename("Anne")->status, 200);
+
+    auto data = web().Get("/user/export", {{"Cookie", cookie}});
+    EXPECT_EQ(data->status, 200);
+    EXPECT_EQ(data->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_NE(data->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+    EXPECT_TRUE(has(data, "\"email\": \"anna@example.org\""));
+    EXPECT_TRUE(has(data, "\"score\": \"640\""));
+    EXPECT_FALSE(has(data, server_->store().memberByEmail("anna@example.org")->passwordHash));
+    EXPECT_FALSE(has(web().Get("/user/export"), "anna@example.org"));
+
+    const auto remove = [&](const std::string& password) {
+        return submit("/user/delete", httplib::Params{{"password", password}}, {{"Cookie", cookie}});
+    };
+    EXPECT_EQ(remove("falsch12")->status, 403);
+    ASSERT_TRUE(server_->store().memberByEmail("anna@example.org"));
+    auto gone = remove("geheim12");
+    EXPECT_EQ(gone->status, 200);
+    EXPECT_TRUE(has(gone, "Account deleted"));
+    EXPECT_FALSE(server_->store().memberByEmail("anna@example.org"));
+    EXPECT_FALSE(has(web().Get("/"), ">Anne<"));
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "Hello"));
+    for (const auto& e : server_->store().audit()) EXPECT_EQ(e.subject.find("anna@"), std::string::npos) << e.action;
+    for (const auto& m : outbox()) EXPECT_NE(m.recipient, "anna@example.org");
+    EXPECT_EQ(postScore("anna@example.org", "geheim12", 100), "2\r\n1\r\n");
+}
+
 TEST_P(PagesTest, MemberPageNeedsTheRightPasswordThenASession)
 {
-    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
     postScore("anna@example.org", "geheim12", 640);
     auto wrong = web().Get("/user/default.asp?computerid=X&gameid=28&loginname=anna@example.org&loginpassword=nope&showable=1");
     ASSERT_TRUE(wrong);
@@ -254,17 +501,16 @@ TEST_P(PagesTest, MemberPageNeedsTheRightPasswordThenASession)
 
 TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
 {
-    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
     const std::string before = signIn("anna@example.org", "geheim12");
     auto stranger = submit("/getpass.asp", httplib::Params{{"mail", "nobody@example.org"}});
     auto member = submit("/getpass.asp", httplib::Params{{"mail", "Anna@example.org"}});
     ASSERT_TRUE(stranger && member);
     EXPECT_EQ(stranger->status, 200);
     EXPECT_EQ(stranger->body, member->body);
-    const auto box = outbox();
+    const auto box = outbox("reset");
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].recipient, "anna@example.org");
-    EXPECT_EQ(box[0].kind, "reset");
     EXPECT_EQ(box[0].body.find("token="), std::string::npos);  // the stored mail holds no live link
     const std::string token = sentResetToken();
     ASSERT_EQ(token.size(), 64u);
@@ -289,7 +535,7 @@ TEST_P(PagesTest, PasswordResetByMailWorksOnceAndTellsNobodyWhoIsAMember)
     now_ += 2 * 3600;
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(submit("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}})->body, member->body);
-    EXPECT_EQ(outbox().size(), 3u);  // the two unsent ones went with the password change
+    EXPECT_EQ(outbox("reset").size(), 3u);  // the two unsent ones went with the password change
     const std::string late = sentResetToken();
     now_ += 3601;  // the link works for an hour after its mail went out
     EXPECT_EQ(web().Get("/reset?token=" + late)->status, 404);
@@ -380,7 +626,8 @@ TEST_P(PagesTest, AFormPostedFromAnotherSiteChangesNothing)
         EXPECT_EQ(outbox().size(), before + (c.status == 200 ? 1 : 0)) << c.what;
     }
     // Every state-changing form is held to it; the program's own posts are not.
-    for (const char* path : {"/signup", "/user/login", "/user/logout", "/getpass.asp", "/reset", "/do-not-mail"})
+    for (const char* path : {"/signup", "/user/login", "/user/logout", "/getpass.asp", "/reset", "/do-not-mail", "/confirm",
+                             "/user/confirm-again", "/user/password", "/user/email", "/user/nickname", "/user/delete"})
         EXPECT_EQ(submit(path, "", {{"Origin", "https://evil.example"}})->status, 403)
             << path;
     EXPECT_EQ(web().Post("/r0005.asp", {{"Origin", "https://evil.example"}}, "x", "application/x-www-form-urlencoded")->status,
@@ -469,7 +716,8 @@ TEST_P(PagesTest, FormsCarryTheTokenOfTheVisitorsCookie)
     }
     // Each form route wants it, and says so in the visitor's language.
     for (const char* path : {"/signup", "/user/login", "/user/logout", "/getpass.asp", "/reset", "/do-not-mail",
-                             "/sendgamefromgame.asp"}) {
+                             "/sendgamefromgame.asp", "/confirm", "/user/confirm-again", "/user/password", "/user/email",
+                             "/user/nickname", "/user/delete"}) {
         auto res = web().Post(path, {{"Accept-Language", "de"}}, "", "application/x-www-form-urlencoded");
         EXPECT_EQ(res->status, 403) << path;
         EXPECT_TRUE(has(res, "Formular abgelaufen")) << path;
@@ -532,7 +780,7 @@ TEST_P(PagesTest, RedirectsAndTheProgramsOtherPages)
 
 TEST_P(PagesTest, PagesSpeakGermanWhenAskedTo)
 {
-    ASSERT_EQ(signUp("anna@example.org", "Anna", "geheim12")->status, 200);
+    ASSERT_TRUE(becomeMember("anna@example.org", "Anna", "geheim12"));
     const struct {
         const char* what;
         httplib::Headers headers;
@@ -560,7 +808,7 @@ TEST_P(PagesTest, PagesSpeakGermanWhenAskedTo)
     EXPECT_TRUE(has(wrong, "Mitgliedsname oder Passwort stimmen nicht."));
     submit("/sendgamefromgame.asp", "computerid=X&gameid=28&from=anna%40example.org&to=fritz%40example.org",
            {{"Accept-Language", "de"}});
-    const auto box = outbox();
+    const auto box = outbox("game");
     ASSERT_EQ(box.size(), 1u);
     EXPECT_EQ(box[0].subject, "anna@example.org schickt dir Kruglauf");
     EXPECT_NE(box[0].body.find("anna@example.org meint, Kruglauf k\xC3\xB6nnte dir gefallen"), std::string::npos);

@@ -285,6 +285,7 @@ TEST_P(ProofOverHttp, AProvenScoreRanksAndItsGameIsOfferedUnderTheNickname)
     httplib::Client web("127.0.0.1", server.port());
     ASSERT_TRUE(web.Post("/signup", formHeaders(), formFields({{"email", "ann@example.org"}, {"nickname", "Anna"},
                                                                  {"password", "geheim12"}, {"password2", "geheim12"}})));
+    ASSERT_TRUE(confirmAddress(server.store(), "ann@example.org", unixNow()));
     replay::Recording game = Fixture();
     game.member = "ann@example.org";
     const int32_t playMs = int32_t(ReplayForProof(game).outcome.playMs);

@@ -136,9 +136,18 @@ TEST_P(ProtocolTest, NewMemberSignsUpRegistersAndSeesTheScoreOnTheMemberPage)
     EXPECT_EQ(again->status, 403) << "a sign-in code signed in twice";
     const std::string setCookie = login->get_header_value("Set-Cookie");
     EXPECT_NE(setCookie.find("HttpOnly"), std::string::npos);
-    auto page = web().Get("/user/default.asp", {{"Cookie", setCookie.substr(0, setCookie.find(';'))}});
+    const httplib::Headers cookie{{"Cookie", setCookie.substr(0, setCookie.find(';'))}};
+    // Stored but not ranked until the address is confirmed; then ranked with that score.
+    auto waiting = web().Get("/user/default.asp", cookie);
+    ASSERT_TRUE(waiting);
+    EXPECT_NE(waiting->body.find("1200"), std::string::npos);
+    EXPECT_NE(waiting->body.find("not confirmed yet"), std::string::npos);
+    EXPECT_EQ(waiting->body.find("Place 1 of all time"), std::string::npos);
+    ASSERT_TRUE(confirmAddress(server_->store(), "ann@x.example", unixNow()));
+    auto page = web().Get("/user/default.asp", cookie);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->body.find("not confirmed yet"), std::string::npos);
     EXPECT_NE(page->body.find("1200"), std::string::npos);
     EXPECT_NE(page->body.find("Place 1 of all time"), std::string::npos);
     EXPECT_EQ(page->body.find("ann@x.example"), std::string::npos);

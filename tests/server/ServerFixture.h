@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/Mailer.h"
+#include "server/Passwords.h"
 #include "server/ServerMain.h"
 
 enum class Backend { Sqlite, Postgres };
@@ -158,3 +160,32 @@ private:
     ServerHost host_;
     std::thread thread_;
 };
+
+// The address link of the newest unsent confirmation mail to `address`, as the mailer makes it
+// when it sends the mail (which is then marked sent); "" when none waits.
+inline std::string sentAddressToken(Store& store, const std::string& address, int64_t now)
+{
+    const auto box = store.outbox(10000);
+    for (auto it = box.rbegin(); it != box.rend(); ++it) {
+        if (it->sent || it->kind != "confirm" || it->recipient != address) continue;
+        // The member the link is for: the sign-up's own, or whoever changes to this address.
+        int64_t member = 0;
+        auto c = store.pool().lease();
+        const auto r = c->exec("SELECT link_member FROM outbox WHERE id = ?1", {it->id});
+        if (!r.rows.empty()) member = r.rows[0].integer(0);
+        Mailer mailer(store, MailSettings{}, [now] { return now; }, [](const std::string&) {});
+        const std::string body = mailer.bodyToSend(OutgoingMail{it->id, it->recipient, it->subject, it->body, 1, it->kind, member}, now);
+        store.markMailSent(it->id, now);
+        const size_t at = body.find("/confirm?token=");
+        return at == std::string::npos ? "" : body.substr(at + 15, 64);
+    }
+    return "";
+}
+
+// Confirms `address` through the link of its confirmation mail, as its owner would.
+inline bool confirmAddress(Store& store, const std::string& address, int64_t now)
+{
+    const std::string token = sentAddressToken(store, address, now);
+    return !token.empty() && store.takeAddressLink(tokenHash(token), now) != Store::ConfirmResult::NoLink;
+}
+

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The server's pages in a real browser (headless Chromium over its DevTools pipe): sign up
-through the form, see the standings and the member page at desktop and phone sizes, and a form
-with errors. Screenshots go to --shots for a person to look at; the checks read the pages' text.
+through the form, confirm the address by the link the server mails (to a small relay here), see
+the standings, the member page and the account page at desktop and phone sizes, and forms with
+errors. Screenshots go to --shots for a person to look at; the checks read the pages' text.
 
 Usage: browser_pages_test.py --server S --shots DIR
 """
@@ -14,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from webtest import SKIP, Fail, Workplace, expect, post_form  # noqa: E402
+from webtest import SKIP, Fail, Workplace, add_member, expect  # noqa: E402
 
 KEY = bytes.fromhex("5B3A9C1D7E2F4860")
 DESKTOP = {"width": 1200, "height": 860, "deviceScaleFactor": 1, "mobile": False}
@@ -68,8 +69,14 @@ def main():
 
 
 def check_pages(args, place):
+    env = dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY.hex().upper())
+    # The other players, made by the operator (confirmed members) before the server runs.
+    for i, nick in enumerate(["Bierbaron", "Schaumkrone", "Die Zapfhähne", "Tom \"Tap\" O'Hara"]):
+        add_member(args.server, place.dir, f"player{i}@example.org", nick, "geheim12", env)
+    browser = place.open_browser()  # before the relay's socket: it hands the browser descriptors 3 and 4
+    sink = place.open_sink()
     server = place.start_server(args.server, ["--closing-date", "2099-06-30", "--accept-unverified", "--hash-ops", "1",
-                                              "--hash-mem-mib", "8"], env=dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY.hex().upper()))
+                                              "--hash-mem-mib", "8", "--smtp-url", sink.url], env=env)
     base = server.base
 
     def post(path, body):
@@ -78,18 +85,11 @@ def check_pages(args, place):
         r = c.getresponse()
         return r.status, r.read().decode()
 
-    # Other players, signed up and registered without the browser.
-    for i, (nick, score) in enumerate([("Bierbaron", 4210), ("Schaumkrone", 3890), ("Die Zapfhähne", 2750),
-                                       ("Tom \"Tap\" O'Hara", 1990)]):
-        email = f"player{i}@example.org"
-        status, _ = post_form(base, "/signup", {"email": email, "nickname": nick, "password": "geheim12",
-                                                "password2": "geheim12"})
-        expect(status == 200, f"sign-up of {nick} answered {status}")
-        status, body = post("/r0005.asp", report(email, "geheim12", score))
-        expect(body.startswith("0"), f"registration of {nick}: {body!r}")
+    # The other players' scores, registered without the browser.
+    for i, score in enumerate([4210, 3890, 2750, 1990]):
+        status, body = post("/r0005.asp", report(f"player{i}@example.org", "geheim12", score))
+        expect(body.startswith("0"), f"registration of player {i}: {body!r}")
 
-
-    browser = place.open_browser()
     browser.size(DESKTOP)
     # The game's new-member button leads to the sign-up form.
     browser.go(base + "/redirect.asp?gameid=28&button=new_user", "/signup")
@@ -101,12 +101,29 @@ def check_pages(args, place):
     browser.shot(os.path.join(args.shots, "signup-error-desktop.png"))
     browser.fill_and_submit({"email": "anna@example.org", "nickname": "Zapfmeisterin", "password": "geheim12",
                              "password2": "geheim12"}, "/signup")
-    expect("Welcome, Zapfmeisterin!" in browser.text(), f"no welcome: {browser.text()[:200]}")
-    browser.shot(os.path.join(args.shots, "welcome-desktop.png"))
+    expect("Check your mail" in browser.text(), f"no answer to the sign-up: {browser.text()[:200]}")
+    browser.shot(os.path.join(args.shots, "signup-sent-desktop.png"))
 
+    # Registered before the address is confirmed: kept, not ranked.
     status, body = post("/r0005.asp", report("anna@example.org", "geheim12", 3120))
     expect(body.startswith("0"), f"registration after the browser sign-up: {body!r}")
     post("/r0005.asp", report("anna@example.org", "geheim12", 1460))
+    browser.go(base + "/user/default.asp", "/user/default.asp")
+    browser.fill_and_submit({"email": "anna@example.org", "password": "geheim12"}, "/user/default.asp")
+    browser.size(PHONE)
+    expect("not confirmed yet" in browser.text(), f"no note of the unconfirmed address: {browser.text()[:300]}")
+    browser.shot(os.path.join(args.shots, "member-unconfirmed-phone.png"))
+    browser.go(base + "/", "/")
+    expect("Zapfmeisterin" not in browser.text(), "an unconfirmed member is ranked")
+
+    # The mail's link shows a page whose button confirms.
+    browser.go(f"{base}/confirm?token={sink.token('anna@example.org', '/confirm')}", "/confirm")
+    expect("Confirm that this address is yours?" in browser.text(), f"confirm page: {browser.text()[:200]}")
+    browser.shot(os.path.join(args.shots, "confirm-phone.png"))
+    browser.fill_and_submit({}, "/confirm")
+    expect("Welcome, Zapfmeisterin!" in browser.text(), f"no welcome: {browser.text()[:200]}")
+    browser.shot(os.path.join(args.shots, "welcome-phone.png"))
+    browser.size(DESKTOP)
 
     browser.go(base + "/", "/")
     text = browser.text()
@@ -118,7 +135,7 @@ def check_pages(args, place):
     expect("closes on 2099-06-30" in text, "no closing date")
     browser.shot(os.path.join(args.shots, "standings-desktop.png"))
 
-    # The session cookie from the sign-up opens the member page.
+    # The session from signing in opens the member page.
     browser.go(base + "/user/default.asp", "/user/default.asp")
     text = browser.text()
     expect("Hello, Zapfmeisterin" in text and "3120" in text and "1460" in text, f"member page: {text[:300]}")
@@ -131,7 +148,8 @@ def check_pages(args, place):
     for lang in ("en", "de"):
         for width in (360, 390):
             browser.size(dict(PHONE, width=width))
-            for path, name in (("/", "standings"), ("/user/default.asp", "member"), ("/signup", "signup")):
+            for path, name in (("/", "standings"), ("/user/default.asp", "member"), ("/signup", "signup"),
+                               ("/user/account", "account")):
                 browser.go(f"{base}{path}?lang={lang}", path)
                 # A phone widens its layout to content that does not fit, so the screen's own
                 # width is the measure, not innerWidth.
@@ -143,7 +161,24 @@ def check_pages(args, place):
                          if not zone]
                 expect(not times, f"{path} in {lang} shows times without their zone: {times}")
                 browser.shot(os.path.join(args.shots, f"{name}-phone-{width}-{lang}.png"))
+    # The account page's forms, each answered on the page itself.
     browser.size(PHONE)
+    browser.go(base + "/user/account?lang=en", "/user/account")
+    browser.fill_and_submit({"nickname": "Zapfkönigin"}, "/user/nickname", "form[action='/user/nickname']")
+    expect("Your nickname is changed." in browser.text(), f"rename: {browser.text()[:300]}")
+    browser.fill_and_submit({"password": "falsch12", "new": "neues123", "new2": "neues123"}, "/user/password",
+                            "form[action='/user/password']")
+    expect("The password is wrong." in browser.text(), f"wrong password: {browser.text()[:300]}")
+    browser.shot(os.path.join(args.shots, "account-error-phone.png"))
+    browser.fill_and_submit({"email": "anna@neu.example", "password": "geheim12"}, "/user/email",
+                            "form[action='/user/email']")
+    expect("on its way to the new address" in browser.text(), f"address change: {browser.text()[:300]}")
+    browser.go(f"{base}/confirm?token={sink.token('anna@neu.example', '/confirm')}", "/confirm")
+    browser.fill_and_submit({}, "/confirm")
+    expect("Address changed" in browser.text(), f"address change confirmed: {browser.text()[:300]}")
+    browser.shot(os.path.join(args.shots, "address-changed-phone.png"))
+    browser.go(base + "/user/default.asp", "/user/default.asp")
+    expect("Hello, Zapfkönigin" in browser.text() and "3120" in browser.text(), "the new address lost the scores")
     browser.go(base + "/signup?lang=en", "/signup")
     # The language link in the footer switches to German, and the choice is kept.
     browser.js("[...document.querySelectorAll('footer a')].find(a => a.textContent == 'Deutsch').click()")
@@ -151,7 +186,7 @@ def check_pages(args, place):
     browser.wait_loaded("/signup")
     expect("Mitglied werden" in browser.text(), "the German link did not switch the page")
     browser.go(base + "/user/default.asp", "/user/default.asp")
-    expect("Hallo, Zapfmeisterin" in browser.text(), "the German choice was not kept")
+    expect("Hallo, Zapfkönigin" in browser.text(), "the German choice was not kept")
     browser.shot(os.path.join(args.shots, "member-phone-de.png"))
     browser.size(DESKTOP)
     browser.go(base + "/", "/")
@@ -166,13 +201,13 @@ def check_pages(args, place):
     expect(browser.js("document.documentElement.scrollWidth") <= 360, "the sign-in form is too wide")
     browser.shot(os.path.join(args.shots, "signin-phone-360-de.png"))
     # Its form carries the token of the cookie its page set: signing in and out work.
-    browser.fill_and_submit({"email": "anna@example.org", "password": "geheim12"}, "/user/default.asp")
-    expect("Hallo, Zapfmeisterin" in browser.text(), f"the sign-in form failed: {browser.text()[:200]}")
+    browser.fill_and_submit({"email": "anna@neu.example", "password": "geheim12"}, "/user/default.asp")
+    expect("Hallo, Zapfkönigin" in browser.text(), f"the sign-in form failed: {browser.text()[:200]}")
     browser.js("document.querySelector('form[action=\"/user/logout\"] button').click()")
     time.sleep(0.2)
     browser.wait_loaded("/")
     browser.go(base + "/user/default.asp", "/user/default.asp")
-    expect("Hallo, Zapfmeisterin" not in browser.text() and 'action="/user/login"' in browser.html(),
+    expect("Hallo, Zapfkönigin" not in browser.text() and 'action="/user/login"' in browser.html(),
            f"signing out failed: {browser.text()[:200]}")
     print(f"PASS; screenshots in {args.shots}")
     return 0

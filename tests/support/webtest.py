@@ -1,6 +1,7 @@
 """What the Python tests of the score server and its pages share: a failed check with its message,
-a scratch folder that ends what was started in it, the score server on a port of its own, a web
-form posted as a browser sends it back, and headless Chromium driven over its DevTools pipe.
+a scratch folder that ends what was started in it, the score server on a port of its own, members
+made by the operator, a mail relay that keeps what it is given, a web form posted as a browser
+sends it back, and headless Chromium driven over its DevTools pipe.
 
 A script beside its test folder imports it after
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -12,8 +13,10 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 from urllib.parse import urlencode
 
@@ -66,6 +69,65 @@ class Server:
             self.process.wait(10)
 
 
+def add_member(binary, work, email, nickname, password, env=None):
+    """A member made with the operator's add-member on the database in `work` (confirmed)."""
+    made = subprocess.run([binary, "add-member", "--db", os.path.join(work, "scores.db"), "--nickname", nickname, email],
+                          input=password + "\n", capture_output=True, text=True, env=env)
+    expect(made.returncode == 0, f"add-member {email}: {made.stderr}")
+
+
+class SmtpSink:
+    """An SMTP relay on 127.0.0.1 that accepts every mail and keeps it, for --smtp-url."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(4)
+        self.port = self.sock.getsockname()[1]
+        self.url = f"smtp://127.0.0.1:{self.port}"
+        self.messages = []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            with conn, conn.makefile("rb") as lines:
+                conn.sendall(b"220 sink\r\n")
+                for line in lines:
+                    word = line[:4].upper()
+                    if word == b"DATA":
+                        conn.sendall(b"354 go on\r\n")
+                        body = b""
+                        for data in lines:
+                            if data == b".\r\n":
+                                break
+                            body += data
+                        self.messages.append(body.decode("utf-8", "replace"))
+                        conn.sendall(b"250 kept\r\n")
+                    elif word == b"QUIT":
+                        conn.sendall(b"221 bye\r\n")
+                        break
+                    else:
+                        conn.sendall(b"250 ok\r\n")
+
+    def token(self, to, path, timeout=15):
+        """The token of the newest mail to `to` with a link to `path`, waiting for it to arrive."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for message in reversed(self.messages):
+                m = re.search(re.escape(path) + r"\?token=([0-9a-f]{64})", message)
+                if m and f"To: <{to}>" in message:
+                    return m.group(1)
+            time.sleep(0.1)
+        raise Fail(f"no mail to {to} with a {path} link")
+
+    def close(self):
+        self.sock.close()
+
+
 def post_form(base, path, fields):
     """Posts a web form with its token in a field and in the form cookie, as a browser shown the
     form sends it back; (status, body)."""
@@ -82,6 +144,7 @@ class Workplace:
     def __init__(self, prefix):
         self.dir = tempfile.mkdtemp(prefix=prefix)
         self.server = None
+        self.sink = None
         self.browsers = []
 
     def __enter__(self):
@@ -92,6 +155,8 @@ class Workplace:
             browser.close()
         if self.server:
             self.server.stop()
+        if self.sink:
+            self.sink.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def start_server(self, binary, options, env=None):
@@ -99,6 +164,11 @@ class Workplace:
         self.server = Server(binary, self.dir, options, env)
         self.server.wait_listening()
         return self.server
+
+    def open_sink(self):
+        """A mail relay for the server, closed with the folder."""
+        self.sink = SmtpSink()
+        return self.sink
 
     def open_browser(self):
         browser = Browser(tempfile.mkdtemp(prefix="browser-", dir=self.dir))
@@ -191,10 +261,11 @@ class Browser:
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
-    def fill_and_submit(self, values, path_after):
+    def fill_and_submit(self, values, path_after, form="form"):
+        """Fills the fields of the first form that `form` selects and presses its button."""
         for name, value in values.items():
-            self.js(f"document.querySelector('[name={name}]').value = {json.dumps(value)}")
-        self.js("document.querySelector('form button[type=submit]').click()")
+            self.js(f"document.querySelector({json.dumps(form + ' [name=' + name + ']')}).value = {json.dumps(value)}")
+        self.js(f"document.querySelector({json.dumps(form + ' button[type=submit]')}).click()")
         time.sleep(0.2)
         self.wait_loaded(path_after)
 

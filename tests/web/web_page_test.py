@@ -17,7 +17,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from webtest import SKIP, Fail, Workplace, expect, post_form  # noqa: E402
+from webtest import SKIP, Fail, Workplace, add_member, expect  # noqa: E402
 
 KEY_HEX = "5B3A9C1D7E2F4860"
 # Frame 1 is the first one drawn, and its palette the first one selected: like a new bitmap the
@@ -88,7 +88,9 @@ def compare_scaled(expected, canvas, zoom, what):
 
 
 def start_server(args, place):
-    """The score server serving the page; its address."""
+    """The score server serving the page, with the member who registers there; its address."""
+    # Made by the operator, so confirmed: his score is ranked at once.
+    add_member(args.server, place.dir, "web@example.org", "Netzwirt", "geheim12")
     return place.start_server(args.server, ["--web-root", args.page, "--closing-date", "2099-06-30", "--hash-ops", "1",
                                             "--hash-mem-mib", "8"], env=dict(os.environ, KRUGLAUF_SCRAMBLE_KEY=KEY_HEX)).base
 
@@ -277,9 +279,6 @@ def test_sharp_at_every_ratio(browser, base, args):
 def test_registration(browser, base, args):
     """The score of a game played in the page, registered through the page's dialogs, shows in
     the standings."""
-    status, _ = post_form(base, "/signup", {"email": "web@example.org", "nickname": "Netzwirt",
-                                            "password": "geheim12", "password2": "geheim12"})
-    expect(status == 200, "the sign-up failed")
     # The script's game ends with 125 points; the page asks whether to register them.
     play_script(browser, base, args.script)
     wait_for(browser, "document.querySelector('#dialogs [data-control=\"6\"]') !== null", 120, "no score question")
