@@ -65,6 +65,7 @@ struct Run {
     std::ostream& out;
     std::ostream& err;
     int64_t now;
+    std::string addressKey;  // KRUGLAUF_ADDRESS_KEY, or "" for the database's own
 
     std::string value(const std::string& name) const
     {
@@ -177,7 +178,7 @@ int deleteMember(Run& r)
 {
     const auto m = r.member(r.words[0]);
     if (!m) return 1;
-    const std::string hash = Store::addressHash(m->email);
+    const std::string hash = r.store.addressHash(m->email, r.addressKey);
     if (!r.store.deleteMember(m->id, hash)) return r.fail("the member is gone");
     r.audit("delete-member", m->id, hash, "");
     r.out << "deleted member " << m->id << "\n";
@@ -275,7 +276,7 @@ std::string operatorUsage()
            "  kruglauf-server disqualify EMAIL --reason TEXT   /   reinstate EMAIL [--reason TEXT]\n"
            "  kruglauf-server remove-score ID --reason TEXT\n"
            "  kruglauf-server rename EMAIL NICKNAME [--reason TEXT]\n"
-           "  kruglauf-server delete-member EMAIL [--reason TEXT]   (the audit keeps a hash, not the address)\n"
+           "  kruglauf-server delete-member EMAIL [--reason TEXT]   (the audit keeps a keyed hash, not the address)\n"
            "  kruglauf-server export-member EMAIL                   (JSON of everything stored about him)\n"
            "  kruglauf-server draw --winners N --seed TEXT [--min-score S] [--month YYYY-MM|--week YYYY-Www]\n"
            "        [--accept-unverified]: among confirmed, not disqualified members with a counted score\n"
@@ -319,10 +320,13 @@ int runOperatorCommand(const std::vector<std::string>& args, const std::function
     if (command->needsReason && trim(values["--reason"]).empty()) return usage("wants --reason TEXT");
     if (db.empty()) db = defaultDatabasePath(env);
     if (!initCrypto()) return err << "kruglauf-server: libsodium cannot start\n", 1;
+    const char* addressKey = env("KRUGLAUF_ADDRESS_KEY");
+    if (addressKey && *addressKey && !Store::isAddressKey(addressKey))
+        return err << "kruglauf-server: KRUGLAUF_ADDRESS_KEY must be 64 hexadecimal digits\n", 2;
     try {
         Store store(std::shared_ptr<Database>(openDatabase(db)), 2);
         store.migrate();
-        Run r{*command, words, values, flags, store, out, err, now ? now() : unixNow()};
+        Run r{*command, words, values, flags, store, out, err, now ? now() : unixNow(), addressKey ? addressKey : ""};
         const std::string name = command->name;
         if (name == "winners") return winners(r);
         if (name == "disqualify") return disqualify(r, true);

@@ -100,7 +100,9 @@ std::string usageText()
            "  --help                   this text\n"
            "\n"
            "The score reports are unscrambled with KRUGLAUF_SCRAMBLE_KEY (16 hex digits), else the built-in\n"
-           "key, the same setting the game reads. Stops cleanly on SIGTERM or SIGINT.\n";
+           "key, the same setting the game reads. A deleted member's address is kept in the audit as a\n"
+           "BLAKE2b hash keyed with KRUGLAUF_ADDRESS_KEY (64 hex digits; the operator commands read it too),\n"
+           "else with a random key kept in the database. Stops cleanly on SIGTERM or SIGINT.\n";
 }
 
 std::string defaultDatabasePath(const std::function<const char*(const char*)>& env)
@@ -132,6 +134,13 @@ bool parseServerOptions(const std::vector<std::string>& args, const std::functio
     o.settings.clientUrl = withScheme(KRUGLAUF_CLIENT_URL);
     o.mail.from = "kruglauf@localhost";
     if (const char* pw = env("KRUGLAUF_SMTP_PASSWORD")) o.mail.password = pw;
+    if (const char* key = env("KRUGLAUF_ADDRESS_KEY"); key && *key) {
+        if (!Store::isAddressKey(key)) {
+            error = "KRUGLAUF_ADDRESS_KEY must be 64 hexadecimal digits";
+            return false;
+        }
+        o.settings.addressKey = key;
+    }
 
     size_t i = 0;
     if (!args.empty() && (args[0] == "add-member" || args[0] == "backup")) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/Database.h"
@@ -130,7 +131,12 @@ public:
     // Removes the member with his scores, sessions, resets, sends and every queued mail that names
     // his address; the audit keeps his number and `addressHash` in place of the address.
     bool deleteMember(int64_t memberId, const std::string& addressHash);
-    static std::string addressHash(const std::string& email);
+    // What the audit keeps of a deleted member's address: a keyed BLAKE2b hash, so that a list of
+    // addresses cannot find him again without the key. The key is `configuredKey` when the
+    // operator set one (KRUGLAUF_ADDRESS_KEY), else a random one made once for this database.
+    std::string addressHash(const std::string& email, const std::string& configuredKey);
+    // KRUGLAUF_ADDRESS_KEY's form: 64 hexadecimal digits.
+    static bool isAddressKey(std::string_view key);
     // Every stored datum of one member as a JSON document; nullopt for no such member.
     std::optional<std::string> exportMember(int64_t memberId);
 

@@ -1,6 +1,9 @@
 // The store's operator queries: disqualifying, removing, deleting and exporting members and
 // scores, the winners of a board and the audit of all of it.
 #include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <cctype>
 
 #include "server/Boards.h"
 #include "server/Passwords.h"
@@ -63,7 +66,35 @@ std::optional<int64_t> Store::removeScore(int64_t scoreId)
     return member;
 }
 
-std::string Store::addressHash(const std::string& email) { return "sha256:" + sha256Hex(email); }
+bool Store::isAddressKey(std::string_view key)
+{
+    if (key.size() != 64) return false;
+    for (char ch : key)
+        if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
+    return true;
+}
+
+std::string Store::addressHash(const std::string& email, const std::string& configuredKey)
+{
+    std::string key = configuredKey;
+    if (key.empty()) {
+        auto c = pool_.lease();
+        c->exec("INSERT INTO server_meta (name, value) VALUES ('address_key', ?1) ON CONFLICT (name) DO NOTHING",
+                {randomToken()});
+        key = c->exec("SELECT value FROM server_meta WHERE name = 'address_key'").rows.at(0).text(0);
+    }
+    // The key's 64 hex digits are its 64 bytes, the most BLAKE2b takes.
+    unsigned char out[32];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(email.data()), email.size(),
+                       reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    static const char hex[] = "0123456789abcdef";
+    std::string text = "blake2b:";
+    for (unsigned char b : out) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
 
 bool Store::deleteMember(int64_t memberId, const std::string& addressHash)
 {

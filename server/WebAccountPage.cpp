@@ -128,7 +128,7 @@ void deleteAccount(const WebContext& ctx, Call& c, const Member& m)
 {
     views::Account view = accountView(ctx, m);
     if (const int status = passwordWrong(ctx, c, m, view)) return refused(c, view, "deletion refused", status);
-    const std::string hash = Store::addressHash(m.email);
+    const std::string hash = ctx.store.addressHash(m.email, ctx.settings.addressKey);
     if (ctx.store.deleteMember(m.id, hash)) ctx.store.addAudit({0, ctx.now(), "delete-member", m.id, hash, "by the member", ""});
     endSession(ctx, c.req, c.res);
     c.note("member " + std::to_string(m.id) + " deleted his account");

@@ -51,6 +51,7 @@ struct ServerSettings {
     // Requests per address counted in the store, so that they hold across the processes of one
     // database; unset: on PostgreSQL, as only it can have several.
     std::optional<bool> sharedLimits;
+    std::string addressKey;  // of the audit's address hashes; "" for the database's own
 };
 
 class WebApp {

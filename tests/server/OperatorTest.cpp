@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sstream>
+#include <tuple>
 
 #include "StoreFixture.h"
 #include "server/Boards.h"
@@ -19,12 +20,16 @@ protected:
         int status;
         std::string out, err;
     };
-    Result run(std::vector<std::string> args)
+    Result run(std::vector<std::string> args, const char* addressKey = nullptr)
     {
         args.insert(args.begin() + 1, {"--db", db_.target});
         std::ostringstream out, err;
         const int status = runOperatorCommand(
-            args, [](const char*) -> const char* { return nullptr; }, out, err, [] { return kNow; });
+            args,
+            [addressKey](const char* name) -> const char* {
+                return std::string(name) == "KRUGLAUF_ADDRESS_KEY" ? addressKey : nullptr;
+            },
+            out, err, [] { return kNow; });
         return {status, out.str(), err.str()};
     }
     std::vector<std::string> lines(const std::string& text)
@@ -158,9 +163,19 @@ TEST_P(OperatorTest, ADeletedMemberLeavesNoAddressAndTheExportHoldsEverything)
     const auto audit = store->audit();
     EXPECT_EQ(audit.back().action, "delete-member");
     EXPECT_EQ(audit.back().memberId, std::optional<int64_t>(anna));
-    EXPECT_EQ(audit.back().subject, "sha256:" + sha256Hex("anna@example.org"));
+    // A keyed hash: not what a list of addresses hashed without the key would give.
+    EXPECT_EQ(audit.back().subject, store->addressHash("anna@example.org", ""));
+    EXPECT_EQ(audit.back().subject.rfind("blake2b:", 0), 0u);
+    EXPECT_EQ(audit.back().subject.find(sha256Hex("anna@example.org")), std::string::npos);
     EXPECT_EQ(audit.front().subject, audit.back().subject);
     EXPECT_EQ(lines(run({"winners"}).out).size(), 2u);  // only cem is left on the proven board
+
+    // With the operator's own key, and never with a malformed one.
+    const std::string key(64, 'b');
+    EXPECT_EQ(run({"delete-member", "bob@example.org"}, "not-a-key").status, 2);
+    EXPECT_TRUE(store->memberByEmail("bob@example.org"));
+    ASSERT_EQ(run({"delete-member", "bob@example.org"}, key.c_str()).status, 0);
+    EXPECT_EQ(store->audit().back().subject, store->addressHash("bob@example.org", key));
 }
 
 TEST_P(OperatorTest, TheDrawIsReproducibleFromItsSeed)
@@ -224,3 +239,20 @@ TEST(OperatorCsv, CellsAreQuotedAndNeverFormulas)
     };
     for (const auto& c : cases) EXPECT_EQ(csvCell(c.in), c.out) << c.in;
 }
+
+TEST(AddressKeySetting, TheServerTakesOnlyAWellFormedKey)
+{
+    const std::string key = std::string(60, '0') + "beef";
+    for (const auto& [value, ok, kept] : std::vector<std::tuple<const char*, bool, std::string>>{
+             {nullptr, true, ""}, {"", true, ""}, {key.c_str(), true, key}, {"0123", false, ""}}) {
+        ServerOptions o;
+        std::string error;
+        const bool parsed = parseServerOptions(
+            {}, [value](const char* name) -> const char* { return std::string(name) == "KRUGLAUF_ADDRESS_KEY" ? value : nullptr; },
+            o, error);
+        EXPECT_EQ(parsed, ok) << (value ? value : "unset");
+        if (parsed) EXPECT_EQ(o.settings.addressKey, kept);
+        else EXPECT_NE(error.find("KRUGLAUF_ADDRESS_KEY"), std::string::npos);
+    }
+}
+

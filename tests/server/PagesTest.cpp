@@ -457,6 +457,7 @@ TEST_P(PagesTest, TheAccountPageRenamesOnceADayExportsAndDeletes)
     EXPECT_FALSE(has(web().Get("/"), ">Anne<"));
     EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "Hello"));
     for (const auto& e : server_->store().audit()) EXPECT_EQ(e.subject.find("anna@"), std::string::npos) << e.action;
+    EXPECT_EQ(server_->store().audit().back().subject, server_->store().addressHash("anna@example.org", ""));
     for (const auto& m : outbox()) EXPECT_NE(m.recipient, "anna@example.org");
     EXPECT_EQ(postScore("anna@example.org", "geheim12", 100), "2\r\n1\r\n");
 }

@@ -1,5 +1,7 @@
 // The store on both back ends: migrations, members, standings with ties and ranges, sessions,
 // resets, the once-a-day send record and the outbox.
+#include <sodium.h>
+
 #include "StoreFixture.h"
 #include "server/Boards.h"
 #include "server/Mailer.h"
@@ -273,7 +275,7 @@ TEST_P(StoreTest, AnAddressLinkConfirmsOnceAndNeverTakesAnotherMembersAddress)
     // Deleting him takes his open links and the mails with them.
     store->createAddressLink("open", anna, "anna@third.example", 1000);
     store->queueMail("confirm", "anna@fourth.example", "s", "b", 500, anna);
-    ASSERT_TRUE(store->deleteMember(anna, Store::addressHash("anna@new.example")));
+    ASSERT_TRUE(store->deleteMember(anna, store->addressHash("anna@new.example", "")));
     EXPECT_FALSE(store->addressLinkMember("open", 500));
     for (const auto& m : store->outbox(10)) EXPECT_NE(m.recipient, "anna@fourth.example");
 }
@@ -318,3 +320,30 @@ TEST_P(StoreTest, AMailsLinksAreMadeWhenItIsSent)
     EXPECT_FALSE(store->isDoNotMail(addressKey("bob@example.org")));
     EXPECT_EQ(store->outbox(1).at(0).body.find("token="), std::string::npos);
 }
+
+// The audit's address hash is keyed: by the operator's key when set, else by one this database
+// made for itself; without the key, hashing a list of addresses finds nobody.
+TEST_P(StoreTest, AddressHashesAreKeyed)
+{
+    const std::string key = std::string(32, 'a') + std::string(32, '0');
+    unsigned char expected[32];
+    crypto_generichash(expected, sizeof expected, reinterpret_cast<const unsigned char*>("anna@example.org"), 16,
+                       reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    std::string hex = "blake2b:";
+    for (unsigned char b : expected) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+    EXPECT_EQ(store->addressHash("anna@example.org", key), hex);
+
+    const std::string own = store->addressHash("anna@example.org", "");
+    EXPECT_EQ(store->addressHash("anna@example.org", ""), own);  // its key is made once
+    EXPECT_NE(own, hex);
+    EXPECT_NE(store->addressHash("bob@example.org", ""), own);
+    EXPECT_EQ(own.find(sha256Hex("anna@example.org")), std::string::npos);
+    Store other(std::shared_ptr<Database>(openDatabase(db_.target)), 1);
+    EXPECT_EQ(other.addressHash("anna@example.org", ""), own);  // the key is the database's, not the process's
+
+    for (const auto& [text, ok] : std::vector<std::pair<std::string, bool>>{
+             {key, true}, {std::string(64, 'F'), true}, {key.substr(1), false}, {key + "0", false},
+             {std::string(63, '0') + "g", false}, {"", false}})
+        EXPECT_EQ(Store::isAddressKey(text), ok) << text;
+}
+
