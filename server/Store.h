@@ -102,6 +102,8 @@ public:
     // A new password ends every session and every open reset of the member, queued reset mails
     // included.
     void changePassword(int64_t memberId, const std::string& passwordHash);
+    // Marks his address proven (a link mailed to it was used) and ranks his scores.
+    void confirmMember(int64_t memberId);
 
     int64_t addScore(const ScoreRecord& record);
     // The member's own scores, best first.

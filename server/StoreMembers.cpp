@@ -74,6 +74,14 @@ void Store::changePassword(int64_t memberId, const std::string& passwordHash)
     });
 }
 
+void Store::confirmMember(int64_t memberId)
+{
+    inWriteTransaction(pool_, [&](DbConnection& c) {
+        if (c.exec("UPDATE members SET confirmed = 1 WHERE id = ?1 AND confirmed <> 1", {memberId}).changes == 1)
+            rebuildBoards(c, memberId);
+    });
+}
+
 int64_t Store::mailsForMemberSince(const std::string& kind, int64_t memberId, int64_t since)
 {
     auto c = pool_.lease();

@@ -194,9 +194,10 @@ const Texts kEnglishTexts{
                           "it within the next hour here:\n\n{link}\n\n"
                           "If it was not you, ignore this mail; nothing changes.\n",
     .addressTakenMailSubject = "Your Kruglauf membership",
-    .addressTakenMailBody = "Hello,\n\nsomeone tried to use this address for a Kruglauf membership. It is yours "
-                            "already, so nothing changed.\n\nIf you have forgotten your password, ask for a new one "
-                            "here:\n\n{link}\n\nIf it was not you, ignore this mail.\n",
+    .addressTakenMailBody = "Hello,\n\nsomeone tried to use this address for a Kruglauf membership. It has one "
+                            "already, so nothing changed.\n\nIf you have forgotten your password, or never confirmed "
+                            "this address, choose a new password here: that confirms the address too.\n\n{link}\n\n"
+                            "If it was not you, ignore this mail.\n",
     .confirmTitle = "Confirm your address",
     .confirmQuestion = "Confirm that this address is yours?",
     .confirmButton = "Confirm",

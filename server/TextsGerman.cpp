@@ -210,8 +210,9 @@ const Texts kGermanTexts{
                           "{link}\n\nWarst du es nicht, dann beachte diese Mail nicht; es \xC3\xA4ndert sich nichts.\n",
     .addressTakenMailSubject = "Deine Kruglauf-Mitgliedschaft",
     .addressTakenMailBody = "Hallo,\n\njemand wollte diese Adresse f\xC3\xBCr eine Kruglauf-Mitgliedschaft nehmen. "
-                            "Sie geh\xC3\xB6rt schon dir, also hat sich nichts ge\xC3\xA4ndert.\n\nHast du dein "
-                            "Passwort vergessen, dann hol dir hier ein neues:\n\n{link}\n\n"
+                            "Sie hat schon eine, also hat sich nichts ge\xC3\xA4ndert.\n\nHast du dein Passwort "
+                            "vergessen oder die Adresse nie best\xC3\xA4tigt, dann w\xC3\xA4hl hier ein neues "
+                            "Passwort: das best\xC3\xA4tigt die Adresse gleich mit.\n\n{link}\n\n"
                             "Warst du es nicht, dann beachte diese Mail nicht.\n",
     .confirmTitle = "Adresse best\xC3\xA4tigen",
     .confirmQuestion = "Best\xC3\xA4tigst du, dass diese Adresse dir geh\xC3\xB6rt?",

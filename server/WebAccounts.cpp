@@ -113,13 +113,9 @@ void signUp(const WebContext& ctx, Call& c)
             c.show(200, c.t.signUpTitle, views::SignUpSent{});
             return;
         case Store::AddResult::EmailTaken:
-            if (const auto owner = ctx.store.memberByEmail(email)) {
-                // An owner still waiting for his link is better served by a new one.
-                if (owner->confirmed)
-                    mailAddressTaken(ctx, c, *owner);
-                else
-                    mailAddressLink(ctx, c, *owner, owner->email);
-            }
+            // Also to an owner still unconfirmed: whoever signed up first may not be the mailbox's
+            // owner, who then takes the account over with a new password from the password page.
+            if (const auto owner = ctx.store.memberByEmail(email)) mailAddressTaken(ctx, c, *owner);
             c.note("sign-up with a member's address");
             c.show(200, c.t.signUpTitle, views::SignUpSent{});
             return;

@@ -1,5 +1,6 @@
 // A new password by mail. The answer to a request is the same whether or not the address is a
 // member's, so the page tells nobody who is; the link's token is random and stored only hashed.
+// Using the link proves the address as its confirmation link does.
 #include <stdexcept>
 
 #include "server/Text.h"
@@ -55,6 +56,7 @@ void reset(const WebContext& ctx, Call& c)
     const auto member = ctx.store.takeReset(tokenHash(token), ctx.now());
     if (!member) return linkExpired(c);
     ctx.store.changePassword(*member, *hash);
+    ctx.store.confirmMember(*member);  // the link came by mail to his address
     c.note("password changed for member " + std::to_string(*member));
     c.show(200, c.t.passwordTitle, views::PasswordChanged{});
 }

@@ -302,11 +302,19 @@ TEST_P(PagesTest, ASignUpWithAMembersAddressIsAnsweredLikeANewOneAndTellsTheOwne
     for (int i = 0; i < 3; ++i) EXPECT_EQ(signUp("anna@example.org", "Other", "anders12")->body, fresh->body);
     EXPECT_EQ(outbox("taken").size(), 3u);  // three an hour
 
-    // An owner still waiting for his link gets a new one instead.
-    EXPECT_EQ(signUp("new@example.org", "Neu2", "geheim12")->body, fresh->body);
-    size_t links = 0;
-    for (const auto& m : outbox("confirm")) links += m.recipient == "new@example.org";
-    EXPECT_EQ(links, 2u);
+    // Someone else signed up with an address first: its owner is told too, and a new password
+    // from the password page makes the account his, confirmed, and ends the other's sessions.
+    const std::string squatter = signIn("new@example.org", "geheim12");
+    EXPECT_EQ(signUp("new@example.org", "Neu2", "meins123")->body, fresh->body);
+    ASSERT_EQ(outbox("taken").back().recipient, "new@example.org");
+    submit("/getpass.asp", httplib::Params{{"mail", "new@example.org"}});
+    const std::string reset = sentResetToken();
+    ASSERT_EQ(submit("/reset", httplib::Params{{"token", reset}, {"password", "meins123"}, {"password2", "meins123"}})->status,
+              200);
+    EXPECT_TRUE(server_->store().memberByEmail("new@example.org")->confirmed);
+    EXPECT_FALSE(has(web().Get("/user/default.asp", {{"Cookie", squatter}}), "Hello"));
+    EXPECT_EQ(postScore("new@example.org", "meins123", 500), "0\r\n1\r\n");
+    EXPECT_TRUE(has(web().Get("/"), ">500<"));
 
     // A taken nickname is told first, whoever's the address.
     EXPECT_TRUE(has(signUp("anna@example.org", "Neu", "geheim12"), "nickname is taken"));
