@@ -86,7 +86,7 @@ struct Texts {
     Text confirmTitle, confirmQuestion, confirmButton, confirmLinkExpired, confirmAskAgain, addressNowTaken;
     Text addressChangedHeading, addressChangedText;
     Text awaitingConfirmation, sendConfirmationAgain, confirmationSent;
-    Text accountTitle, accountLink, accountSaved, passwordWrong;
+    Text accountTitle, accountLink, passwordWrong;
     Text changePasswordHeading, labelOldPassword, passwordChangedHere;
     Text changeEmailHeading, labelNewEmail, labelPasswordToConfirm, emailChangeSent;
     Text changeNicknameHeading, labelNewNickname, nicknameOncePerDay, nicknameTooSoon, nicknameChanged;

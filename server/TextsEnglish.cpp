@@ -212,7 +212,6 @@ const Texts kEnglishTexts{
     .confirmationSent = "A new link is on its way; it works for one hour.",
     .accountTitle = "Your account",
     .accountLink = "Your account: password, address, nickname, your data",
-    .accountSaved = "Saved.",
     .passwordWrong = "The password is wrong.",
     .changePasswordHeading = "Change your password",
     .labelOldPassword = "Current password",

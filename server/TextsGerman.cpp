@@ -230,7 +230,6 @@ const Texts kGermanTexts{
     .confirmationSent = "Ein neuer Link ist unterwegs; er gilt eine Stunde.",
     .accountTitle = "Dein Konto",
     .accountLink = "Dein Konto: Passwort, Adresse, Spitzname, deine Daten",
-    .accountSaved = "Gespeichert.",
     .passwordWrong = "Das Passwort stimmt nicht.",
     .changePasswordHeading = "Passwort \xC3\xA4ndern",
     .labelOldPassword = "Bisheriges Passwort",

@@ -81,7 +81,10 @@ void changeEmail(const WebContext& ctx, Call& c, const Member& m)
     views::Account view = accountView(ctx, m);
     view.newEmail = trim(c.param("email"));
     const std::string email = normalizeEmail(view.newEmail);
-    if (!isValidEmail(email)) view.errors.push_back(c.t.emailInvalidLong.str());
+    if (!isValidEmail(email))
+        view.errors.push_back(c.t.emailInvalidLong.str());
+    else if (ctx.store.isDoNotMail(addressKey(email)))
+        view.errors.push_back(c.t.friendAskedNoMail.str());
     if (!view.errors.empty()) return refused(c, view, "address change refused");
     if (const int status = passwordWrong(ctx, c, m, view)) return refused(c, view, "address change refused", status);
     // Alike whether the address is free or another member's: only its mailbox learns which.

@@ -95,7 +95,10 @@ void signUp(const WebContext& ctx, Call& c)
     form.nickname = trim(c.param("nickname"));
     const std::string password = c.param("password");
     const std::string email = normalizeEmail(form.email);
-    if (!isValidEmail(email)) form.errors.push_back(c.t.emailInvalidLong.str());
+    if (!isValidEmail(email))
+        form.errors.push_back(c.t.emailInvalidLong.str());
+    else if (ctx.store.isDoNotMail(addressKey(email)))  // asked before anyone looks up a member
+        form.errors.push_back(c.t.friendAskedNoMail.str());
     if (!isAcceptableNickname(form.nickname)) form.errors.push_back(c.t.nicknameInvalid.str());
     if (!isValidPassword(password))
         form.errors.push_back(c.t.passwordInvalidLong.str());

@@ -210,7 +210,9 @@ TEST_P(PagesTest, SignUpRefusesBadEntriesAndKeepsWhatWasTyped)
         {"password too long for the game", "anna@example.org", "Anna", "abcdefghijklmnopq", "", "password of 6 to 16"},
         {"password the game cannot type", "anna@example.org", "Anna", "geheim\xE2\x82\xAC", "", "password of 6 to 16"},
         {"passwords differ", "anna@example.org", "Anna", "geheim12", "geheim13", "differ"},
+        {"an address that asked for no mail", "quiet@example.org", "Anna", "geheim12", "", "asked us not to mail"},
     };
+    server_->store().addDoNotMail(addressKey("quiet@example.org"), now_);
     for (const auto& c : cases) {
         auto res = signUp(c.email, c.nickname, c.password, c.again);
         ASSERT_TRUE(res) << c.what;
@@ -377,6 +379,8 @@ TEST_P(PagesTest, TheAccountPageChangesTheAddressOnlyByTheNewAddresssLink)
     };
     EXPECT_EQ(ask("anna@new.example", "falsch12")->status, 403);
     EXPECT_EQ(ask("anna@", "geheim12")->status, 400);
+    server_->store().addDoNotMail(addressKey("quiet@example.org"), now_);
+    EXPECT_TRUE(has(ask("quiet@example.org", "geheim12"), "asked us not to mail"));
     auto free = ask("Anna@New.example", "geheim12");
     auto takenAddress = ask("bob@example.org", "geheim12");
     EXPECT_EQ(free->status, 200);
