@@ -47,7 +47,8 @@ void sendPage(const http::Request& req, http::Response& res, const Texts& t, int
               const html::Html& body, bool httpsSite)
 {
     // The language links of a page lead back to it where that is harmless without its query.
-    static const char* const kPlainPages[] = {"/", "/signup", "/user/default.asp", "/getpass.asp", "/dll/"};
+    static const char* const kPlainPages[] = {"/", "/signup", "/user/default.asp", "/user/account", "/getpass.asp",
+                                              "/dll/"};
     bool plain = false;
     for (const char* p : kPlainPages) plain = plain || req.path == p;
     res.status = status;

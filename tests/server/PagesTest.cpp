@@ -334,6 +334,7 @@ TEST_P(PagesTest, TheAccountPageChangesThePasswordAndEndsEveryOtherSession)
     for (const char* form : {"/user/password", "/user/email", "/user/nickname", "/user/delete"})
         EXPECT_TRUE(has(page, "action=\"" + std::string(form) + "\"><input type=\"hidden\" name=\"form_token\"")) << form;
     EXPECT_TRUE(has(page, "href=\"/user/export\""));
+    EXPECT_TRUE(has(page, "href=\"/user/account?lang=de\""));  // the language links stay on the page
     EXPECT_TRUE(has(web().Get("/user/default.asp", {{"Cookie", cookie}}), "href=\"/user/account\""));
     submit("/getpass.asp", httplib::Params{{"mail", "anna@example.org"}});
     const std::string reset = sentResetToken();
