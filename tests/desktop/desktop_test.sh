@@ -4,7 +4,7 @@
 # settings written when the window is closed, the play time stored when a signal or the loss
 # of the display ends the program, and no black frame through screen switches. Every wait has a
 # deadline; nothing is left running.
-# Usage: desktop_test.sh SCENARIO KRUGLAUF KRUGLAUF-HEADLESS KR-XCLOSE KR-XSAMPLE
+# Usage: desktop_test.sh SCENARIO KRUGLAUF KRUGLAUF-HEADLESS KR-XCLOSE KR-XSAMPLE KR-XMAXIMIZE
 set -u
 
 scenario=$1
@@ -12,6 +12,7 @@ program=$2
 headless=$3
 xclose=$4
 xsample=$5
+xmaximize=$6
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/desktop-lib.sh"
 require_x xdotool xwininfo import compare convert
@@ -176,6 +177,38 @@ fast_full_screen)
         sleep 1
         settled || fail "round $round: the window went on to $(size) after reaching $want"
     done
+    close_program
+    kill "$wm" 2>/dev/null
+    ;;
+maximize_box)
+    # The window manager's maximize box is the full-screen wish, as F11 is: it is offered, the
+    # window goes full screen instead of maximized, and F11 brings it back at its windowed size,
+    # neither maximized nor full screen, round after round. Dragged larger it takes its size back.
+    require_x openbox xprop
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    sleep 1
+    start_program
+    size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+    state() { xprop -id "$wid" _NET_WM_STATE; }
+    want=$(size)
+    xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MAXIMIZE_HORZ ||
+        fail "the window manager offers no maximize box"
+    full() { state | grep -q _NET_WM_STATE_FULLSCREEN && [ "$(size)" != "$want" ]; }
+    windowed() { [ "$(size)" = "$want" ] && ! state | grep -q -E 'FULLSCREEN|MAXIMIZED'; }
+    for round in 1 2; do
+        "$xmaximize" "$wid" || fail "round $round: the maximize could not be asked for"
+        wait_until 5 full || fail "round $round: the maximize box left $(size) ($(state)), not full screen"
+        sleep 0.5
+        state | grep -q MAXIMIZED && fail "round $round: the window is maximized under its full screen"
+        xdotool key F11
+        wait_until 5 windowed || fail "round $round: F11 left $(size) ($(state)), expected $want windowed"
+        sleep 1
+        windowed || fail "round $round: the window went on to $(size) ($(state)) after coming back"
+    done
+    xdotool windowsize "$wid" 900 700
+    sleep 0.5
+    wait_until 5 windowed || fail "a window dragged larger stays $(size), expected $want"
     close_program
     kill "$wm" 2>/dev/null
     ;;

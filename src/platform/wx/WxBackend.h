@@ -181,6 +181,11 @@ private:
     // After full screen the window manager reports the windowed frame late, and a size set
     // before that was measured on the full-screen frame: it is set again on the real one.
     void settleWindowedSize();
+    // The window was maximized (the maximize box, or a state a window manager gave back): the
+    // full-screen wish, and the maximized state undone.
+    void maximized();
+    // The windowed client size in toolkit units.
+    wxSize windowedClient() const;
 
     wxGUIEventLoop* loop_ = nullptr;
     wxFrame* frame_ = nullptr;
@@ -199,7 +204,9 @@ private:
     int zoom_ = 1;
     bool fullScreen_ = false;
     bool undoingMaximize_ = false;
-    int settleTries_ = 0;  // left for settleWindowedSize after leaving full screen
+    static constexpr int kSettleTries = 8;
+    int settleTries_ = 0;  // left for settleWindowedSize after leaving full screen or a drag
+    bool backFromFullScreen_ = false;  // full screen was left and the windowed size not yet back
     struct MenuTexts {
         std::string text;
         std::vector<std::string> items;

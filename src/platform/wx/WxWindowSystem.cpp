@@ -53,8 +53,9 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
     clientWidth_ = clientWidth;
     clientHeight_ = clientHeight;
 
-    // Created resizable: full screen only works on such a frame. The windowed size is held by the
-    // min/max client size instead.
+    // Created resizable: full screen only works on such a frame, and a window manager offers the
+    // maximize box (the full-screen wish) only on a window it may resize. The windowed size is
+    // held by the minimum client size and by setting it again when it is dragged larger.
     frame_ = new wxFrame(nullptr, wxID_ANY, fromLatin1(title), wxDefaultPosition, wxDefaultSize,
                          wxDEFAULT_FRAME_STYLE);
     watchCloseWhileModal(frame_);
@@ -108,7 +109,6 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
     const wxSize client(clientWidth / ds, clientHeight / ds);
     frame_->SetClientSize(client);
     frame_->SetMinClientSize(client);
-    frame_->SetMaxClientSize(client);
     bindFrameEvents();
     frame_->Show();
     canvas_->SetFocus();
@@ -146,17 +146,7 @@ void WxWindowSystem::bindFrameEvents()
         else
             events_->onRestore();
     });
-    frame_->Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent&) {
-        // The maximize box is the full-screen wish; the window itself never maximizes. A window
-        // manager may report full screen as maximized too: that is no request.
-        if (undoingMaximize_ || fullScreen_) return;
-        undoingMaximize_ = true;
-        if (events_) events_->onMaximizeRequest();
-        frame_->CallAfter([this] {
-            if (frame_ && frame_->IsMaximized()) frame_->Maximize(false);
-            undoingMaximize_ = false;
-        });
-    });
+    frame_->Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent&) { maximized(); });
     frame_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
         if (events_) events_->onCloseRequest();
         // The program destroys the window itself once its loop has seen the close.
@@ -173,7 +163,14 @@ void WxWindowSystem::bindFrameEvents()
     });
     frame_->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
-        // Under a window manager the full-screen size arrives late; lay out when it does.
+        // A maximized state that came without its event (or came back with the windowed frame)
+        // is handled as the event would be.
+        if (!fullScreen_ && frame_->IsMaximized() && !frame_->IsFullScreen()) maximized();
+        // Under a window manager the full-screen size arrives late; lay out when it does. A
+        // window dragged larger gets its size back the same way.
+        if (!fullScreen_ && settleTries_ == 0 && !undoingMaximize_ && !frame_->IsFullScreen() &&
+            frame_->GetClientSize() != windowedClient())
+            settleTries_ = kSettleTries;
         if (settleTries_ > 0 && !fullScreen_) frame_->CallAfter([this] { settleWindowedSize(); });
         if (events_) events_->onPaint();
     });
@@ -186,6 +183,26 @@ void WxWindowSystem::bindFrameEvents()
     frame_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { if (events_) events_->onMouseButton(1, false); });
     frame_->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent&) { if (events_) events_->onMouseButton(2, true); });
     frame_->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent&) { if (events_) events_->onMouseButton(2, false); });
+}
+
+void WxWindowSystem::maximized()
+{
+    // The maximize box is the full-screen wish; the window itself never stays maximized. A window
+    // manager may report full screen as maximized too, and one may give the maximized state it
+    // kept back with the windowed frame: neither is a request.
+    if (undoingMaximize_ || fullScreen_ || !frame_) return;
+    undoingMaximize_ = true;
+    if (!backFromFullScreen_ && events_) events_->onMaximizeRequest();
+    frame_->CallAfter([this] {
+        if (frame_ && frame_->IsMaximized()) frame_->Maximize(false);
+        undoingMaximize_ = false;
+    });
+}
+
+wxSize WxWindowSystem::windowedClient() const
+{
+    const int ds = deviceScale();
+    return {clientWidth_ / ds, clientHeight_ / ds};
 }
 
 void WxWindowSystem::frameGone()
@@ -235,25 +252,27 @@ void WxWindowSystem::resizeClient(int width, int height)
 
 void WxWindowSystem::applyWindowedClient()
 {
-    const int ds = deviceScale();
-    const wxSize client(clientWidth_ / ds, clientHeight_ / ds);
-    // The old limits would refuse the new size: clear them first.
+    const wxSize client = windowedClient();
+    // The old limit would refuse a smaller size: clear it first.
     frame_->SetMinClientSize(wxDefaultSize);
-    frame_->SetMaxClientSize(wxDefaultSize);
     frame_->SetClientSize(client);
     frame_->SetMinClientSize(client);
-    frame_->SetMaxClientSize(client);
 }
 
 void WxWindowSystem::settleWindowedSize()
 {
     if (!frame_ || fullScreen_ || settleTries_ <= 0 || frame_->IsFullScreen()) return;
-    const int ds = deviceScale();
-    if (frame_->GetClientSize() == wxSize(clientWidth_ / ds, clientHeight_ / ds)) {
-        settleTries_ = 0;
+    if (frame_->IsMaximized()) {
+        frame_->Maximize(false);  // its size is set once the window manager has let it go
         return;
     }
-    --settleTries_;  // a window manager that will not give the size does not make this loop
+    if (frame_->GetClientSize() == windowedClient()) {
+        settleTries_ = 0;
+        backFromFullScreen_ = false;
+        return;
+    }
+    // A window manager that will not give the size does not make this loop.
+    if (--settleTries_ == 0) backFromFullScreen_ = false;
     applyWindowedClient();
 }
 
@@ -337,16 +356,18 @@ void WxWindowSystem::setFullScreen(bool on)
     const wxSize client(clientWidth_ / ds, clientHeight_ / ds);
     if (on) {
         settleTries_ = 0;
+        backFromFullScreen_ = false;
         frame_->SetMinClientSize(wxDefaultSize);
-        frame_->SetMaxClientSize(wxDefaultSize);
         // The menu bar stays, so that the game can be left and configured from full screen.
         frame_->ShowFullScreen(true, wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION);
     } else {
         frame_->ShowFullScreen(false);
+        // A maximized state from before full screen must not come back with the window.
+        if (frame_->IsMaximized()) frame_->Maximize(false);
         frame_->SetMinClientSize(client);
-        frame_->SetMaxClientSize(client);
         frame_->SetClientSize(client);
-        settleTries_ = 8;
+        settleTries_ = kSettleTries;
+        backFromFullScreen_ = true;
     }
     focusCanvas();
 }
