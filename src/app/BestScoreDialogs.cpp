@@ -35,7 +35,8 @@ void BestNameDialog::onCommand(DialogContext& dialog, int id)
 {
     if (id == BestNameControl::Ok) {
         // Room for spaces around a name of full length; what is longer is cut when cleaned.
-        const std::string typed = BestScores::cleanName(dialog.getText(BestNameControl::Name, 4 * BestScores::kMaxName));
+        const std::string typed =
+            BestScores::cleanName(dialog.getText(BestNameControl::Name, 4 * BestScores::kMaxName));
         if (!typed.empty()) name_ = typed;
         dialog.end(0);
     } else if (id == DialogId::Cancel) {

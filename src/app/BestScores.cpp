@@ -112,7 +112,8 @@ std::string BestScores::text() const
 std::optional<size_t> BestScores::placeFor(int32_t score) const
 {
     if (score <= 0) return std::nullopt;
-    const auto below = std::find_if(entries_.begin(), entries_.end(), [&](const BestEntry& e) { return e.score < score; });
+    const auto below =
+        std::find_if(entries_.begin(), entries_.end(), [&](const BestEntry& e) { return e.score < score; });
     const size_t place = size_t(below - entries_.begin());
     if (place >= kPlaces) return std::nullopt;
     return place;
@@ -123,6 +124,7 @@ std::optional<size_t> BestScores::insert(BestEntry entry)
     const auto place = placeFor(entry.score);
     if (!place) return std::nullopt;
     entry.name = cleanName(entry.name);
+    if (entry.name.empty()) entry.name = "?";  // every stored line must read back as an entry
     entry.level = std::clamp(entry.level, 1, kMaxLevel);
     entries_.insert(entries_.begin() + std::ptrdiff_t(*place), std::move(entry));
     if (entries_.size() > kPlaces) entries_.resize(kPlaces);

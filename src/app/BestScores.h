@@ -35,7 +35,7 @@ public:
     // a score above its tenth.
     std::optional<size_t> placeFor(int32_t score) const;
     // Enters the game at placeFor's place (the tenth falls out of a full table); its place, or
-    // none when it does not enter. The name is cleaned as cleanName does.
+    // none when it does not enter. The name is cleaned as cleanName does ("?" when nothing is left).
     std::optional<size_t> insert(BestEntry entry);
     // A new name for the entry at `place` (cleaned; an empty result leaves the name as it was).
     void rename(size_t place, const std::string& name);

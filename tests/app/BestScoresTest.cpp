@@ -74,8 +74,8 @@ TEST(BestScores, DamagedOrHandEditedLinesAreSkippedAndTold)
     struct Case {
         const char* what;
         std::string text;
-        std::string names;   // the entries kept, best first
-        std::string told;    // the first thing said, "" when nothing is
+        std::string names;  // the entries kept, best first
+        std::string told;   // the first thing said, "" when nothing is
     };
     const std::string good = "500 2 2027-01-01 Anna\n";
     const Case cases[] = {
@@ -99,11 +99,12 @@ TEST(BestScores, DamagedOrHandEditedLinesAreSkippedAndTold)
         {"two spaces before the name", good + "400 1 2026-12-31  X\n", "Anna,", "line 2 skipped: its name"},
         {"binary junk", std::string("\x01\xff\x00junk", 7) + "\n" + good, "Anna,", "line 1 skipped"},
         {"eleven entries keep the best ten",
-         "1 1 2026-01-01 k\n" + [] {
-             std::string t;
-             for (int i = 0; i < 10; ++i) t += std::to_string(100 + i) + " 1 2026-01-01 " + char('a' + i) + "\n";
-             return t;
-         }(),
+         "1 1 2026-01-01 k\n" +
+             [] {
+                 std::string t;
+                 for (int i = 0; i < 10; ++i) t += std::to_string(100 + i) + " 1 2026-01-01 " + char('a' + i) + "\n";
+                 return t;
+             }(),
          "j,i,h,g,f,e,d,c,b,a,", "1 entries below the tenth place skipped"},
     };
     for (const Case& c : cases) {
@@ -139,6 +140,10 @@ TEST(BestScores, NamesAreCleanedAndARenameToNothingKeepsTheName)
     EXPECT_EQ(table.entries()[0].name, "Zoe");
     table.rename(5, "nobody");  // no such place: nothing
     EXPECT_EQ(table.entries().size(), 1u);
+    // A game entered without a name that survives cleaning still reads back from the text.
+    ASSERT_EQ(table.insert({10, 1, "2027-01-03", " \t "}), 1u);
+    EXPECT_EQ(table.entries()[1].name, "?");
+    EXPECT_EQ(BestScores::parse(table.text()).entries(), table.entries());
 }
 
 TEST(BestScores, TheOfferedNameComesFromTheLastEntryTheMemberOrTheAccount)
@@ -173,9 +178,9 @@ TEST(BestScores, TheTableGoesThroughTheSettingsFileAndBackUnchanged)
     const std::string path = (dir.path() / "brewco" / "Kruglauf").string();
     BestScores table;
     // Names with what the file format must escape: a quote, a backslash, Latin-1 letters.
-    for (const BestEntry& e : {BestEntry{9120, 12, "2027-01-03", "Anna \"Tresen\" Berg"},
-                               BestEntry{430, 2, "2026-12-31", "J\xFCrgen Gro\xDF"},
-                               BestEntry{430, 3, "2026-12-30", "back\\slash"}})
+    for (const BestEntry& e :
+         {BestEntry{9120, 12, "2027-01-03", "Anna \"Tresen\" Berg"},
+          BestEntry{430, 2, "2026-12-31", "J\xFCrgen Gro\xDF"}, BestEntry{430, 3, "2026-12-30", "back\\slash"}})
         table.insert(e);
     {
         SettingsWriter file(path, [](const std::string&) {});
@@ -195,7 +200,8 @@ TEST(BestScores, TheTableGoesThroughTheSettingsFileAndBackUnchanged)
     EXPECT_EQ(back.entries(), table.entries());
     // Ten entries of the longest form still fit what a stored text may hold.
     BestScores longest;
-    for (int i = 0; i < 10; ++i) longest.insert({INT32_MAX - i, BestScores::kMaxLevel, "2027-12-31", std::string(24, 'x')});
+    for (int i = 0; i < 10; ++i)
+        longest.insert({INT32_MAX - i, BestScores::kMaxLevel, "2027-12-31", std::string(24, 'x')});
     EXPECT_LE(longest.text().size(), SettingsStore::kMaxStringBytes);
 }
 

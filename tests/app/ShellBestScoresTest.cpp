@@ -79,7 +79,8 @@ TEST_F(ShellBestScoresTest, AGameThatEntersIsKeptFirstThenItsNameIsAskedThenTheS
     EXPECT_NE(asked.texts.at(BestNameControl::Text).find("Platz 2"), std::string::npos);
     EXPECT_TRUE(asked.ended);
     // The name typed, cleaned, replaces it and is offered next time.
-    EXPECT_EQ(storedText(Settings::kBestScores), "900 4 2026-12-30 Bernd\n450 3 2027-01-03 Zoe\n100 1 2026-12-31 Carla\n");
+    EXPECT_EQ(storedText(Settings::kBestScores),
+              "900 4 2026-12-30 Bernd\n450 3 2027-01-03 Zoe\n100 1 2026-12-31 Carla\n");
     EXPECT_EQ(storedText(Settings::kBestName), "Zoe");
     EXPECT_EQ(app().bestScore, 900);
     EXPECT_EQ(app().bestOffered.Get(), 450);
@@ -155,7 +156,8 @@ TEST_F(ShellBestScoresTest, ANameDialogWithoutAnAnswerStillLeavesTheGameInTheTab
 
 TEST_F(ShellBestScoresTest, DamagedStoredEntriesAreToldOnceAndTheRestKept)
 {
-    storeText(Settings::kBestScores, "800 3 2026-12-30 Bernd\nlots of points 1 2026-12-31 Carla\n300 x 2026-12-29 Dora\n");
+    storeText(Settings::kBestScores,
+              "800 3 2026-12-30 Bernd\nlots of points 1 2026-12-31 Carla\n300 x 2026-12-29 Dora\n");
     start();
     std::vector<std::string> told;
     for (const std::string& line : noticed)
