@@ -135,6 +135,24 @@ TEST(PosixSystemInfo, MachineNameAsProcessorType)
     for (const auto& [machine, type] : cases) EXPECT_EQ(PosixSystemInfo::processorTypeFromMachine(machine), type) << machine;
 }
 
+TEST(PosixSystemInfo, RealNameIsTheGecosFieldUpToItsFirstComma)
+{
+    struct Case {
+        const char* gecos;
+        const char* login;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Anna Berg,Room 12,555-1234,,", "anna", "Anna Berg"},
+        {"J\xC3\xBCrgen Gro\xC3\x9F", "jg", "J\xC3\xBCrgen Gro\xC3\x9F"},
+        {"& Smith,,,", "john", "John Smith"},  // '&' is the login, capitalised
+        {"&", "", ""},
+        {",,,", "anna", ""},
+        {"", "anna", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PosixSystemInfo::realNameFromGecos(c.gecos, c.login), c.name) << c.gecos;
+}
+
 TEST(PosixSystemInfo, ThisMachine)
 {
     PosixSystemInfo system;
