@@ -183,13 +183,17 @@ std::optional<StandingRow> Store::placeOn(const Board& board, bool provenOnly, i
                               {kindOf(board), board.period, flag(provenOnly), memberId});
     if (mine.rows.empty()) return std::nullopt;
     StandingRow row = standingFrom(mine.rows[0], 0);
-    // Two index ranges: everyone with a higher score, and those with the same one who were first.
-    const auto ahead = c->exec("SELECT (SELECT COUNT(*) FROM best_scores WHERE board = ?1 AND period = ?2"
-                               "  AND proven_only = ?3 AND best > ?4)"
+    // Those with a higher score from the counts (the spans above his, then the scores above his in
+    // his span), and those with the same score who were first from the ranked index.
+    const int64_t span = int64_t{row.best} >> 8;
+    const auto ahead = c->exec("SELECT (SELECT COALESCE(SUM(members), 0) FROM best_counts WHERE board = ?1 AND period = ?2"
+                               "  AND proven_only = ?3 AND bits = 8 AND bucket > ?7)"
+                               " + (SELECT COALESCE(SUM(members), 0) FROM best_counts WHERE board = ?1 AND period = ?2"
+                               "  AND proven_only = ?3 AND bits = 0 AND bucket > ?4 AND bucket <= ?8)"
                                " + (SELECT COUNT(*) FROM best_scores WHERE board = ?1 AND period = ?2"
                                "  AND proven_only = ?3 AND best = ?4 AND (reached_at, member_id) < (?5, ?6))",
                                {kindOf(board), board.period, flag(provenOnly), int64_t{row.best}, row.reachedAt,
-                                memberId});
+                                memberId, span, span * 256 + 255});
     row.place = ahead.rows.at(0).integer(0) + 1;
     return row;
 }

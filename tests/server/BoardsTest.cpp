@@ -144,11 +144,15 @@ TEST_P(BoardStoreTest, DeepPagesAgreeWithTheWholeBoardThroughEveryChange)
         firsts.push_back(score(ids.back(), values[i], t + 1000 - static_cast<int64_t>(i) * 7));
     }
     // Every window of every board read through the counts is the same slice of the board read
-    // from its top, places included; no count is left at zero or below.
+    // from its top, places included, and so is each member's own place; no count is left at zero
+    // or below.
     auto agree = [&](const char* after) {
         for (const Board& b : {Board{}, monthBoardOf(t), weekBoardOf(t)})
             for (bool proven : {false, true}) {
-                const auto whole = names(store->boardPage(b, proven, 0, 1000));
+                const auto rows = store->boardPage(b, proven, 0, 1000);
+                for (const StandingRow& r : rows)
+                    EXPECT_EQ(store->placeOn(b, proven, r.memberId)->place, r.place) << after << ", " << r.nickname;
+                const auto whole = names(rows);
                 for (size_t k = 0; k <= whole.size() + 1; ++k) {
                     const auto window = names(store->boardPage(b, proven, k, 3));
                     const std::vector<std::string> expected(whole.begin() + std::min(k, whole.size()),
