@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,7 @@
 #include <set>
 #include <thread>
 
+#include "server/Boards.h"
 #include "server/Passwords.h"
 #include "game/Recording.h"
 #include "server/PostedReport.h"
@@ -239,8 +241,8 @@ void registrations(benchmark::State& state, Backend backend)
 }
 
 // The standings with state.range(1) members of state.range(2) scores each (spread over 23 days),
-// read by state.range(0) clients for a second: the first page, a page deep in the board and a
-// month's board in turn.
+// read by state.range(0) clients for a second: the first page, a page deep in the board, a
+// month's board and the page of the member in the middle of the board in turn.
 void standings(benchmark::State& state, Backend backend)
 {
     const int clients = static_cast<int>(state.range(0));
@@ -280,8 +282,15 @@ void standings(benchmark::State& state, Backend backend)
     // What PostgreSQL's autovacuum does for a running server: the ranked index read without
     // visiting the table.
     store.pool().lease()->exec(pg ? "VACUUM ANALYZE" : "ANALYZE");
+    // The member in the middle of the all-time board, signed in: his page shows his places and
+    // the rows around him.
+    const std::string session = randomToken();
+    store.createSession(tokenHash(session),
+                        store.boardPage(Board{}, false, static_cast<size_t>(members / 2), 1).at(0).memberId,
+                        static_cast<int64_t>(std::time(nullptr)) + 86400);
+    const httplib::Headers signedIn = {{"Cookie", "kruglauf_session=" + session}};
     const std::vector<std::string> paths = {"/", "/?page=" + std::to_string(std::max<int64_t>(1, members / 100)),
-                                            "/?month=2026-12"};
+                                            "/?month=2026-12", "/user/default.asp"};
     // Latencies per client and path: [c * paths + path].
     std::vector<std::vector<double>> latencies(clients * paths.size());
     for (auto _ : state) {
@@ -293,7 +302,8 @@ void standings(benchmark::State& state, Backend backend)
                 httplib::Client client("127.0.0.1", server.host.port());
                 for (size_t k = 0; Clock::now() < until; ++k) {
                     const auto a = Clock::now();
-                    auto res = client.Get(paths[k % paths.size()]);
+                    const std::string& path = paths[k % paths.size()];
+                    auto res = path == "/user/default.asp" ? client.Get(path, signedIn) : client.Get(path);
                     if (!res || res->status != 200) {
                         std::fprintf(stderr, "%s answered %d\n", paths[k % paths.size()].c_str(), res ? res->status : -1);
                         std::abort();
@@ -310,7 +320,7 @@ void standings(benchmark::State& state, Backend backend)
     state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(all.size()), benchmark::Counter::kIsRate);
     state.counters["p50_ms"] = percentile(all, 0.50);
     state.counters["p99_ms"] = percentile(all, 0.99);
-    const char* names[] = {"first_p50_ms", "deep_p50_ms", "month_p50_ms"};
+    const char* names[] = {"first_p50_ms", "deep_p50_ms", "month_p50_ms", "member_p50_ms"};
     for (size_t p = 0; p < paths.size(); ++p) {
         std::vector<double> one;
         for (int c = 0; c < clients; ++c) one.insert(one.end(), latencies[c * paths.size() + p].begin(), latencies[c * paths.size() + p].end());
