@@ -92,6 +92,8 @@ std::string withFormTokens(std::string page, const http::Request& req, http::Res
         done = end + 1;
     }
     if (done == 0) return page;
+    // A page kept by a shared cache would hand one visitor's token to the next.
+    res.setHeader("Cache-Control", "no-store");
     out.append(page, done, std::string::npos);
     return out;
 }

@@ -680,6 +680,7 @@ TEST_P(PagesTest, FormsCarryTheTokenOfTheVisitorsCookie)
     ASSERT_EQ(token.size(), 64u);
     EXPECT_EQ(attributes, "; Path=/; HttpOnly; SameSite=Strict");
     EXPECT_EQ(formFieldOf(first), token);
+    EXPECT_EQ(first->get_header_value("Cache-Control"), "no-store");  // no shared cache hands it on
     const std::string cookie = "kruglauf_form=" + token;
     auto again = web().Get("/getpass.asp", {{"Cookie", cookie}});
     EXPECT_EQ(setFormCookie(again), "");
