@@ -24,8 +24,8 @@
 #include "platform/AudioOut.h"
 #include "platform/Clock.h"
 #include "platform/KeySource.h"
-#include "platform/Latin1.h"
 #include "platform/KeyValueStore.h"
+#include "platform/Latin1.h"
 #include "platform/QuitRequest.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
@@ -416,8 +416,9 @@ void Shell::bestScoreEntry()
     if (!place) return;
     // Kept before anything is asked, so that closing the program in the dialog loses nothing.
     storeBestScores(table);
+    // The name is asked over the finished game-over picture, as the score question is.
     game_->DrawCurrentStage();
-    window_->present();
+    present();
     std::string name;
     inDialog("best name " + std::to_string(*place + 1),
              [&] { name = runBestNameDialog(services_, app_, table.entries()[*place], *place, entry.name); });
