@@ -68,18 +68,14 @@ sleep 2
 taps still-1
 sleep 0.3
 taps still-2
-press down
-sleep 0.3
-taps moved
 quiet=$(differing still-1 still-2)
-moved=$(differing still-2 moved)
 [ "$quiet" -lt 50 ] || fail "the taps change by themselves ($quiet pixels), the D-pad check means nothing"
-[ "$moved" -gt 300 ] || fail "D-pad down did not move the bartender ($moved pixels changed)"
+press down
+moved() { taps moved && [ "$(differing still-2 moved)" -gt 300 ]; }
+wait_until 5 moved || fail "D-pad down did not move the bartender ($(differing still-2 moved) pixels changed)"
 press up
-sleep 0.3
-taps back
-back=$(differing still-2 back)
-[ "$back" -lt 50 ] || fail "D-pad up did not bring the bartender back ($back pixels differ)"
+back() { taps back && [ "$(differing still-2 back)" -lt 50 ]; }
+wait_until 5 back || fail "D-pad up did not bring the bartender back ($(differing still-2 back) pixels differ)"
 
 # Pulled out and plugged in again mid-game: the new one plays on.
 pad unplug

@@ -32,8 +32,8 @@ start_program() {
     # The menu bar sits above the 552 x 300 client area.
     client_y=$((win_y + win_h - 300))
     menu_h=$((win_h - 300))
-    xdotool mousemove 1000 700  # keep the pointer off menu and buttons for the screenshots
-    sleep 0.5                   # a few frames after the first title frame
+    xdotool mousemove --sync 1000 700  # keep the pointer off menu and buttons for the screenshots
+    await_picture
 }
 
 # shot NAME WIDTH HEIGHT X Y: a part of the screen as a PNG in the work directory.
@@ -109,13 +109,16 @@ choose_english() {
     [ -n "$right" ] && [ "$right" -gt 20 ] || fail "no menu captions found (trim box '$box')"
     local x=$((win_x + right - 25))
     xdotool mousemove "$x" $((win_y + menu_h / 2)) click 1
-    sleep 0.5
+    wait_until 5 menu_open || fail "the language menu did not open"
     # The first item lies just below the menu bar, under the caption.
     xdotool mousemove "$x" $((win_y + menu_h + 12)) click 1
     wait_until 5 logged "language english" || fail "the language menu did not switch to English"
-    xdotool mousemove 1000 700
-    sleep 0.3
+    xdotool mousemove --sync 1000 700
+    wait_until 5 menus_closed || fail "the language menu stayed open"
 }
+# captions_steady NAME: the button column's shot NAME, taken until two in a row are the same (the
+# captions have been drawn after a change of language).
+captions_steady() { buttons "$1" && buttons "$1-again" && [ "$(differing "$1" "$1-again")" = 0 ]; }
 
 case "$scenario" in
 window_and_title)
@@ -139,32 +142,33 @@ full_screen)
     xdotool key F11
     wide() { [ "$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')" -ge "$screen_w" ]; }
     wait_until 5 wide || fail "F11 did not spread the window over the screen"
-    sleep 0.5
-    info=$(xwininfo -id "$wid")
-    full_w=$(awk '/Width:/ {print $2}' <<<"$info")
-    full_h=$(awk '/Height:/ {print $2}' <<<"$info")
-    full_left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    full_top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    wait_until 5 shows_expected centred shot centred 420 300 $(( full_left + (full_w - 552) / 2 )) \
-        $(( full_top + menu_h + (full_h - menu_h - 300) / 2 )) ||
+    # The place of the centred picture is read again on every look: the size may still settle.
+    centred() {
+        local info full_w full_h full_left full_top
+        info=$(xwininfo -id "$wid")
+        full_w=$(awk '/Width:/ {print $2}' <<<"$info")
+        full_h=$(awk '/Height:/ {print $2}' <<<"$info")
+        full_left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+        full_top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+        shot centred 420 300 $(( full_left + (full_w - 552) / 2 )) $(( full_top + menu_h + (full_h - menu_h - 300) / 2 ))
+    }
+    wait_until 5 shows_expected centred centred ||
         fail "$(differing centred expected) pixels of the centred picture differ from the headless frame"
     xdotool key F11
     narrow() { [ "$(xwininfo -id "$wid" | awk '/Width:/ {print $2}')" -eq 552 ]; }
     wait_until 5 narrow || fail "F11 again did not bring the window back"
-    sleep 0.5
-    picture back
-    n=$(differing back expected)
-    [ "$n" = 0 ] || fail "$n pixels of the picture differ after leaving full screen"
+    wait_until 5 shows_expected back picture back ||
+        fail "$(differing back expected) pixels of the picture differ after leaving full screen"
     close_program
     ;;
 fast_full_screen)
     # Under a window manager the windowed size arrives some frames after full screen is left:
     # 30 quick F11 presses (an even number, so windowed at the end) leave the window at its
     # windowed size, the score strip whole, round after round.
-    require_x openbox
+    require_x openbox xprop
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
-    sleep 1
+    wait_until 10 window_manager_running || fail "the window manager did not start"
     start_program
     size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
     want=$(size)
@@ -187,7 +191,7 @@ maximize_box)
     require_x openbox xprop
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
-    sleep 1
+    wait_until 10 window_manager_running || fail "the window manager did not start"
     start_program
     size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
     state() { xprop -id "$wid" _NET_WM_STATE; }
@@ -219,14 +223,14 @@ buttons_and_keys)
     xdotool mousemove $((win_x + 487)) $((client_y + 20)) click 1
     wait_until 5 logged "command 40002" || fail "the first button gave no command"
     wait_until 5 logged "information" || fail "the first button did not open the information"
-    sleep 0.7
+    wait_until 5 dialog_open || fail "the information was not shown"
+    dialog_quiet
     # The dialog opens at the client area's origin; Return presses its OK button.
-    xdotool mousemove $((win_x + 40)) $((client_y + 20))
-    sleep 0.2
+    xdotool mousemove --sync $((win_x + 40)) $((client_y + 20))
     xdotool key Return
     wait_until 5 logged "dialog closed" || fail "Return did not close the information"
-    xdotool mousemove 1000 700
-    sleep 0.3
+    wait_until 5 dialog_gone || fail "the information stayed on the screen"
+    xdotool mousemove --sync 1000 700
     xdotool key space
     wait_until 5 logged "stage play" || fail "SPACE after the button click did not start the game"
     [ "$(grep -c 'kruglauf: command 40002$' "$log")" -eq 1 ] || fail "SPACE clicked the button again"
@@ -257,14 +261,11 @@ space_and_language)
     buttons german
     xdotool key space
     wait_until 5 logged "stage play" || fail "SPACE did not start the game"
-    sleep 0.3
-    picture play
-    n=$(differing title play)
-    [ "$n" -gt 1000 ] || fail "the play screen looks like the title ($n pixels differ)"
+    play_shown() { picture play && [ "$(differing title play)" -gt 1000 ]; }
+    wait_until 5 play_shown || fail "the play screen looks like the title ($(differing title play) pixels differ)"
     choose_english
-    buttons english
-    n=$(differing german english)
-    [ "$n" -gt 100 ] || fail "the button captions did not change ($n pixels differ)"
+    translated() { captions_steady english && [ "$(differing german english)" -gt 100 ]; }
+    wait_until 5 translated || fail "the button captions did not change ($(differing german english) pixels differ)"
     close_program
     ;;
 settings_round_trip)
@@ -273,17 +274,19 @@ settings_round_trip)
     printf 'dword "time" 5000\n' >"$settings_file"
     start_program
     logged "language german" || fail "a first start on a German desktop is not German"
+    buttons german
     choose_english
-    buttons english-first
+    translated() { captions_steady english-first && [ "$(differing german english-first)" -gt 100 ]; }
+    wait_until 5 translated || fail "the button captions did not change to English"
     # Play one game to its end by serving glasses nobody catches, so that a stretch of play time
     # is counted; a score question at the end is answered No (Tab to the No button).
     serve_until_over
     if wait_until 3 bash -c "grep -q '^kruglauf: question' '$log'"; then
         # The dialog opens at the client area's origin; without a window manager the keyboard
         # follows the pointer.
-        sleep 0.7
-        xdotool mousemove $((win_x + 40)) $((client_y + 20))
-        sleep 0.2
+        wait_until 5 dialog_open || fail "the score question was not shown"
+        dialog_quiet
+        xdotool mousemove --sync $((win_x + 40)) $((client_y + 20))
         xdotool key Tab Return
         wait_until 5 logged "dialog closed" || fail "the score question did not close"
         xdotool mousemove 1000 700
@@ -330,7 +333,7 @@ signals)
     start_program
     xdotool mousemove $((win_x + 422 + 65)) $((client_y + 2 + 19)) click 1  # the game rules
     wait_until 5 logged "information" || fail "the game rules button opened no dialog"
-    sleep 0.5
+    wait_until 5 dialog_open || fail "the game rules were not shown"
     kill -s TERM "$pid"
     expect_end "SIGTERM in a dialog" 0
     expect_written "SIGTERM in a dialog" 1000

@@ -37,8 +37,8 @@ start_program() {
     launch_program "$@"
     client_y=$((win_y + win_h - 300 * zoom))
     menu_h=$((win_h - 300 * zoom))
-    xdotool mousemove 0 0  # the pointer off menu and buttons for the screenshots
-    sleep 0.5
+    xdotool mousemove --sync 0 0  # the pointer off menu and buttons for the screenshots
+    await_picture "$zoom"
 }
 
 shot() { import -window root -crop "$2x$3+$4+$5" +repage "$work/$1.png" || fail "screenshot $1 failed"; }
@@ -89,9 +89,9 @@ zoom3_click)
     xdotool mousemove $((win_x + 3 * 487)) $((client_y + 3 * 20)) click 1
     wait_until $patience logged "command 40002" || fail "the first button at 3x gave no command"
     wait_until $patience logged "information" || fail "the first button at 3x did not open the information"
-    sleep 0.7
-    xdotool mousemove $((win_x + 40)) $((client_y + 20))
-    sleep 0.2
+    wait_until $patience dialog_open || fail "the information at 3x was not shown"
+    dialog_quiet
+    xdotool mousemove --sync $((win_x + 40)) $((client_y + 20))
     xdotool key Return
     wait_until $patience logged "dialog closed" || fail "Return did not close the information"
     close_program
@@ -116,7 +116,10 @@ full_screen_fit)
     xdotool key F11
     wide() { [ "$(window_width)" -ge 1920 ]; }
     wait_until $patience wide || fail "F11 did not spread the window over the screen"
-    sleep 0.5
+    # The full size settles in steps: the place is read once it reads the same twice in a row.
+    geometry_now() { xwininfo -id "$wid" | grep -E 'Absolute|Width:|Height:'; }
+    steady_geometry() { [ "$(geometry_now)" = "$(geometry_now)" ]; }
+    wait_until $patience steady_geometry || fail "the full-screen window did not settle"
     info=$(xwininfo -id "$wid")
     full_w=$(awk '/Width:/ {print $2}' <<<"$info")
     full_h=$(awk '/Height:/ {print $2}' <<<"$info")
@@ -129,7 +132,8 @@ full_screen_fit)
     xdotool mousemove $((full_left + (full_w - 3 * 552) / 2 + 3 * 487)) \
         $((full_top + menu_h + (full_h - menu_h - 900) / 2 + 3 * 20)) click 1
     wait_until $patience logged "command 40002" || fail "the first button in full screen gave no command"
-    sleep 0.7
+    wait_until $patience dialog_open || fail "the information in full screen was not shown"
+    dialog_quiet
     xdotool key Return
     wait_until $patience logged "dialog closed" || fail "Return did not close the information"
     close_program
@@ -168,8 +172,8 @@ pause)
     shot playing 420 300 "$win_x" "$client_y"
     xdotool key p
     wait_until $patience bash -c "grep -q '^kruglauf: paused ' '$log'" || fail "P did not pause"
-    sleep 0.3
-    shot paused-1 420 300 "$win_x" "$client_y"
+    sign_shown() { shot paused-1 420 300 "$win_x" "$client_y" && [ "$(differing playing paused-1)" -gt 5000 ]; }
+    wait_until $patience sign_shown || fail "no pause sign over the picture ($(differing playing paused-1) pixels differ)"
     sleep 1.5
     shot paused-2 420 300 "$win_x" "$client_y"
     n=$(differing paused-1 paused-2)
@@ -186,6 +190,8 @@ pause)
     xdotool windowunmap "$wid"
     wait_until $patience bash -c "[ \$(grep -c '^kruglauf: paused ' '$log') -eq 2 ]" || fail "the hidden window did not pause"
     sleep 1.5
+    # The program sees itself in front again some frames after the window is back; nothing it
+    # shows or says marks that moment, so the test gives it time.
     xdotool windowmap "$wid"
     sleep 0.5
     xdotool windowfocus "$wid"

@@ -29,8 +29,8 @@ fail() {
 start_program() {
     launch_program
     menu_h=$((win_h - 300))
-    xdotool mousemove 1000 700
-    sleep 0.5
+    xdotool mousemove --sync 1000 700
+    await_picture
     # The captions of the menu bar are the runs of text columns; the settings menu is the fourth.
     import -window root -crop "${win_w}x${menu_h}+${win_x}+${win_y}" +repage "$work/menubar.png"
     caption=$(convert "$work/menubar.png" -colorspace gray -threshold 50% -negate -scale "${win_w}x1!" -depth 8 txt:- |
@@ -47,12 +47,14 @@ start_program() {
 box_column() {
     import -window root -crop "24x$((7 * row_h))+$((win_x + cap_x0 - 6))+$((win_y + menu_h))" +repage "$work/$1.png"
 }
+# The open menu's boxes read the same twice in a row: the menu has been drawn.
+menu_drawn() { box_column drawn-1 && box_column drawn-2 && [ "$(compare -metric AE "$work/drawn-1.png" "$work/drawn-2.png" null: 2>&1 | awk '{print int($1)}')" = 0 ]; }
 menu_shown() { box_column column-now && [ "$(compare -metric AE "$work/column-closed.png" "$work/column-now.png" null: 2>&1 | awk '{print int($1)}')" -gt 200 ]; }
 open_settings() {
     box_column column-closed
     xdotool mousemove $((win_x + (cap_x0 + cap_x1) / 2)) $((win_y + menu_h / 2)) click 1
     wait_until 5 menu_shown || fail "the settings menu did not open"
-    sleep 0.3
+    wait_until 5 menu_drawn || fail "the settings menu did not finish drawing"
 }
 row_y() { echo $((win_y + menu_h + row_h * $1 + row_h / 2)); }
 # click_row ROW COMMAND: clicks an item of the open settings menu and waits for its command.
@@ -62,8 +64,8 @@ click_row() {
     xdotool mousemove $((win_x + cap_x0 + 40)) "$(row_y "$1")" click 1
     wait_until 5 bash -c "[ \$(grep -c 'kruglauf: command $2\$' '$log') -gt $before ]" ||
         fail "the settings menu's row $1 did not give command $2"
-    xdotool mousemove 1000 700
-    sleep 0.3
+    xdotool mousemove --sync 1000 700
+    wait_until 5 menus_closed || fail "the settings menu stayed open after row $1"
 }
 # marks NAME: with the settings menu open, "1" or "0" for the check box of each switch row and the
 # mute row, from the dark pixels in the box: a ticked box holds many more than an empty one.
@@ -84,7 +86,7 @@ expect_marks() {  # NAME EXPECTED WHAT
     got=$(marks "$1")
     echo "check marks ($1): $got"
     xdotool key Escape
-    sleep 0.3
+    wait_until 5 menus_closed || fail "Escape did not close the settings menu"
     [ "$got" = "$2" ] || fail "$3: check marks (music on, off, effects on, off, mute) read $got, expected $2"
 }
 
@@ -96,14 +98,13 @@ click_row $MUSIC_OFF 40033
 # The effects volume submenu: hovering its row opens it beside the menu; 50 % is its third row.
 open_settings
 xdotool mousemove $((win_x + cap_x0 + 40)) "$(row_y $EFFECTS_VOLUME)"
-sleep 0.8
+wait_until 5 menu_open 2 || fail "hovering the effects volume did not open its submenu"
 sub_x=$(( win_x + cap_x0 + 260 ))
-xdotool mousemove "$sub_x" "$(row_y $EFFECTS_VOLUME)"
-sleep 0.3
-xdotool mousemove "$sub_x" "$(( $(row_y $EFFECTS_VOLUME) + 2 * row_h ))" click 1
+xdotool mousemove --sync "$sub_x" "$(row_y $EFFECTS_VOLUME)"
+xdotool mousemove --sync "$sub_x" "$(( $(row_y $EFFECTS_VOLUME) + 2 * row_h ))" click 1
 wait_until 5 logged "command 40057" || fail "the effects volume's 50 % gave no command"
-xdotool mousemove 1000 700
-sleep 0.3
+xdotool mousemove --sync 1000 700
+wait_until 5 menus_closed || fail "the settings menu stayed open after the effects volume"
 xdotool key m
 wait_until 5 logged "command 40050" || fail "M gave no mute command"
 open_settings

@@ -187,7 +187,7 @@ class Run:
         self.client = (x, y + h - 300)
         self.menu_bar = (x, y, w, h - 300)
         self.park_pointer()
-        time.sleep(0.5)
+        self.wait_until(10, lambda: self.colours(*self.client, 420, 300, "title.png") > 32, "the title picture painted")
 
     def close_program(self):
         """Closes the window as its close box does; the program must end cleanly."""
@@ -230,13 +230,17 @@ class Run:
 
     # ---- waiting and reading -----------------------------------------------------------------
 
-    def wait_until(self, seconds, test, what):
+    def wait_until(self, seconds, test, what, fail=True):
+        """The test's first true result, polled every 0.1 s; at the deadline a failure (or, with
+        fail=False, the last false result)."""
         deadline = time.monotonic() + seconds
         while True:
             result = test()
             if result:
                 return result
             if time.monotonic() >= deadline:
+                if not fail:
+                    return result
                 raise Fail(f"gave up after {seconds} s waiting for {what}")
             time.sleep(0.1)
 
@@ -362,6 +366,11 @@ class Run:
         self.command(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path])
         return path
 
+    def colours(self, x, y, w, h, name):
+        """How many colours the screen shows there: a painted picture has many, an empty window one."""
+        out = self.command(["convert", self.shot(x, y, w, h, name), "-format", "%k", "info:"]).stdout
+        return int(out.strip())
+
     def dark_pixels(self, path):
         """Pixels darker than the middle grey: the ink of a caption."""
         out = self.command(["convert", path, "-colorspace", "gray", "-threshold", "50%", "-format",
@@ -462,7 +471,6 @@ class Run:
             self.wait_gone(SENT_BOX, 5)
             self.wait_gone(r"^Send the game to a friend$", 5)
             self.xdotool("windowfocus", "--sync", self.main_window)
-        time.sleep(0.3)
 
     def check_no_password_stored(self):
         leaks = []
@@ -510,7 +518,6 @@ def registration(run):
     run.type(LOGIN)
     run.key("Tab")
     run.type(PASSWORD)
-    time.sleep(0.2)
     ok_button = run.du_rect(dialog, REG_DIALOG_DU, REG_OK_DU)
     before = run.shot(*ok_button, "ok-before.png")
     submitted = time.monotonic()
@@ -518,19 +525,25 @@ def registration(run):
 
     # While the report is under way: the sending caption is painted at once (on a button that
     # looks disabled, as it does nothing meanwhile)...
-    time.sleep(0.8)
-    changed = run.changed_pixels(before, run.shot(*ok_button, "ok-sending.png"))
-    run.timings.append(("pixels of the OK button changed by the sending caption", changed))
-    expect(changed > 60, f"the OK button does not show the sending caption ({changed} pixels changed)")
+    def sending_caption():
+        return run.changed_pixels(before, run.shot(*ok_button, "ok-sending.png")) > 60
+    if not run.wait_until(1.5, sending_caption, "the sending caption", fail=False):
+        changed = run.changed_pixels(before, run.shot(*ok_button, "ok-sending.png"))
+        raise Fail(f"the OK button does not show the sending caption ({changed} pixels changed)")
+    run.timings.append(("OK to the sending caption", time.monotonic() - submitted))
     # ...the game window repaints the part the dialog uncovers when it is moved aside...
     dx, dy, dw, dh = run.geometry(dialog)
     run.xdotool("windowmove", dialog, 600, 440)
-    time.sleep(0.8)
-    uncovered = run.shot(run.client[0], run.client[1], min(dw, 420), min(dh, 300), "uncovered.png")
+    moved = time.monotonic()
+
+    def uncovered():
+        shot = run.shot(run.client[0], run.client[1], min(dw, 420), min(dh, 300), "uncovered.png")
+        return run.saturation(shot) > 0.15
+    if not run.wait_until(1.5, uncovered, "the uncovered game window", fail=False):
+        colour = run.saturation(os.path.join(run.work, "uncovered.png"))
+        raise Fail(f"the game window was not repainted where the dialog was (saturation {colour:.3f})")
+    run.timings.append(("dialog moved to the game window repainted", time.monotonic() - moved))
     run.command(["import", "-window", "root", os.path.join(run.work, "while-sending.png")])
-    colour = run.saturation(uncovered)
-    run.timings.append(("saturation where the dialog was", f"{colour:.3f}"))
-    expect(colour > 0.15, f"the game window was not repainted where the dialog was (saturation {colour:.3f})")
     # ...and four more Returns neither send a second report nor answer what the reply brings up.
     run.key("Return", "Return", "Return", "Return")
     expect(time.monotonic() - submitted < SERVER_DELAY + 2, "the checks during the wait took too long to mean anything")
@@ -755,7 +768,6 @@ def held_keys(run):
     run.type(LOGIN)
     run.key("Tab")
     run.type(PASSWORD)
-    time.sleep(0.2)
     run.key("Return")
     run.wait_until(20, run.server_requests, "the score report at the server")
     run.wait_for_window(r"^Reg OK$", 10)
@@ -845,7 +857,6 @@ def hammered_keys(run):
     time.sleep(DIALOG_QUIET)
     run.key("End")
     run.type("Z")
-    time.sleep(0.2)
     run.key("Return")
     run.wait_until(5, lambda: run.logged("dialog closed"), "the best-score name to close on Return")
 
@@ -880,7 +891,6 @@ def hammered_keys(run):
     run.type(LOGIN)
     run.key("Tab")
     run.type(PASSWORD)
-    time.sleep(0.2)
     run.key("Return")
     run.wait_until(20, run.server_requests, "the score report at the server")
     run.wait_for_window(r"^Reg OK$", 10)

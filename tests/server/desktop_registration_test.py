@@ -168,7 +168,6 @@ def main():
         run.type(d.LOGIN)
         run.key("Tab")
         run.type(d.PASSWORD)
-        time.sleep(0.2)
         run.key("Return")
         run.wait_until(20, run.server_requests, "the score report at the server")
         return score

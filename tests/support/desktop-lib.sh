@@ -11,6 +11,39 @@ wait_until() {
 }
 program_gone() { ! kill -0 "$pid" 2>/dev/null; }
 
+# painted X Y WIDTH HEIGHT: the screen there shows a picture of many colours, not the empty
+# background of a window that has not drawn yet.
+painted() {
+    local colours
+    colours=$(import -window root -crop "$3x$4+$1+$2" +repage png:- | convert - -format %k info:) || return 1
+    [ "$colours" -gt 32 ]
+}
+# popups: how many menus of the program are open (borderless windows named after the program in
+# lower case; xdotool's own matching ignores case, so the main window is sorted out here).
+popups() {
+    local w n=0
+    for w in $(xdotool search --onlyvisible --name '^kruglauf$' 2>/dev/null); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = kruglauf ] && n=$((n + 1))
+    done
+    echo "$n"
+}
+menu_open() { [ "$(popups)" -ge "${1:-1}" ]; }
+menus_closed() { [ "$(popups)" -eq 0 ]; }
+# dialog_open: a window of the program other than the main one is shown (a dialog or a box).
+dialog_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$w" != "$wid" ] && [ "$(xdotool getwindowname "$w" 2>/dev/null)" != kruglauf ] && return 0
+    done
+    return 1
+}
+dialog_gone() { ! dialog_open; }
+# window_manager_running: a window manager has announced itself on the root window.
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# A dialog takes no key in its first 400 ms (a key meant for the game must not answer it): the
+# tests wait this long after it is shown before pressing one.
+dialog_quiet() { sleep 0.5; }
+
 # require_x TOOL...: skips the test (exit 77) when a tool or the X display is missing.
 require_x() {
     local tool
@@ -79,6 +112,13 @@ await_window() {
     wait_until 20 logged "stage title" || fail "no title screen within 20 s"
     wait_until 10 find_window || fail "no visible window named Kruglauf"
     window_geometry
+}
+
+# await_picture ZOOM: waits until the picture (420 x 300 at ZOOM) under the menu bar is painted.
+await_picture() {
+    local zoom=${1:-1}
+    wait_until 10 painted "$win_x" $((win_y + win_h - 300 * zoom)) $((420 * zoom)) $((300 * zoom)) ||
+        fail "the window shows no picture within 10 s"
 }
 
 # launch_program ARGS...: starts $program with ARGS, its output in a fresh $log ($work/log-N.txt,
