@@ -1,6 +1,7 @@
 // kr-contact-sheet: decodes the embedded resources with the game's own graphics code and writes
 //   frames.png  every frame of every image resource through the game palette, magnified 3x
 //   scene.png   a composed play scene (2x), levelsign.png the cheering pose with the level sign,
+//               warning.png the warning pose under the warning sign with the mute mark,
 //               and title.png / gameover.png with the captions
 //   kr-contact-sheet <out dir>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "gfx/FrameSet.h"
 #include "gfx/Image.h"
 #include "gfx/Palette.h"
+#include "gfx/SignText.h"
 #include "res/ResourceTable.h"
 
 namespace {
@@ -192,6 +194,23 @@ int main(int argc, char** argv)
         s.blit(*digits.frame(1), layout::kLevelX - 13, 284);
         s.blit(*digits.frame(2), layout::kLevelX, 284);
         written &= savePicture(dir + "/levelsign.png", s, pal, 2);
+    }
+
+    // A warning: the warning pose, the sign written as the program writes it, the mute mark.
+    {
+        Image s, warning(287), mute(286);
+        SignText lettering(288, layout::kSignFontFirst);
+        s.resize(420, 300);
+        s.blit(background, 0, 0);
+        sprite(s, bartender, 2, standX[0], standY[0]);
+        s.blit(warning, layout::kWarnSignX, layout::kWarnSignY);
+        int y = layout::kWarnSignY + layout::kWarnTextY;
+        for (const std::string& line : lettering.wrap("EIN LEERER KRUG FIEL HERUNTER!", layout::kWarnTextW)) {
+            lettering.draw(s, line, layout::kWarnSignX + layout::kWarnTextX + (layout::kWarnTextW - lettering.width(line)) / 2, y);
+            y += layout::kWarnLineH;
+        }
+        s.blit(mute, layout::kMuteMarkX, layout::kMuteMarkY);
+        written &= savePicture(dir + "/warning.png", s, pal, 2);
     }
 
     // The bartender at every lane in every pose, to check the taps.
