@@ -279,9 +279,15 @@ def test_sharp_at_every_ratio(browser, base, args):
 def test_registration(browser, base, args):
     """The score of a game played in the page, registered through the page's dialogs, shows in
     the standings."""
-    # The script's game ends with 125 points; the page asks whether to register them.
+    # The script's game ends with 125 points. It enters the page's empty best scores first: the
+    # name offered is kept with OK. Then the page asks whether to register them.
     play_script(browser, base, args.script)
-    wait_for(browser, "document.querySelector('#dialogs [data-control=\"6\"]') !== null", 120, "no score question")
+    wait_for(browser, "document.querySelector('#dialogs [data-control=\"1012\"]') !== null", 120,
+             "no best-score name")
+    offered = browser.js("document.querySelector('#dialogs [data-control=\"1012\"]').value")
+    expect(offered in ("Spieler", "Player"), f"the best-score name offered {offered!r}")
+    browser.js("document.querySelector('#dialogs [data-control=\"1\"]').click()")
+    wait_for(browser, "document.querySelector('#dialogs [data-control=\"6\"]') !== null", 30, "no score question")
     browser.js("document.querySelector('#dialogs [data-control=\"6\"]').click()")
     wait_for(browser, "document.querySelector('#dialogs [data-control=\"1003\"]') !== null", 10,
              "no registration dialog")
