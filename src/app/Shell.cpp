@@ -26,6 +26,7 @@
 #include "platform/KeySource.h"
 #include "platform/KeyValueStore.h"
 #include "platform/Latin1.h"
+#include "platform/PassTimes.h"
 #include "platform/QuitRequest.h"
 #include "platform/Settings.h"
 #include "platform/SettingsStore.h"
@@ -265,8 +266,16 @@ bool Shell::pausePass()
 void Shell::runPass()
 {
     if (!window_ || !game_) return;
+    passTimes::beginPass();
+    passWork();
+    passTimes::endPass(game_ ? game_->frameCount() - 1 : 0);
+}
+
+void Shell::passWork()
+{
     AppState& app = app_;
     window_->pumpMessages();
+    passTimes::mark("events");
     // Controllers feed the key state before the frame reads it; Start means "start" only where
     // SPACE would start a game.
     services_.keys.update(game_->GetCurrentStage() == &game_->titleStage ? GamepadKeys::Context::Title
@@ -275,11 +284,14 @@ void Shell::runPass()
         tracedControllers_ = services_.keys.connected();
         trace("controllers " + std::to_string(tracedControllers_));
     }
+    passTimes::mark("pads");
     muteKey();
     if (pausePass()) {
         // Nothing moves: no tick. The window is still painted and commands still work.
         present();
+        passTimes::mark("present");
         dispatch(window_->takeCommand());
+        passTimes::mark("command");
         if (!paused_) return;
         rememberFullScreen();
         KeySource* keys = services_.platform.keys;
@@ -290,21 +302,30 @@ void Shell::runPass()
             return;
         }
         if (Clock* clock = services_.platform.clock) clock->sleepUntil(clock->now() + kPausedPassMs);
+        passTimes::markWait("sleep");
         return;
     }
+    passTimes::mark("keys");
     recorder_->beforeTick(*game_);
     const uint32_t frame = game_->Tick() - 1;
     recorder_->afterTick(*game_);
     if (afterTick) afterTick(frame);
     traceStage();
+    passTimes::mark("trace");
     present();
+    passTimes::mark("present");
     dispatch(window_->takeCommand());
+    passTimes::mark("command");
     rememberFullScreen();
     tellSettingsProblem();
+    passTimes::mark("settings");
 
     pendingProof_->poll();
+    passTimes::mark("proof");
     bestScoreEntry();
+    passTimes::mark("best");
     scoreQuestion();
+    passTimes::mark("question");
 
     if (app.registrationRequested) {
         if (app.bestOffered.Get() > 0) {
@@ -431,7 +452,9 @@ void Shell::bestScoreEntry()
 void Shell::inDialog(const std::string& traceName, const std::function<void()>& run)
 {
     if (trace) trace(traceName);
+    passTimes::mark("before-dialog");
     run();
+    passTimes::markWait("dialog");
     if (trace) trace("dialog closed");
     afterSlowCommand();
 }

@@ -93,6 +93,7 @@ public:
     void setPaused(bool on);
 
 private:
+    void passWork();
     void setLanguage(uint32_t language);
     uint32_t language_ = ~0u;  // the table shown, Language::German or Language::English
     void showSoundChecks();

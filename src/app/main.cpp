@@ -18,6 +18,7 @@
 #include "platform/Gamepad.h"
 #include "platform/HttpClient.h"
 #include "platform/MidiStream.h"
+#include "platform/PassTimes.h"
 #include "platform/QuitRequest.h"
 #include "platform/SettingsStore.h"
 #include "platform/SystemInfo.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     }
 
     installBuiltinResources();
+    passTimes::enableFromEnvironment();
     // SIGTERM, SIGHUP and SIGINT end the program as closing its window does.
     globalQuit::installSignalHandlers();
 

@@ -8,6 +8,7 @@
 #include "engine/InputDevice.h"
 #include "engine/Stage.h"
 #include "platform/Clock.h"
+#include "platform/PassTimes.h"
 
 namespace {
 uint32_t nowOf(const FrameContext& frame) { return frame.clock ? frame.clock->now() : 0; }
@@ -40,11 +41,14 @@ uint32_t GameLoop::Tick()
     const uint32_t elapsed = tickTime_ - clockOrigin_;
     const uint32_t due = frameCount_ * framePeriod_;
     const bool onSchedule = due > elapsed;
+    passTimes::mark("tick:clock");
     if (onSchedule && frame_.clock) frame_.clock->sleepUntil(tickTime_ + (due - elapsed));
+    passTimes::markWait("sleep");
 
     // 4. Keyboard first, then the pointer.
     if (frame_.keyboard) frame_.keyboard->Poll();
     if (frame_.pointer) frame_.pointer->Poll();
+    passTimes::mark("tick:input");
 
     // 5. Update the current stage; switch when it is not frozen.
     if (nextStage_) {
@@ -58,11 +62,15 @@ uint32_t GameLoop::Tick()
         }
     }
 
+    passTimes::mark("tick:stage");
+
     // 6. The game's own frame.
     Update();
+    passTimes::mark("tick:game");
 
     // 7. Draw only when on schedule; late frames update without drawing.
     if (nextStage_ && onSchedule) DrawCurrentStage();
+    passTimes::mark("tick:draw");
 
     // 8.
     frameTime_ += framePeriod_;

@@ -13,6 +13,7 @@
 #include "game/Guest.h"
 #include "gfx/Image.h"
 #include "platform/Clock.h"
+#include "platform/PassTimes.h"
 #include "res/ByteReader.h"
 
 namespace {
@@ -229,6 +230,7 @@ void BarGame::Update()
         music.Play();
     else
         music.Stop();
+    passTimes::mark("tick:music");
     if (sound_ != nullptr) sound_->muted = (effectsOn_ == nullptr || *effectsOn_) ? 0 : 1;
 
     Stage* current = GetCurrentStage();

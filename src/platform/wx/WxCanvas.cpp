@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/FramePixels.h"
+#include "platform/PassTimes.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -157,11 +158,13 @@ void WxWindowSystem::showFrame(const uint8_t* indices, int width, int height, co
                                                 (dirty.height + ds - 1) / ds + 1),
                                          false);
     }
+    passTimes::mark("present:convert");
     if (moved) {
         canvas_->SetSize(logical);
         canvas_->Refresh(false);
     }
     canvas_->Update();
+    passTimes::mark("present:paint");
 }
 
 }  // namespace wxbackend

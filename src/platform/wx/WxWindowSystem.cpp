@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/PassTimes.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -217,9 +218,12 @@ void WxWindowSystem::pumpEvents()
 {
     if (!loop_) return;
     while (loop_->Pending()) loop_->Dispatch();
+    passTimes::mark("events:dispatch");
     // Without these two, CallAfter never runs and Close/Destroy never finish.
     if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    passTimes::mark("events:pending");
     loop_->ProcessIdle();
+    passTimes::mark("events:idle");
 }
 
 int WxWindowSystem::deviceScale() const
