@@ -258,6 +258,33 @@ TEST(FluidOpen, MissingSoundfontFileMeansNoMusic)
     EXPECT_FALSE(stream->open([](uint32_t, void*, MidiStreamBuffer*) {}, nullptr));
 }
 
+// The soundfont is read when the stream is made, not in the open() of the frame that starts the
+// music: a file gone before the first open still plays.
+TEST(FluidOpen, TheSynthesizerIsMadeBeforeTheFirstOpen)
+{
+    const std::string real = findSoundfont();
+    if (real.empty()) GTEST_SKIP() << "no soundfont installed";
+    const std::string copy = testing::TempDir() + "ahead.sf2";
+    writeFile(copy, readFile(real));
+    ManualAudioOut out;
+    out.open();
+    auto stream = createFluidMidiStream(out, copy);
+    waitForFluidSynth(*stream);
+    ASSERT_EQ(::unlink(copy.c_str()), 0);
+    EXPECT_EQ(out.pauseDepth(), 0);
+    MidiPlayer player(stream.get());
+    ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
+    player.Play();
+    ASSERT_EQ(player.state(), MidiPlayer::Playing);
+    std::vector<float> buf(2 * Period);
+    float loudest = 0;
+    for (int i = 0; i < 40; ++i) {
+        out.render(buf.data(), Period);
+        for (float v : buf) loudest = std::max(loudest, std::fabs(v));
+    }
+    EXPECT_GT(loudest, 1e-3f) << "the note was not heard";
+}
+
 TEST(FluidOpen, NoOutputMeansNoMusic)
 {
     const std::string soundfont = findSoundfont();

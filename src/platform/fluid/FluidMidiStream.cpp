@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/GainRamp.h"
 #include "platform/MidiSchedule.h"
@@ -102,17 +103,23 @@ public:
     FluidMidiStream(AudioOut& out, std::vector<std::string> soundfonts, bool firstNamedByUser)
         : out_(out), soundfonts_(std::move(soundfonts)), firstNamedByUser_(firstNamedByUser), schedule_(*this)
     {
+        // Checking, probing and loading a soundfont takes tens of milliseconds of CPU: done ahead
+        // on a thread of its own, so that the frame that starts the music does not wait for it.
+        if (!soundfonts_.empty()) loader_ = std::thread([this] { makeSynth(); });
     }
 
     ~FluidMidiStream() override
     {
+        // Nothing to say about a soundfont that was never going to be played.
+        if (loader_.joinable()) loader_.join();
         close();
-        if (synth_) {
-            out_.removeSource(this);
-            delete_fluid_synth(synth_);
-        }
+        if (attached_) out_.removeSource(this);
+        if (synth_) delete_fluid_synth(synth_);
         if (settings_) delete_fluid_settings(settings_);
     }
+
+    // Returns once the synthesizer made ahead is ready or has failed.
+    void waitUntilMade() { takeLoaded(); }
 
     bool open(Callback callback, void* instance) override
     {
@@ -179,17 +186,39 @@ public:
     }
 
 private:
+    // The first open: the synthesizer made ahead (waited for, if it is not ready yet) becomes a
+    // source of the output. Until then the audio thread never sees it.
     bool ensureSynth()
     {
-        if (synth_) return true;
+        if (attached_) return true;
         if (synthFailed_) return false;
         synthFailed_ = true;
+        takeLoaded();
         out_.open();
-        if (!out_.isOpen() || soundfonts_.empty()) return false;
+        if (!out_.isOpen() || !synth_) return false;
+        out_.addSource(this);
+        attached_ = true;
+        synthFailed_ = false;
+        return true;
+    }
+
+    // The loader's end, on the caller's thread: what it has to say is said here, in order.
+    void takeLoaded()
+    {
+        if (!loader_.joinable()) return;
+        loader_.join();
+        for (const std::string& line : loadMessages_) std::fputs(line.c_str(), stderr);
+        loadMessages_.clear();
+    }
+
+    // On the loader thread. It touches nothing the audio thread or the caller uses until it is
+    // joined; the output's rate and period are fixed when it is made.
+    void makeSynth()
+    {
         rate_ = out_.sampleRate();
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
         settings_ = new_fluid_settings();
-        if (!settings_) return false;
+        if (!settings_) return;
         fluid_settings_setnum(settings_, "synth.sample-rate", double(rate_));
         fluid_settings_setnum(settings_, "synth.gain", SynthGain);
         fluid_settings_setint(settings_, "synth.cpu-cores", 1);
@@ -197,10 +226,7 @@ private:
         // reverb stays.
         fluid_settings_setint(settings_, "synth.chorus.active", 0);
         synth_ = new_fluid_synth(settings_);
-        if (!synth_) return false;
-        // Loading holds the synth's lock for tens of milliseconds: keep the audio thread out.
-        out_.pause();
-        out_.addSource(this);
+        if (!synth_) return;
         bool loaded = false;
         for (size_t i = 0; i < soundfonts_.size() && !loaded; ++i) {
             std::string why;
@@ -209,24 +235,20 @@ private:
             // The file the user named is worth a word when it is passed over, and so is one that
             // loads but does not play; the others are simply tried in turn.
             if (!loaded && i == 0 && firstNamedByUser_)
-                std::fprintf(stderr, "kruglauf: KRUGLAUF_SOUNDFONT: '%s' is not used: %s\n",
-                             shownText(soundfonts_[0]).c_str(), why.c_str());
+                loadMessages_.push_back("kruglauf: KRUGLAUF_SOUNDFONT: '" + shownText(soundfonts_[0]) +
+                                        "' is not used: " + why + "\n");
             else if (silent)
-                std::fprintf(stderr, "kruglauf: soundfont '%s' is passed over: %s\n", shownText(soundfonts_[i]).c_str(),
-                             why.c_str());
+                loadMessages_.push_back("kruglauf: soundfont '" + shownText(soundfonts_[i]) + "' is passed over: " +
+                                        why + "\n");
         }
-        out_.resume();
         if (!loaded) {
-            out_.removeSource(this);
             delete_fluid_synth(synth_);
             synth_ = nullptr;
-            return false;
+            return;
         }
         const size_t scratch = size_t(std::max(out_.periodFrames(), 1024));
         left_.assign(scratch, 0.0f);
         right_.assign(scratch, 0.0f);
-        synthFailed_ = false;
-        return true;
     }
 
     void silence() override
@@ -316,8 +338,12 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool synthFailed_ = false;
+    bool attached_ = false;  // a source of the output
     std::vector<float> left_, right_;
     int rate_ = 44100;  // the output's, for the test note
+    // Makes settings_, synth_, rate_ and the scratch buffers; they are read only after it is joined.
+    std::thread loader_;
+    std::vector<std::string> loadMessages_;
 
     // Everything below is shared with the audio thread under mutex_.
     std::recursive_mutex mutex_;
@@ -392,4 +418,9 @@ std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, std::vector<std
                                                   bool firstNamedByUser)
 {
     return std::make_unique<FluidMidiStream>(out, std::move(candidates), firstNamedByUser);
+}
+
+void waitForFluidSynth(MidiStream& stream)
+{
+    if (auto* fluid = dynamic_cast<FluidMidiStream*>(&stream)) fluid->waitUntilMade();
 }

@@ -22,16 +22,20 @@ bool looksLikeSoundfont(const std::string& path);
 // The first of `candidates` that looks like a soundfont, or "" when there is none.
 std::string findSoundfont(const std::vector<std::string>& candidates = soundfontCandidates());
 
-// A stream that plays through `out`, which must outlive it. The synthesizer is created on the
-// first open(), which loads the first of the candidates that FluidSynth actually loads
-// (soundfontCandidates(); a file named by KRUGLAUF_SOUNDFONT that is passed over is named on
-// stderr). Without a soundfont or an open output every open() fails.
+// A stream that plays through `out`, which must outlive it. The synthesizer is made at once on a
+// thread of its own, with the first of the candidates that FluidSynth actually loads
+// (soundfontCandidates()); the first open() waits for what is left of that and plays through it
+// (a file named by KRUGLAUF_SOUNDFONT that was passed over is named on stderr then). Without a
+// soundfont or an open output every open() fails.
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out);
 // The same with a given soundfont file ("" = none).
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, const std::string& soundfontPath);
 // The same with given candidates; `firstNamedByUser` makes a failure of the first one a message.
 std::unique_ptr<MidiStream> createFluidMidiStream(AudioOut& out, std::vector<std::string> candidates,
                                                   bool firstNamedByUser);
+
+// Returns once the synthesizer of a stream made by createFluidMidiStream is ready or has failed.
+void waitForFluidSynth(MidiStream& stream);
 
 // "FluidSynth <version>" as built, with the loaded library's version where it differs.
 std::string fluidLibraryVersion();
