@@ -70,6 +70,10 @@ int main(int argc, char** argv)
     // SIGTERM, SIGHUP and SIGINT end the program as closing its window does.
     globalQuit::installSignalHandlers();
 
+    // First, so that the synthesizer is made on its own thread while the toolkit and the window start.
+    std::unique_ptr<AudioOut> audio = createSdlAudioOut();                            // null: silent
+    std::unique_ptr<MidiStream> midi = audio ? createFluidMidiStream(*audio) : nullptr;  // null: no music
+
     // The toolkit gets only the program name: every option is ours and has been read.
     std::string error;
     std::unique_ptr<WxPlatform> wx = WxPlatform::start(argc > 0 ? 1 : 0, argv, error);
@@ -80,8 +84,6 @@ int main(int argc, char** argv)
 
     SteadyClock steadyClock;
     ShiftedClock clock(&steadyClock);  // moved only while a recorded game is watched
-    std::unique_ptr<AudioOut> audio = createSdlAudioOut();                            // null: silent
-    std::unique_ptr<MidiStream> midi = audio ? createFluidMidiStream(*audio) : nullptr;  // null: no music
     std::unique_ptr<GamepadSource> pads = createSdlGamepads();                        // null: keyboard only
     std::unique_ptr<HttpClient> http = createCurlHttpClient();                        // null: offline
     PosixUrlLauncher browser;
