@@ -1,6 +1,9 @@
 /* Preloaded into the real program by measure-pacing: logs when the main thread wakes from each
  * absolute-deadline sleep (the start of a frame) to $KRUGLAUF_FRAME_LOG, one line per frame:
- * "<deadline ns> <wake ns>" on CLOCK_MONOTONIC. Needs no change to the program. */
+ * "<deadline ns> <wake ns> <ns the previous line's write took>" on CLOCK_MONOTONIC. The write
+ * comes after the wake-up is taken and before the frame's work, so a write the file system holds
+ * up delays that frame as the program's own work would: the third number tells the two apart.
+ * Needs no change to the program. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -13,6 +16,7 @@
 typedef int (*sleep_fn)(clockid_t, int, const struct timespec*, struct timespec*);
 
 static int log_fd = -2;
+static long long last_write_ns = 0;
 
 static long long ns(const struct timespec* t) { return (long long)t->tv_sec * 1000000000LL + t->tv_nsec; }
 
@@ -31,9 +35,12 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, 
         }
         if (log_fd >= 0) {
             /* One write per frame, after the time is taken, so the program may end any way. */
-            char line[64];
-            const int n = snprintf(line, sizeof line, "%lld %lld\n", ns(request), ns(&now));
+            char line[96];
+            const int n = snprintf(line, sizeof line, "%lld %lld %lld\n", ns(request), ns(&now), last_write_ns);
             if (write(log_fd, line, (size_t)n) != n) log_fd = -1;
+            struct timespec written;
+            clock_gettime(CLOCK_MONOTONIC, &written);
+            last_write_ns = ns(&written) - ns(&now);
         }
     }
     return rc;
