@@ -23,6 +23,9 @@
 
 namespace wxbackend {
 
+// The canvas's window name, by which dialogs find the picture to open centred over.
+inline constexpr const char* kPictureWindowName = "picture";
+
 // Texts of the program are Latin-1 bytes; wx works in Unicode.
 wxString fromLatin1(const std::string& bytes);
 // Characters outside Latin-1 become '?'.

@@ -34,6 +34,7 @@ public:
     Canvas(wxWindow* parent, WxWindowSystem& owner)
         : wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxWANTS_CHARS | wxBORDER_NONE), owner_(owner)
     {
+        SetName(kPictureWindowName);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         SetBackgroundColour(*wxBLACK);
         Bind(wxEVT_PAINT, &Canvas::onPaint, this);

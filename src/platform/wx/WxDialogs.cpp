@@ -37,13 +37,16 @@ wxString editText(const std::string& bytes)
     return s;
 }
 
-// Where a dialog of `size` opens: centred over its owner's client area (the picture and the
-// column, or the dialog that asks), kept inside the work area of the owner's screen.
+// Where a dialog of `size` opens: centred over the owner's picture (or over the dialog that asks),
+// kept inside the work area of the owner's screen.
 wxPoint centredOver(wxWindow* owner, wxSize size)
 {
     if (!owner) return wxDefaultPosition;
-    const wxPoint origin = owner->ClientToScreen(wxPoint(0, 0));
-    const wxSize client = owner->GetClientSize();
+    wxWindow* picture = owner->FindWindow(kPictureWindowName);
+    if (picture && !picture->IsShown()) picture = nullptr;
+    wxWindow* over = picture ? picture : owner;
+    const wxPoint origin = over->ClientToScreen(wxPoint(0, 0));
+    const wxSize client = over->GetClientSize();
     const int index = wxDisplay::GetFromWindow(owner);
     const wxRect area = wxDisplay(unsigned(index < 0 ? 0 : index)).GetClientArea();
     int x = origin.x + (client.x - size.x) / 2, y = origin.y + (client.y - size.y) / 2;
