@@ -437,15 +437,18 @@ void Shell::bestScoreEntry()
     if (!place) return;
     // Kept before anything is asked, so that closing the program in the dialog loses nothing.
     storeBestScores(table);
-    // The name is asked over the finished game-over picture, as the score question is.
+    // The name is asked once, the first time a game enters; later games enter under it unasked.
+    if (!BestScores::cleanName(settings_.ReadString(Settings::kBestName.name).value_or("")).empty()) return;
+    // Asked over the finished game-over picture, as the score question is.
     game_->DrawCurrentStage();
     present();
     std::string name;
     inDialog("best name " + std::to_string(*place + 1),
              [&] { name = runBestNameDialog(services_, app_, table.entries()[*place], *place, entry.name); });
-    if (name.empty() || name == table.entries()[*place].name) return;
-    table.rename(*place, name);
-    storeBestScores(table);
+    if (!name.empty() && name != table.entries()[*place].name) {
+        table.rename(*place, name);
+        storeBestScores(table);
+    }
     settings_.WriteString(Settings::kBestName.name, table.entries()[*place].name);
 }
 

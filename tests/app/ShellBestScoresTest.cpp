@@ -78,7 +78,7 @@ TEST_F(ShellBestScoresTest, AGameThatEntersIsKeptFirstThenItsNameIsAskedThenTheS
     EXPECT_EQ(asked.texts.at(BestNameControl::Text), bestNameText(services->strings, {450, 3, "", ""}, 1));
     EXPECT_NE(asked.texts.at(BestNameControl::Text).find("Platz 2"), std::string::npos);
     EXPECT_TRUE(asked.ended);
-    // The name typed, cleaned, replaces it and is offered next time.
+    // The name typed, cleaned, replaces it and is the name of later games.
     EXPECT_EQ(storedText(Settings::kBestScores),
               "900 4 2026-12-30 Bernd\n450 3 2027-01-03 Zoe\n100 1 2026-12-31 Carla\n");
     EXPECT_EQ(storedText(Settings::kBestName), "Zoe");
@@ -90,19 +90,21 @@ TEST_F(ShellBestScoresTest, AGameThatEntersIsKeptFirstThenItsNameIsAskedThenTheS
     EXPECT_EQ(dialogs.count(kNameDialog), 1);
 }
 
-TEST_F(ShellBestScoresTest, TheNameIsOfferedFromTheLastNameTheMemberOrTheAccount)
+TEST_F(ShellBestScoresTest, TheNameIsOfferedFromTheMemberOrTheAccountAndAskedOnce)
 {
     struct Case {
         const char* what;
         std::optional<std::string> bestName, lastLogin;
         std::string realName;
-        std::string offered;
+        std::string name;
+        bool asked;
     };
     const Case cases[] = {
-        {"the account's real name", std::nullopt, std::nullopt, "Anna Berg", "Anna Berg"},
-        {"the login name without a real name", std::nullopt, std::nullopt, "", "anna"},
-        {"the member's name before the @", std::nullopt, "tresen.ass@example.org", "Anna Berg", "tresen.ass"},
-        {"the name given last", "Zoe", "tresen.ass@example.org", "Anna Berg", "Zoe"},
+        {"the account's real name", std::nullopt, std::nullopt, "Anna Berg", "Anna Berg", true},
+        {"the login name without a real name", std::nullopt, std::nullopt, "", "anna", true},
+        {"the member's name before the @", std::nullopt, "tresen.ass@example.org", "Anna Berg", "tresen.ass", true},
+        {"a stored name that cleans to nothing", "   ", std::nullopt, "Anna Berg", "Anna Berg", true},
+        {"the name given before, unasked", "Zoe", "tresen.ass@example.org", "Anna Berg", "Zoe", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,11 +117,14 @@ TEST_F(ShellBestScoresTest, TheNameIsOfferedFromTheLastNameTheMemberOrTheAccount
         dialogs.presses[kNameDialog].push_back({DialogId::Cancel});  // Escape keeps the offered name
         dialogs.presses[kQuestion].push_back({DialogId::No});
         gameOver(70);
-        ASSERT_EQ(dialogs.count(kNameDialog), 1);
-        EXPECT_EQ(dialogs.runs[0].texts.at(BestNameControl::Name), c.offered);
-        EXPECT_EQ(storedText(Settings::kBestScores), "70 1 2027-01-03 " + c.offered + "\n");
-        // Keeping the offered name does not make it the name given.
-        EXPECT_EQ(storedText(Settings::kBestName), c.bestName.value_or("(absent)"));
+        ASSERT_EQ(dialogs.count(kNameDialog), c.asked ? 1 : 0);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.runs[0].texts.at(BestNameControl::Name), c.name);
+        }
+        EXPECT_EQ(dialogs.count(kQuestion), 1);
+        EXPECT_EQ(storedText(Settings::kBestScores), "70 1 2027-01-03 " + c.name + "\n");
+        // Once asked, the name kept (typed or offered) is the name of every later game.
+        EXPECT_EQ(storedText(Settings::kBestName), c.name);
     }
 }
 
