@@ -7,6 +7,23 @@
 
 
 namespace {
+// The SQLite triggers' steps that count a best score in (NEW) or out (OLD) of its two buckets, as
+// literal pieces so that each trigger's statement stays one constant.
+#define KR_COUNT_NEW_BEST \
+        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 0, NEW.best, 1)" \
+        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;" \
+        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 8, NEW.best >> 8, 1)" \
+        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
+#define KR_UNCOUNT_OLD_BEST \
+        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period" \
+        "  AND proven_only = OLD.proven_only AND bits = 0 AND bucket = OLD.best;" \
+        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period" \
+        "  AND proven_only = OLD.proven_only AND bits = 8 AND bucket = OLD.best >> 8;" \
+        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only" \
+        "  AND bits = 0 AND bucket = OLD.best AND members = 0;" \
+        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only" \
+        "  AND bits = 8 AND bucket = OLD.best >> 8 AND members = 0;"
+
 // Each migration is applied once, in order, inside the transaction that records it. {id} and
 // {int} stand for the dialect's auto-numbered key and its 64-bit integer.
 const std::vector<std::vector<std::string_view>> kMigrations = {
@@ -171,34 +188,14 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         " GROUP BY board, period, proven_only, best >> 8",
         // SQLite has row triggers only.
         "{sqlite}CREATE TRIGGER best_counts_insert AFTER INSERT ON best_scores BEGIN"
-        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 0, NEW.best, 1)"
-        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
-        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 8, NEW.best >> 8, 1)"
-        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
+        KR_COUNT_NEW_BEST
         " END",
         "{sqlite}CREATE TRIGGER best_counts_delete AFTER DELETE ON best_scores BEGIN"
-        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
-        "  AND proven_only = OLD.proven_only AND bits = 0 AND bucket = OLD.best;"
-        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
-        "  AND proven_only = OLD.proven_only AND bits = 8 AND bucket = OLD.best >> 8;"
-        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
-        "  AND bits = 0 AND bucket = OLD.best AND members = 0;"
-        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
-        "  AND bits = 8 AND bucket = OLD.best >> 8 AND members = 0;"
+        KR_UNCOUNT_OLD_BEST
         " END",
         "{sqlite}CREATE TRIGGER best_counts_update AFTER UPDATE OF best ON best_scores WHEN OLD.best <> NEW.best BEGIN"
-        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 0, NEW.best, 1)"
-        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
-        " INSERT INTO best_counts VALUES (NEW.board, NEW.period, NEW.proven_only, 8, NEW.best >> 8, 1)"
-        "  ON CONFLICT (board, period, proven_only, bits, bucket) DO UPDATE SET members = members + 1;"
-        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
-        "  AND proven_only = OLD.proven_only AND bits = 0 AND bucket = OLD.best;"
-        " UPDATE best_counts SET members = members - 1 WHERE board = OLD.board AND period = OLD.period"
-        "  AND proven_only = OLD.proven_only AND bits = 8 AND bucket = OLD.best >> 8;"
-        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
-        "  AND bits = 0 AND bucket = OLD.best AND members = 0;"
-        " DELETE FROM best_counts WHERE board = OLD.board AND period = OLD.period AND proven_only = OLD.proven_only"
-        "  AND bits = 8 AND bucket = OLD.best >> 8 AND members = 0;"
+        KR_COUNT_NEW_BEST
+        KR_UNCOUNT_OLD_BEST
         " END",
         // PostgreSQL counts a whole statement's rows at once, so that rebuilding every board is a
         // few grouped statements rather than two updates a row.
@@ -253,6 +250,8 @@ const std::vector<std::vector<std::string_view>> kMigrations = {
         "CREATE INDEX address_links_by_member ON address_links(member_id)",
     },
 };
+#undef KR_COUNT_NEW_BEST
+#undef KR_UNCOUNT_OLD_BEST
 
 constexpr const char* kMemberColumns = "id, email, nickname, password_hash, created_at, confirmed, nickname_changed_at";
 

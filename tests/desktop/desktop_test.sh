@@ -118,6 +118,15 @@ choose_english() {
 }
 # captions_steady NAME: the button column's shot NAME, taken until two in a row are the same (the
 # captions have been drawn after a change of language).
+# Openbox first (its pid in $wm), then the program under it; size prints the window's WxH.
+start_under_window_manager() {
+    require_x openbox xprop
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    wait_until 10 window_manager_running || fail "the window manager did not start"
+    start_program
+}
+size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 captions_steady() { buttons "$1" && buttons "$1-again" && [ "$(differing "$1" "$1-again")" = 0 ]; }
 
 case "$scenario" in
@@ -165,12 +174,7 @@ fast_full_screen)
     # Under a window manager the windowed size arrives some frames after full screen is left:
     # 30 quick F11 presses (an even number, so windowed at the end) leave the window at its
     # windowed size, the score strip whole, round after round.
-    require_x openbox xprop
-    openbox >"$work/openbox.log" 2>&1 &
-    wm=$!
-    wait_until 10 window_manager_running || fail "the window manager did not start"
-    start_program
-    size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+    start_under_window_manager
     want=$(size)
     [ "$want" = "552x$win_h" ] || fail "the window starts at $want, expected 552x$win_h"
     for round in 1 2 3; do
@@ -188,12 +192,7 @@ maximize_box)
     # The window manager's maximize box is the full-screen wish, as F11 is: it is offered, the
     # window goes full screen instead of maximized, and F11 brings it back at its windowed size,
     # neither maximized nor full screen, round after round. Dragged larger it takes its size back.
-    require_x openbox xprop
-    openbox >"$work/openbox.log" 2>&1 &
-    wm=$!
-    wait_until 10 window_manager_running || fail "the window manager did not start"
-    start_program
-    size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+    start_under_window_manager
     state() { xprop -id "$wid" _NET_WM_STATE; }
     want=$(size)
     xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MAXIMIZE_HORZ ||

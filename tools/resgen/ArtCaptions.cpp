@@ -2,6 +2,7 @@
 // little hanging chalkboards that name a new level and a warning, the chalk lettering the game
 // writes on them, the pause sign and the mute mark.
 #include <cmath>
+#include <functional>
 
 #include "Art.h"
 #include "Figure.h"
@@ -118,6 +119,23 @@ void drawSign(Canvas& c, const ArtContext& a, int x0, int y0, int x1, int y1, bo
         }
 }
 
+// A chalk slate inside an ink line, lit along its top and left edges.
+void drawSlate(Canvas& c, const ArtPalette& p, int sx0, int sy0, int sx1, int sy1)
+{
+    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
+    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
+    c.hline(sx0, sx1, sy0, p["slate0"]);
+    c.vline(sx0, sy0, sy1, p["slate0"]);
+}
+
+// Chalk dust scattered over a slate's columns up to `x1` where `dusty` allows it.
+void dustSlate(Canvas& c, const ArtPalette& p, int sx0, int sy0, int x1, int sy1, const std::function<bool(int)>& dusty)
+{
+    for (int y = sy0 + 2; y < sy1; ++y)
+        for (int x = sx0 + 2; x < x1; ++x)
+            if (dusty(x) && ((x * 31 + y * 17) ^ (x * y)) % 29 == 0) c.set(x, y, p["slate3"]);
+}
+
 }  // namespace
 
 std::vector<Canvas> drawCaptions(const ArtContext& a)
@@ -158,13 +176,8 @@ Canvas drawLevelSign(const ArtContext& a)
     drawSign(c, a, 0, top, c.w - 1, c.h - 1, true);
     // The slate, plain where the level's digits go (their own backdrop is slate2).
     const int sx0 = 7, sy0 = top + 6, sx1 = c.w - 8, sy1 = c.h - 7;
-    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
-    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
-    c.hline(sx0, sx1, sy0, p["slate0"]);
-    c.vline(sx0, sy0, sy1, p["slate0"]);
-    for (int y = sy0 + 2; y < sy1; ++y)
-        for (int x = sx0 + 2; x < kLevelSignDigitsCX - 22; ++x)
-            if (((x * 31 + y * 17) ^ (x * y)) % 29 == 0) c.set(x, y, p["slate3"]);
+    drawSlate(c, p, sx0, sy0, sx1, sy1);
+    dustSlate(c, p, sx0, sy0, kLevelSignDigitsCX - 22, sy1, [](int) { return true; });
     drawText(c, a.big, "STUFE", sx0 + 6, sy0 + 4, 2, p["chalk"]);
     drawText(c, a.big, "LEVEL", sx0 + 6, sy0 + 21, 2, p["chalkdim"]);
     return c;
@@ -178,10 +191,7 @@ Canvas drawBestPlate(const ArtContext& a)
     drawSign(c, a, 0, 0, c.w - 1, c.h - 1, false);
     // The slate, plain where the digits go (their own backdrop is slate2).
     const int sx0 = 6, sy0 = 6, sx1 = c.w - 7, sy1 = c.h - 7;
-    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
-    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
-    c.hline(sx0, sx1, sy0, p["slate0"]);
-    c.vline(sx0, sy0, sy1, p["slate0"]);
+    drawSlate(c, p, sx0, sy0, sx1, sy1);
     drawText(c, a.small, "REKORD", sx0 + 4, sy0 + 3, 1, p["chalk"]);
     drawText(c, a.small, "BEST", sx0 + 4, sy0 + 10, 1, p["chalkdim"]);
     for (int y = sy0 + 2; y < sy1; y += 2) c.set(sx0 + 42, y, p["chalkdim"]);
@@ -214,16 +224,9 @@ Canvas drawWarningSign(const ArtContext& a)
     const int top = 14;
     drawSign(c, a, 0, top, c.w - 1, c.h - 1, true);
     const int sx0 = 7, sy0 = top + 6, sx1 = c.w - 8, sy1 = c.h - 7;
-    c.rect(sx0 - 1, sy0 - 1, sx1 + 1, sy1 + 1, p["ink"]);
-    c.rect(sx0, sy0, sx1, sy1, p["slate2"]);
-    c.hline(sx0, sx1, sy0, p["slate0"]);
-    c.vline(sx0, sy0, sy1, p["slate0"]);
+    drawSlate(c, p, sx0, sy0, sx1, sy1);
     // Chalk dust in the corners only: the text field stays plain so the lettering reads.
-    for (int y = sy0 + 2; y < sy1; ++y)
-        for (int x = sx0 + 2; x < sx1; ++x) {
-            const bool field = x >= kWarnTextX - 2 && x < kWarnTextX + kWarnTextW + 2;
-            if (!field && ((x * 31 + y * 17) ^ (x * y)) % 29 == 0) c.set(x, y, p["slate3"]);
-        }
+    dustSlate(c, p, sx0, sy0, sx1, sy1, [](int x) { return x < kWarnTextX - 2 || x >= kWarnTextX + kWarnTextW + 2; });
     // A red warning triangle with a chalk-white exclamation mark, left of the text field.
     const double cx = 23.5, ty = sy0 + 5, by = sy1 - 5;
     Canvas tri(c.w, c.h);
