@@ -56,6 +56,18 @@ Html errorList(const std::vector<std::string>& errors)
     out << "</ul></div>"_html;
     return out;
 }
+
+// A mailed link's page: what it will do, and one button that posts the link's token to `action`
+// (opening the link changes nothing; mail scanners follow links).
+Html tokenConfirmation(const Text& title, const Text& question, const html::Markup& action, const std::string& token,
+                       const Text& button)
+{
+    Html out;
+    out << "<h1>"_html << title << "</h1><p>"_html << question << "</p><form method=\"post\" action=\""_html << action
+        << "\"><input type=\"hidden\" name=\"token\" value=\""_html << token << "\"><button type=\"submit\">"_html
+        << button << "</button></form>"_html;
+    return out;
+}
 }  // namespace
 
 std::string page(const Texts& t, const std::string& title, const Html& body, const std::string& languageLinkPath)
@@ -184,11 +196,7 @@ Html render(const Texts& t, const SignUpSent&)
 
 Html render(const Texts& t, const ConfirmAddress& v)
 {
-    Html out;
-    out << "<h1>"_html << t.confirmTitle << "</h1><p>"_html << t.confirmQuestion
-        << "</p><form method=\"post\" action=\"/confirm\"><input type=\"hidden\" name=\"token\" value=\""_html
-        << v.token << "\"><button type=\"submit\">"_html << t.confirmButton << "</button></form>"_html;
-    return out;
+    return tokenConfirmation(t.confirmTitle, t.confirmQuestion, "/confirm"_html, v.token, t.confirmButton);
 }
 
 Html render(const Texts& t, const SignedUp& v)
@@ -401,11 +409,7 @@ Html render(const Texts& t, const SendConfirm& v)
 
 Html render(const Texts& t, const DoNotMailConfirm& v)
 {
-    Html out;
-    out << "<h1>"_html << t.doNotMailTitle << "</h1><p>"_html << t.doNotMailQuestion
-        << "</p><form method=\"post\" action=\"/do-not-mail\"><input type=\"hidden\" name=\"token\" value=\""_html
-        << v.token << "\"><button type=\"submit\">"_html << t.doNotMailButton << "</button></form>"_html;
-    return out;
+    return tokenConfirmation(t.doNotMailTitle, t.doNotMailQuestion, "/do-not-mail"_html, v.token, t.doNotMailButton);
 }
 
 }  // namespace views
