@@ -9,7 +9,9 @@ cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$work/log" ] && sed 's/^/  log: /' "$work/log" >&2; exit 1; }
 
-"$server" --help | grep -q -- '--listen HOST:PORT' || fail "--help does not list --listen"
+# Read whole before grep: grep -q leaving early would break the pipe under pipefail.
+"$server" --help >"$work/help" || fail "--help failed"
+grep -q -- '--listen HOST:PORT' "$work/help" || fail "--help does not list --listen"
 if "$server" --bogus 2>"$work/err"; then fail "an unknown option was accepted"; fi
 grep -q 'unknown option --bogus' "$work/err" || fail "no message for an unknown option"
 for bad in "--log-format xml" "--metrics-allow 10.0.0.0/33" "--metrics-allow 10.0.0.0/8,"; do
@@ -39,7 +41,8 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || fail "the server did not say where it listens"
 
-curl -sf "http://127.0.0.1:$port/" | grep -q 'Standings' || fail "no standings page"
+curl -sf -o "$work/standings" "http://127.0.0.1:$port/" || fail "no standings page"
+grep -q 'Standings' "$work/standings" || fail "the standings page has no heading"
 curl -s -o /dev/null -w '%{http_code}' -X POST --data-binary 'garbage' "http://127.0.0.1:$port/r0005.asp" \
   >"$work/code"
 [ "$(cat "$work/code")" = 200 ] || fail "score request answered $(cat "$work/code")"
