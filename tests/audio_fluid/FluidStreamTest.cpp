@@ -62,6 +62,18 @@ std::string readFile(const std::string& path)
 }
 constexpr int Period = 1024;
 
+// The loudest sample of 40 periods pulled from `out`, as the audio thread would pull them.
+float loudestOf(ManualAudioOut& out)
+{
+    std::vector<float> buf(2 * Period);
+    float loudest = 0;
+    for (int i = 0; i < 40; ++i) {
+        out.render(buf.data(), Period);
+        for (float v : buf) loudest = std::max(loudest, std::fabs(v));
+    }
+    return loudest;
+}
+
 // Passes every call on and notes when each buffer was queued (in frames rendered so far).
 class TimedStream : public MidiStream {
 public:
@@ -276,13 +288,7 @@ TEST(FluidOpen, TheSynthesizerIsMadeBeforeTheFirstOpen)
     ASSERT_EQ(player.Load(oneNote.data(), oneNote.size()), MidiPlayer::Loaded);
     player.Play();
     ASSERT_EQ(player.state(), MidiPlayer::Playing);
-    std::vector<float> buf(2 * Period);
-    float loudest = 0;
-    for (int i = 0; i < 40; ++i) {
-        out.render(buf.data(), Period);
-        for (float v : buf) loudest = std::max(loudest, std::fabs(v));
-    }
-    EXPECT_GT(loudest, 1e-3f) << "the note was not heard";
+    EXPECT_GT(loudestOf(out), 1e-3f) << "the note was not heard";
 }
 
 TEST(FluidOpen, NoOutputMeansNoMusic)
@@ -381,13 +387,7 @@ TEST(FluidOpen, ACandidateFluidSynthCannotLoadGivesWayToTheNext)
         player.Play();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(player.state(), MidiPlayer::Failed) << "no music although a good soundfont is installed";
-        std::vector<float> buf(2 * Period);
-        float loudest = 0;
-        for (int i = 0; i < 40; ++i) {
-            out.render(buf.data(), Period);
-            for (float v : buf) loudest = std::max(loudest, std::fabs(v));
-        }
-        EXPECT_GT(loudest, 1e-3f) << "the note was not heard";
+        EXPECT_GT(loudestOf(out), 1e-3f) << "the note was not heard";
         // The file the user named is named once; the built-in ones pass silently.
         EXPECT_NE(said.find("KRUGLAUF_SOUNDFONT: '" + hollow + "'"), std::string::npos) << said;
         EXPECT_EQ(said.find(cut), std::string::npos) << said;
@@ -436,13 +436,7 @@ TEST(FluidOpen, ASoundfontThatLoadsButPlaysSilenceIsPassedOverAndNamed)
         EXPECT_EQ(said.find("'" + mute + "'", at + 1), std::string::npos) << said;
         EXPECT_NE(said.find("silent"), std::string::npos) << said;
         if (!c.music) continue;
-        std::vector<float> buf(2 * Period);
-        float loudest = 0;
-        for (int i = 0; i < 40; ++i) {
-            out.render(buf.data(), Period);
-            for (float v : buf) loudest = std::max(loudest, std::fabs(v));
-        }
-        EXPECT_GT(loudest, 1e-3f) << "the good soundfont after the mute one was not heard";
+        EXPECT_GT(loudestOf(out), 1e-3f) << "the good soundfont after the mute one was not heard";
     }
 }
 
