@@ -103,6 +103,8 @@ wxWindow* createCanvas(wxWindow* parent, WxWindowSystem& owner);
 // The frame's close box ends the program also while one of our dialogs is modal.
 void watchCloseWhileModal(wxFrame* frame);
 void keepCloseWatch();
+// Loads what the toolkit needs at a menu's first opening (WxMenuWarmup.cpp).
+void warmMenuArt();
 // Windows MK_ flags of a mouse event.
 unsigned mouseKeyFlags(const wxMouseEvent& e);
 

@@ -112,6 +112,7 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
     frame_->SetMinClientSize(client);
     bindFrameEvents();
     frame_->Show();
+    warmMenuArt();
     canvas_->SetFocus();
     return true;
 }
