@@ -61,8 +61,15 @@ bool WxWindowSystem::createWindow(const std::string& title, int clientWidth, int
                          wxDEFAULT_FRAME_STYLE);
     watchCloseWhileModal(frame_);
     frame_->SetBackgroundColour(*wxBLACK);
+    // The paint handler below paints all of the frame: no erasing first, which made a paint
+    // context of its own at every frame.
+    frame_->SetBackgroundStyle(wxBG_STYLE_PAINT);
     // The frame paints itself also while it is being destroyed, when frame_ is already gone.
     frame_->Bind(wxEVT_PAINT, [this, frame = frame_](wxPaintEvent&) {
+        // Each repaint of the picture reaches the frame first, with only the picture's area to
+        // paint, which the canvas then covers whole. A paint context asks the theme for the
+        // frame's font: with the erasing above it was some 15 % of the program's time in play.
+        if (canvas_ && canvas_->GetRect().Contains(frame->GetUpdateRegion().GetBox())) return;
         wxPaintDC dc(frame);
         dc.SetBackground(*wxBLACK_BRUSH);
         dc.Clear();
