@@ -1,8 +1,9 @@
 // The picture's image surface, through the drawing library's own functions in the process.
 #include "platform/wx/PictureSurface.h"
 
-#include <dlfcn.h>
 #include <type_traits>
+
+#include "platform/wx/ProcessSymbol.h"
 
 namespace wxbackend {
 
@@ -31,7 +32,7 @@ struct CairoApi {
         static const CairoApi api = [] {
             CairoApi a;
             auto find = [](auto& fn, const char* name) {
-                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(RTLD_DEFAULT, name));
+                fn = processSymbol<std::remove_reference_t<decltype(fn)>>(name);
                 return fn != nullptr;
             };
             a.ok = find(a.imageSurfaceCreate, "cairo_image_surface_create") &&

@@ -5,10 +5,9 @@
 #include <wx/settings.h>
 #include <wx/wx.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
+#include "platform/wx/ProcessSymbol.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -24,10 +23,10 @@ void trimButtonPadding(wxWindow* button)
     using LoadData = int (*)(void*, const char*, long, void**);
     using GetContext = void* (*)(void*);
     using AddProvider = void (*)(void*, void*, unsigned);
-    static auto newProvider = reinterpret_cast<NewProvider>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
-    static auto loadData = reinterpret_cast<LoadData>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
-    static auto getContext = reinterpret_cast<GetContext>(dlsym(RTLD_DEFAULT, "gtk_widget_get_style_context"));
-    static auto addProvider = reinterpret_cast<AddProvider>(dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider"));
+    static auto newProvider = processSymbol<NewProvider>("gtk_css_provider_new");
+    static auto loadData = processSymbol<LoadData>("gtk_css_provider_load_from_data");
+    static auto getContext = processSymbol<GetContext>("gtk_widget_get_style_context");
+    static auto addProvider = processSymbol<AddProvider>("gtk_style_context_add_provider");
     if (!newProvider || !loadData || !getContext || !addProvider || !button->GetHandle()) return;
     static void* provider = [] {
         void* p = newProvider();

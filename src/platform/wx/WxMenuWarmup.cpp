@@ -4,24 +4,15 @@
 // SVG image loader with the vector library behind it (for the check marks), 20-27 ms of work and
 // some 600 page faults inside one game frame; with the library's pages not yet in memory that
 // once stretched to a whole missed frame. Both stay loaded once used, so using them here, while
-// the window opens, takes the cost out of play. Looked up in the running process like the other
-// GTK calls: wx uses these libraries, but their headers are no build dependency.
-#include <dlfcn.h>
-
+// the window opens, takes the cost out of play.
 #include <cstring>
-#include <type_traits>
 
+#include "platform/wx/ProcessSymbol.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
 
 namespace {
-
-template <typename Fn>
-Fn lookup(const char* name)
-{
-    return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
-}
 
 // A check mark of the size the menus draw theirs, drawn by the same loader.
 constexpr char kCheckMark[] =
@@ -33,9 +24,9 @@ void warmIconTheme()
     using GetDefault = void* (*)();
     using LoadIcon = void* (*)(void* theme, const char* name, int size, int flags, void** error);
     using Unref = void (*)(void*);
-    const auto getDefault = lookup<GetDefault>("gtk_icon_theme_get_default");
-    const auto loadIcon = lookup<LoadIcon>("gtk_icon_theme_load_icon");
-    const auto unref = lookup<Unref>("g_object_unref");
+    const auto getDefault = processSymbol<GetDefault>("gtk_icon_theme_get_default");
+    const auto loadIcon = processSymbol<LoadIcon>("gtk_icon_theme_load_icon");
+    const auto unref = processSymbol<Unref>("g_object_unref");
     if (!getDefault || !loadIcon || !unref) return;
     void* theme = getDefault();
     if (!theme) return;
@@ -50,10 +41,10 @@ void warmSvgLoader()
     using Write = int (*)(void* loader, const unsigned char* data, size_t size, void** error);
     using Close = int (*)(void* loader, void** error);
     using Unref = void (*)(void*);
-    const auto newWithType = lookup<NewWithType>("gdk_pixbuf_loader_new_with_type");
-    const auto write = lookup<Write>("gdk_pixbuf_loader_write");
-    const auto close = lookup<Close>("gdk_pixbuf_loader_close");
-    const auto unref = lookup<Unref>("g_object_unref");
+    const auto newWithType = processSymbol<NewWithType>("gdk_pixbuf_loader_new_with_type");
+    const auto write = processSymbol<Write>("gdk_pixbuf_loader_write");
+    const auto close = processSymbol<Close>("gdk_pixbuf_loader_close");
+    const auto unref = processSymbol<Unref>("g_object_unref");
     if (!newWithType || !write || !close || !unref) return;
     // Without an SVG loader installed the theme draws no such marks either: nothing to warm.
     void* loader = newWithType("svg", nullptr);

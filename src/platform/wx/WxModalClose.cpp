@@ -4,11 +4,10 @@
 // for the frame while a dialog is modal asks the program to end as a SIGTERM would, which ends the
 // dialog (and cancels its work) at once. The functions are looked up in the running process (wx
 // uses them), so no development headers of the toolkit are needed.
-#include <dlfcn.h>
-
 #include <wx/frame.h>
 
 #include "platform/QuitRequest.h"
+#include "platform/wx/ProcessSymbol.h"
 #include "platform/wx/WxBackend.h"
 
 namespace wxbackend {
@@ -39,9 +38,9 @@ void onEvent(void* event, void* data)
 void watchCloseWhileModal(wxFrame* frame)
 {
     using GetWindow = void* (*)(void*);
-    static auto getWindow = reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    if (!setHandler) setHandler = reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "gdk_event_handler_set"));
-    if (!mainDoEvent) mainDoEvent = reinterpret_cast<EventFunc>(dlsym(RTLD_DEFAULT, "gtk_main_do_event"));
+    static auto getWindow = processSymbol<GetWindow>("gtk_widget_get_window");
+    if (!setHandler) setHandler = processSymbol<SetHandler>("gdk_event_handler_set");
+    if (!mainDoEvent) mainDoEvent = processSymbol<EventFunc>("gtk_main_do_event");
     if (!frame || !frame->GetHandle() || !getWindow || !setHandler || !mainDoEvent) return;
     // The frame's drawing window exists once it is realized; until then nothing can close it.
     frame->Bind(wxEVT_SHOW, [frame](wxShowEvent& e) {
