@@ -116,8 +116,6 @@ choose_english() {
     xdotool mousemove --sync 1000 700
     wait_until 5 menus_closed || fail "the language menu stayed open"
 }
-# captions_steady NAME: the button column's shot NAME, taken until two in a row are the same (the
-# captions have been drawn after a change of language).
 # Openbox first (its pid in $wm), then the program under it; size prints the window's WxH.
 start_under_window_manager() {
     require_x openbox xprop
@@ -127,6 +125,8 @@ start_under_window_manager() {
     start_program
 }
 size() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
+# captions_steady NAME: the button column's shot NAME, taken until two in a row are the same (the
+# captions have been drawn after a change of language).
 captions_steady() { buttons "$1" && buttons "$1-again" && [ "$(differing "$1" "$1-again")" = 0 ]; }
 
 case "$scenario" in

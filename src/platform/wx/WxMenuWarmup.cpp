@@ -19,15 +19,15 @@ constexpr char kCheckMark[] =
     "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
     "<path d='M2 8l4 4 8-8' fill='none' stroke='#000' stroke-width='2'/></svg>";
 
-void warmIconTheme()
+using Unref = void (*)(void* object);
+
+void warmIconTheme(Unref unref)
 {
     using GetDefault = void* (*)();
     using LoadIcon = void* (*)(void* theme, const char* name, int size, int flags, void** error);
-    using Unref = void (*)(void*);
     const auto getDefault = processSymbol<GetDefault>("gtk_icon_theme_get_default");
     const auto loadIcon = processSymbol<LoadIcon>("gtk_icon_theme_load_icon");
-    const auto unref = processSymbol<Unref>("g_object_unref");
-    if (!getDefault || !loadIcon || !unref) return;
+    if (!getDefault || !loadIcon) return;
     void* theme = getDefault();
     if (!theme) return;
     // The submenu arrow; any icon makes the theme read its index and caches.
@@ -35,17 +35,15 @@ void warmIconTheme()
     if (void* pixbuf = loadIcon(theme, "pan-end-symbolic", kMenuIconSize, 0, nullptr)) unref(pixbuf);
 }
 
-void warmSvgLoader()
+void warmSvgLoader(Unref unref)
 {
     using NewWithType = void* (*)(const char* type, void** error);
     using Write = int (*)(void* loader, const unsigned char* data, size_t size, void** error);
     using Close = int (*)(void* loader, void** error);
-    using Unref = void (*)(void*);
     const auto newWithType = processSymbol<NewWithType>("gdk_pixbuf_loader_new_with_type");
     const auto write = processSymbol<Write>("gdk_pixbuf_loader_write");
     const auto close = processSymbol<Close>("gdk_pixbuf_loader_close");
-    const auto unref = processSymbol<Unref>("g_object_unref");
-    if (!newWithType || !write || !close || !unref) return;
+    if (!newWithType || !write || !close) return;
     // Without an SVG loader installed the theme draws no such marks either: nothing to warm.
     void* loader = newWithType("svg", nullptr);
     if (!loader) return;
@@ -58,8 +56,10 @@ void warmSvgLoader()
 
 void warmMenuArt()
 {
-    warmIconTheme();
-    warmSvgLoader();
+    const auto unref = processSymbol<Unref>("g_object_unref");
+    if (!unref) return;
+    warmIconTheme(unref);
+    warmSvgLoader(unref);
 }
 
 }  // namespace wxbackend
